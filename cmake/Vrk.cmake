@@ -1,0 +1,63 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# vrk_library(<name> [DEPS <targets>...])
+# A static library of every .cpp in the calling folder (recursively); the folder's parent is
+# the include root, so code includes "platform/clock.h", "link/frame.h" and so on.
+function(vrk_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(srcs)
+    add_library(${name} STATIC ${srcs} ${hdrs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE ${hdrs})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# vrk_tests(<area> [DEPS <targets>...])
+# One GoogleTest executable from every .cpp in tests/<area>/; each test case becomes a CTest
+# test. Qt tests run on the offscreen platform.
+function(vrk_tests area)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(exe test_${area})
+  add_executable(${exe} ${srcs})
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(NOT ARG_DEPS MATCHES "gtest_main")
+    target_link_libraries(${exe} PRIVATE GTest::gtest_main)
+  endif()
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${exe} PRIVATE VRK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+                                            VRK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 300)
+endfunction()
+
+# vrk_fuzz(<name> <source> [DEPS <targets>...])
+# Under VRK_FUZZ a libFuzzer binary; otherwise a plain program that replays the seeds in
+# tests/data/fuzz/<name>/ and a deterministic batch of random inputs, run as a CTest test.
+function(vrk_fuzz name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(exe fuzz_${name})
+  if(VRK_FUZZ)
+    add_executable(${exe} ${source})
+    target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${exe} ${source} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    add_test(NAME fuzz_replay.${name}
+             COMMAND ${exe} ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${name})
+  endif()
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
