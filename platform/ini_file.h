@@ -1,0 +1,13 @@
+// A minimal reader of one value of an ini file (no Qt), for the few settings the platform
+// itself needs before any window exists. Section and key names compare case-insensitively.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vrk {
+
+std::optional<std::string> ReadIniValue(const std::string& path, const std::string& section,
+                                        const std::string& key);
+
+}  // namespace vrk

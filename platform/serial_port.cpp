@@ -1,0 +1,248 @@
+#include "platform/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/fd_io.h"
+#include "platform/ini_file.h"
+#include "platform/program_folder.h"
+
+namespace vrk {
+
+bool operator==(const PortSettings& a, const PortSettings& b) {
+  return a.baud == b.baud && a.dataBits == b.dataBits && a.parity == b.parity &&
+         a.stopBits == b.stopBits && a.rtsCts == b.rtsCts && a.dtr == b.dtr;
+}
+
+unsigned BaudConstant(uint32_t baud) {
+  switch (baud) {
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    default:
+      return 0;
+  }
+}
+
+std::string ComPortPath(int n) {
+  if (n < 1) return {};
+  std::string name = "COM" + std::to_string(n);
+  if (const char* env = std::getenv(("VRK_" + name).c_str()); env && *env) return env;
+  if (auto v = ReadIniValue(ProgramFile("Vrkwin.ini"), "Ports", name); v && !v->empty()) return *v;
+  return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+namespace {
+
+// Modem-control ioctls a pseudo-terminal does not support fail with one of these.
+bool NotSupported(int err) {
+  return err == ENOTTY || err == EINVAL;
+}
+
+class TermiosPort : public SerialPort {
+ public:
+  explicit TermiosPort(int fd) : fd_(fd) {}
+  ~TermiosPort() override { Close(); }
+
+  bool Configure(const PortSettings& s) override {
+    if (!CheckOpen()) return false;
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0) return Fail();
+    cfmakeraw(&t);
+    unsigned speed = BaudConstant(s.baud);
+    if (speed == 0 || s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2)) {
+      return Fail(EINVAL);
+    }
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag |= kSizes[s.dataBits - 5] | CREAD | CLOCAL | HUPCL;
+    if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+    switch (s.parity) {
+      case Parity::None:
+        break;
+      case Parity::Odd:
+        t.c_cflag |= PARENB | PARODD;
+        break;
+      case Parity::Even:
+        t.c_cflag |= PARENB;
+        break;
+      case Parity::Mark:
+        t.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+      case Parity::Space:
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
+    }
+    if (s.parity != Parity::None) t.c_iflag |= INPCK;
+    if (s.rtsCts) t.c_cflag |= CRTSCTS;
+    // VMIN 1 with O_NONBLOCK: an empty queue reads EAGAIN, so a read of 0 means a hang-up.
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return Fail();
+    return SetDtr(s.dtr);
+  }
+
+  int Read(void* buf, size_t n, uint32_t timeoutMs) override {
+    if (!CheckOpen()) return -1;
+    return Finish(ReadWithDeadline(fd_, buf, n, timeoutMs, true));
+  }
+
+  int Write(const void* buf, size_t n, uint32_t timeoutMs) override {
+    if (!CheckOpen()) return -1;
+    return Finish(WriteWithDeadline(fd_, buf, n, timeoutMs));
+  }
+
+  bool Purge() override {
+    if (!CheckOpen()) return false;
+    if (tcflush(fd_, TCIOFLUSH) != 0) return Fail();
+    return true;
+  }
+
+  bool Flush(uint32_t timeoutMs) override {
+    if (!CheckOpen()) return false;
+    // tcdrain could block for ever on a stopped line; poll the output queue instead.
+    Clock& clock = GetClock();
+    const uint32_t start = clock.TickCount();
+    for (;;) {
+      int queued = 0;
+      if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return NotSupported(errno) ? true : Fail();
+      if (queued <= 0) return true;
+      if (clock.TickCount() - start >= timeoutMs) return Fail(ETIMEDOUT);
+      clock.Sleep(2);
+    }
+  }
+
+  int Available() override {
+    if (!CheckOpen()) return -1;
+    int n = 0;
+    if (ioctl(fd_, FIONREAD, &n) != 0) return Fail(), -1;
+    return n;
+  }
+
+  bool ModemStatus(ModemLines& lines) override {
+    if (!CheckOpen()) return false;
+    if (!hungUp_) {
+      pollfd p{fd_, 0, 0};
+      if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) hungUp_ = true;
+    }
+    if (hungUp_) {
+      lines = {};
+      return true;
+    }
+    int bits = 0;
+    if (ioctl(fd_, TIOCMGET, &bits) != 0) {
+      if (!NotSupported(errno)) return Fail();
+      // A pseudo-terminal has no modem lines: a live peer counts as both on.
+      lines = {true, true};
+      return true;
+    }
+    lines.dsr = (bits & TIOCM_DSR) != 0;
+    lines.cts = (bits & TIOCM_CTS) != 0;
+    return true;
+  }
+
+  bool SetDtr(bool on) override {
+    if (!CheckOpen()) return false;
+    int bit = TIOCM_DTR;
+    if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) != 0 && !NotSupported(errno)) return Fail();
+    return true;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return true;
+    int fd = fd_;
+    fd_ = -1;
+    ::flock(fd, LOCK_UN);
+    if (::close(fd) != 0 && errno != EINTR) return Fail();
+    return true;
+  }
+
+  bool IsOpen() const override { return fd_ >= 0; }
+  int LastError() const override { return lastError_; }
+
+ private:
+  bool CheckOpen() { return fd_ >= 0 ? true : Fail(EBADF); }
+  bool Fail(int err) {
+    lastError_ = err;
+    return false;
+  }
+  bool Fail() { return Fail(errno); }
+  int Finish(const FdIoResult& r) {
+    if (r.hungUp) hungUp_ = true;
+    if (r.error) lastError_ = r.error;
+    return r.count;
+  }
+
+  int fd_;
+  bool hungUp_ = false;
+  int lastError_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, int* error) {
+  auto fail = [&](int err) -> std::unique_ptr<SerialPort> {
+    if (error) *error = err;
+    return nullptr;
+  };
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  if (!isatty(fd)) {
+    ::close(fd);
+    return fail(ENOTTY);
+  }
+  // TIOCEXCL keeps other users out; flock also covers root, whom TIOCEXCL lets through.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno == EWOULDBLOCK ? EBUSY : errno;
+    ::close(fd);
+    return fail(err);
+  }
+  if (ioctl(fd, TIOCEXCL) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(err);
+  }
+  auto port = std::make_unique<TermiosPort>(fd);
+  if (!port->Configure(PortSettings{})) return fail(port->LastError());
+  if (error) *error = 0;
+  return port;
+}
+
+std::unique_ptr<SerialPort> OpenComPort(int n, int* error) {
+  if (n < 1) {
+    if (error) *error = ENODEV;
+    return nullptr;
+  }
+  return OpenSerialDevice(ComPortPath(n), error);
+}
+
+}  // namespace vrk

@@ -1,0 +1,71 @@
+// Serial ports: one interface for the termios port and the in-memory test pair. Reads and
+// writes take a total time-out in milliseconds (in place of comm time-outs); every failure
+// leaves its errno in LastError().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vrk {
+
+enum class Parity { None, Odd, Even, Mark, Space };
+
+struct PortSettings {
+  uint32_t baud = 9600;
+  int dataBits = 8;  // 5..8
+  Parity parity = Parity::None;
+  int stopBits = 1;     // 1 or 2
+  bool rtsCts = false;  // hardware flow control
+  bool dtr = true;      // DTR line on
+};
+
+bool operator==(const PortSettings& a, const PortSettings& b);
+
+struct ModemLines {
+  bool dsr = false;
+  bool cts = false;
+};
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  // Applies speed, framing, flow control and DTR. False on failure (errno in LastError()).
+  virtual bool Configure(const PortSettings& settings) = 0;
+  // Waits until n bytes arrived or timeoutMs passed; returns the bytes read (0 on time-out) or
+  // -1 when the read failed with nothing read (a hang-up included).
+  virtual int Read(void* buf, size_t n, uint32_t timeoutMs) = 0;
+  // Writes up to n bytes within timeoutMs; returns the bytes written or -1.
+  virtual int Write(const void* buf, size_t n, uint32_t timeoutMs) = 0;
+  // Discards both buffers.
+  virtual bool Purge() = 0;
+  // Waits until the output has gone out, at most timeoutMs.
+  virtual bool Flush(uint32_t timeoutMs = 1000) = 0;
+  // Bytes waiting to be read, or -1.
+  virtual int Available() = 0;
+  // DSR and CTS. False when the status cannot be read at all.
+  virtual bool ModemStatus(ModemLines& lines) = 0;
+  // Sets or clears DTR on its own.
+  virtual bool SetDtr(bool on) = 0;
+  virtual bool Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // errno of the last failure, 0 when none yet.
+  virtual int LastError() const = 0;
+};
+
+// Device path of COM n: environment VRK_COM<n>, then key COM<n> of section [Ports] of
+// "Vrkwin.ini" in the program folder, then /dev/ttyS<n-1>. Empty for n < 1.
+std::string ComPortPath(int n);
+
+// Opens a serial device exclusively (TIOCEXCL and flock), raw, 9600 8N1, DTR on. A second
+// open of the same device fails with EBUSY. On failure returns null and stores errno in *error.
+std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, int* error = nullptr);
+// OpenSerialDevice(ComPortPath(n)); n < 1 fails with ENODEV.
+std::unique_ptr<SerialPort> OpenComPort(int n, int* error = nullptr);
+
+// The termios speed constant for a speed in bit/s, or 0 when there is none.
+unsigned BaudConstant(uint32_t baud);
+
+}  // namespace vrk

@@ -1,0 +1,192 @@
+#include "platform/serial_port.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/pty.h"
+#include "tests/platform/temp_folder.h"
+
+namespace vrk {
+namespace {
+
+std::vector<unsigned char> AllBytes() {
+  std::vector<unsigned char> v(256);
+  for (int i = 0; i < 256; ++i) v[i] = static_cast<unsigned char>(i);
+  return v;
+}
+
+class PtyPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty_.Open()) << pty_.LastError();
+    int err = 0;
+    port_ = OpenSerialDevice(pty_.SlavePath(), &err);
+    ASSERT_TRUE(port_) << err;
+  }
+
+  ManualClock clock_{0, 200};
+  ScopedClock scope_{clock_};
+  PtyPair pty_;
+  std::unique_ptr<SerialPort> port_;
+};
+
+class PtySpeedTest : public PtyPortTest, public ::testing::WithParamInterface<uint32_t> {};
+
+// Every byte value both ways at each speed the link uses, with the link's 8N2 and RTS/CTS.
+TEST_P(PtySpeedTest, AllBytesRoundTrip) {
+  PortSettings s;
+  s.baud = GetParam();
+  s.stopBits = 2;
+  s.rtsCts = true;
+  ASSERT_TRUE(port_->Configure(s)) << port_->LastError();
+  const auto bytes = AllBytes();
+
+  ASSERT_EQ(port_->Write(bytes.data(), bytes.size(), 1000), 256);
+  std::vector<unsigned char> got(256);
+  ASSERT_EQ(pty_.ReadExact(got.data(), got.size(), 1000), 256);
+  EXPECT_EQ(got, bytes);
+
+  std::thread peer([&] { EXPECT_EQ(pty_.Write(bytes.data(), bytes.size()), 256); });
+  std::vector<unsigned char> back(256);
+  EXPECT_EQ(port_->Read(back.data(), back.size(), 1000), 256);
+  peer.join();
+  EXPECT_EQ(back, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkSpeeds, PtySpeedTest,
+                         ::testing::Values(9600u, 19200u, 38400u, 57600u, 115200u));
+
+TEST_F(PtyPortTest, ReadTimesOutOnTheReplacedClock) {
+  unsigned char buf[31];
+  auto start = std::chrono::steady_clock::now();
+  uint32_t t0 = clock_.TickCount();
+  EXPECT_EQ(port_->Read(buf, sizeof buf, 1000), 0);
+  EXPECT_GE(clock_.TickCount() - t0, 1000u);
+
+  // A short answer: the read returns what came once the time-out has passed.
+  ASSERT_EQ(pty_.Write("$S5"), 3);
+  t0 = clock_.TickCount();
+  EXPECT_EQ(port_->Read(buf, sizeof buf, 1000), 3);
+  EXPECT_GE(clock_.TickCount() - t0, 1000u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(PtyPortTest, PurgeDropsWaitingInput) {
+  ASSERT_EQ(pty_.Write("stale"), 5);
+  // Let the bytes reach the slave's queue before purging.
+  for (int i = 0; i < 100 && port_->Available() < 5; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(port_->Available(), 5);
+  EXPECT_TRUE(port_->Purge());
+  EXPECT_EQ(port_->Available(), 0);
+  EXPECT_TRUE(port_->Flush());
+}
+
+TEST_F(PtyPortTest, SecondOpenOfTheSamePortIsRefused) {
+  int err = 0;
+  EXPECT_FALSE(OpenSerialDevice(pty_.SlavePath(), &err));
+  EXPECT_EQ(err, EBUSY);
+  port_->Close();
+  EXPECT_FALSE(port_->IsOpen());
+  EXPECT_TRUE(OpenSerialDevice(pty_.SlavePath(), &err)) << err;
+}
+
+TEST_F(PtyPortTest, ModemLinesOnWhileThePeerLivesOffAfterHangUp) {
+  ModemLines lines;
+  ASSERT_TRUE(port_->ModemStatus(lines));
+  EXPECT_TRUE(lines.dsr);
+  EXPECT_TRUE(lines.cts);
+
+  pty_.Close();
+  ASSERT_TRUE(port_->ModemStatus(lines));
+  EXPECT_FALSE(lines.dsr);
+  EXPECT_FALSE(lines.cts);
+  unsigned char b;
+  EXPECT_EQ(port_->Read(&b, 1, 1000), -1);
+  EXPECT_EQ(port_->LastError(), EIO);
+}
+
+TEST_F(PtyPortTest, BadSettingsAndClosedPortCarryErrno) {
+  PortSettings s;
+  s.baud = 14400;
+  EXPECT_FALSE(port_->Configure(s));
+  EXPECT_EQ(port_->LastError(), EINVAL);
+  port_->Close();
+  ModemLines lines;
+  EXPECT_FALSE(port_->ModemStatus(lines));
+  EXPECT_EQ(port_->LastError(), EBADF);
+  unsigned char b = 0;
+  EXPECT_EQ(port_->Write(&b, 1, 10), -1);
+}
+
+TEST(PtyPairTest, SymlinkIsPublishedAndRemoved) {
+  test::TempFolder dir;
+  std::string link = dir.File("vrk5");
+  {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Open(link));
+    EXPECT_EQ(pty.SlavePath(), link);
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), pty.DevicePath());
+    EXPECT_TRUE(OpenSerialDevice(link));
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+
+  std::ofstream(dir.File("plain")) << "keep";
+  PtyPair pty;
+  EXPECT_FALSE(pty.Open(dir.File("plain")));
+  EXPECT_EQ(pty.LastError(), EEXIST);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("plain")));
+}
+
+TEST(PtyPairTest, ReadsDoNotBlockWithoutAPeer) {
+  ManualClock clock(0, 10);
+  ScopedClock scope(clock);
+  PtyPair pty;
+  ASSERT_TRUE(pty.Open());
+  char buf[8];
+  EXPECT_EQ(pty.Read(buf, sizeof buf, 500), 0);
+  EXPECT_EQ(pty.ReadExact(buf, sizeof buf, 500), 0);
+  EXPECT_GE(clock.TickCount(), 1000u);
+}
+
+TEST(ComPortPathTest, EnvironmentThenIniThenDefault) {
+  test::TempFolder home;
+  test::ScopedEnv envHome("VRKWIN_HOME", home.Path());
+  test::ScopedEnv env3("VRK_COM3", std::nullopt);
+  std::ofstream(home.File("Vrkwin.ini"))
+      << "[Vrkwin]\r\nCOM3=/wrong\r\n[ports]\r\n com3 = \"/dev/ttyUSB0\"\r\nCOM4=\r\n";
+  struct Case {
+    int n;
+    const char* expected;
+  };
+  for (const Case& c : {Case{1, "/dev/ttyS0"}, Case{3, "/dev/ttyUSB0"}, Case{4, "/dev/ttyS3"},
+                        Case{16, "/dev/ttyS15"}, Case{0, ""}}) {
+    EXPECT_EQ(ComPortPath(c.n), c.expected) << c.n;
+  }
+  test::ScopedEnv env3b("VRK_COM3", std::string("/tmp/vrk-pty"));
+  EXPECT_EQ(ComPortPath(3), "/tmp/vrk-pty");
+}
+
+TEST(ComPortPathTest, OpenComPortReachesTheMappedDevice) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.Open());
+  test::ScopedEnv env("VRK_COM7", pty.SlavePath());
+  int err = -1;
+  auto port = OpenComPort(7, &err);
+  ASSERT_TRUE(port) << err;
+  EXPECT_EQ(err, 0);
+  EXPECT_FALSE(OpenComPort(0, &err));
+  EXPECT_EQ(err, ENODEV);
+  test::ScopedEnv missing("VRK_COM8", std::string("/nonexistent/tty"));
+  EXPECT_FALSE(OpenComPort(8, &err));
+  EXPECT_EQ(err, ENOENT);
+}
+
+}  // namespace
+}  // namespace vrk
