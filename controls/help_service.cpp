@@ -1,0 +1,77 @@
+#include "controls/help_service.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+
+namespace vrk {
+namespace {
+
+QString& Folder() {
+  static QString folder;
+  return folder;
+}
+
+std::function<void(const QString&)>& Opener() {
+  static std::function<void(const QString&)> opener;
+  return opener;
+}
+
+constexpr const char* kProperty = "HelpContext";
+
+}  // namespace
+
+void HelpService::SetHelpFile(const QString& hlpPath) {
+  QString base = hlpPath;
+  if (base.endsWith(".hlp", Qt::CaseInsensitive)) base.chop(4);
+  Folder() = base + ".help";
+}
+
+QString HelpService::HelpFolder() {
+  return Folder();
+}
+
+bool HelpService::Help(HelpCommand command, int data) {
+  if (Folder().isEmpty()) return false;
+  QString page;
+  switch (command) {
+    case HELP_CONTEXT:
+      page = QString::number(data) + ".html";
+      break;
+    case HELP_FINDER:
+      page = "index.html";
+      break;
+    case HELP_HELPONHELP:
+      page = "helponhelp.html";
+      break;
+  }
+  const QString path = Folder() + "/" + page;
+  if (!QFileInfo(path).isFile()) return false;
+  if (Opener())
+    Opener()(path);
+  else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  return true;
+}
+
+void HelpService::SetHelpContext(QWidget* widget, int context) {
+  widget->setProperty(kProperty, context);
+}
+
+int HelpService::HelpContextOf(const QWidget* widget) {
+  return widget ? widget->property(kProperty).toInt() : 0;
+}
+
+int HelpService::FindHelpContext(const QWidget* widget) {
+  for (; widget; widget = widget->parentWidget())
+    if (const int c = HelpContextOf(widget)) return c;
+  return 0;
+}
+
+void HelpService::SetOpener(std::function<void(const QString&)> opener) {
+  Opener() = std::move(opener);
+}
+
+}  // namespace vrk
