@@ -1,0 +1,16 @@
+#pragma once
+// The system's own transforms. Arrays are interleaved (re, im) floats; element 0 here is the
+// first element of the analyser's 1-based convention. Sign +1 uses the kernel exp(+2 pi i jk/n);
+// nothing is scaled.
+#include <cstdint>
+
+namespace vrk {
+
+// In-place transform of n complex values (n a power of two).
+void ComplexFft(float* data, int n, int sign);
+
+// Transform of 2n real values in place. Forward (sign = +1): data[0] is the DC value, data[1]
+// the value at the Nyquist frequency, pairs (2k, 2k+1) are bin k for 1 <= k < n.
+void RealFft(float* data, int n, int sign);
+
+}  // namespace vrk
