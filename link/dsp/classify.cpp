@@ -133,12 +133,18 @@ int16_t MeasureEngine::AnalyseSpectrumBlock(uint32_t stamp) {
 
   const int16_t mode0 = Mode0();
   int bit = 0;
-  if (r > 0) bit = 0x02;
-  else if (r == 0) bit = 0x04;
-  else if (r == -1) bit = 0x08;
-  else if (r == -2) bit = 0x10;
-  else if (r == -3) bit = 0x20;
-  else if (r == -7) bit = 0x80;
+  if (r > 0)
+    bit = 0x02;
+  else if (r == 0)
+    bit = 0x04;
+  else if (r == -1)
+    bit = 0x08;
+  else if (r == -2)
+    bit = 0x10;
+  else if (r == -3)
+    bit = 0x20;
+  else if (r == -7)
+    bit = 0x80;
   if (bit == 0 || !(mode0 & bit)) return -10;
   return r;
 }

@@ -10,9 +10,13 @@
 namespace vrk {
 namespace {
 
-uint32_t U16(int16_t w) { return static_cast<uint16_t>(w); }
+uint32_t U16(int16_t w) {
+  return static_cast<uint16_t>(w);
+}
 // 32-bit value sent high word first.
-uint32_t Hi32(const int16_t* w) { return (U16(w[0]) << 16) | U16(w[1]); }
+uint32_t Hi32(const int16_t* w) {
+  return (U16(w[0]) << 16) | U16(w[1]);
+}
 // 48-bit value sent middle, low, high.
 double Mid48(const int16_t* w) {
   return 65536.0 * U16(w[0]) + U16(w[1]) + 4294967296.0 * U16(w[2]);
@@ -66,7 +70,9 @@ bool MeasureEngine::AllocResultBuffers() {
   return true;
 }
 
-void MeasureEngine::ResetScalars(float v) { std::fill(ScalarResults.begin() + 1, ScalarResults.end(), v); }
+void MeasureEngine::ResetScalars(float v) {
+  std::fill(ScalarResults.begin() + 1, ScalarResults.end(), v);
+}
 
 void MeasureEngine::ResetResults(float v) {
   LevelMeterPacket.fill(v);
@@ -104,15 +110,30 @@ int16_t MeasureEngine::DecodePacket(const int16_t* w, int16_t wordCount) {
   const bool dos = profile_ == DspProfile::Dos;
   int expected;
   switch (type) {
-    case -14: expected = 2; break;
-    case -13: expected = dos ? 57 : 60; break;
-    case -12: expected = 10; break;
-    case -11: expected = 26; break;
+    case -14:
+      expected = 2;
+      break;
+    case -13:
+      expected = dos ? 57 : 60;
+      break;
+    case -12:
+      expected = 10;
+      break;
+    case -11:
+      expected = 26;
+      break;
     case -10:
-    case -9: expected = 68; break;
-    case -5: expected = 18; break;
-    case -4: expected = 33; break;
-    default: return -1000;
+    case -9:
+      expected = 68;
+      break;
+    case -5:
+      expected = 18;
+      break;
+    case -4:
+      expected = 33;
+      break;
+    default:
+      return -1000;
   }
   if (wordCount != expected) {
     const int16_t code = type == -9 ? -8 : type;
@@ -137,9 +158,12 @@ int16_t MeasureEngine::DecodePacket(const int16_t* w, int16_t wordCount) {
       DecodeSampleBlock(w, type == -10, r);
       return r;
     }
-    case -5: return DecodeLevelMeter(w);
-    case -4: return DecodeEvents(w);
-    case -12: return DecodeO81(w);
+    case -5:
+      return DecodeLevelMeter(w);
+    case -4:
+      return DecodeEvents(w);
+    case -12:
+      return DecodeO81(w);
   }
   return -1000;
 }

@@ -1,5 +1,10 @@
 #include "link/dsp/fft.h"
 
+// The transform is the hot loop of every record: let the compiler unroll and vectorise it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -14,7 +19,17 @@ constexpr int kMaxTable = 8192;
 
 struct Twiddles {
   std::vector<float> re, im;
+  // Swap pairs of the bit-reversal permutation for n = 2^k, k = 0..13.
+  std::vector<std::pair<int, int>> swaps[14];
   Twiddles() : re(kMaxTable - 1), im(kMaxTable - 1) {
+    for (int k = 1; k < 14; ++k) {
+      const int n = 1 << k;
+      for (int i = 0; i < n; ++i) {
+        int r = 0;
+        for (int b = 0; b < k; ++b) r |= ((i >> b) & 1) << (k - 1 - b);
+        if (r > i) swaps[k].emplace_back(i, r);
+      }
+    }
     for (int len = 2; len <= kMaxTable; len *= 2) {
       const int half = len / 2;
       for (int m = 0; m < half; ++m) {
@@ -74,18 +89,76 @@ void StageRecurrence(float* d, int n, int half, int sign) {
 
 void ComplexFft(float* d, int n, int sign) {
   if (n < 2) return;
-  BitReverse(d, n);
-  // Length-2 butterflies need no twiddle.
-  for (int i = 0; i < n; i += 2) {
-    const float ar = d[2 * i], ai = d[2 * i + 1], br = d[2 * i + 2], bi = d[2 * i + 3];
-    d[2 * i] = ar + br;
-    d[2 * i + 1] = ai + bi;
-    d[2 * i + 2] = ar - br;
-    d[2 * i + 3] = ai - bi;
-  }
   const Twiddles& tw = Table();
   const float sg = sign >= 0 ? 1.0f : -1.0f;
-  for (int half = 2; half < n; half *= 2) {
+  int log2n = 0;
+  while ((1 << log2n) < n) ++log2n;
+  if (log2n < 14) {
+    for (const auto& [i, j] : tw.swaps[log2n]) {
+      std::swap(d[2 * i], d[2 * j]);
+      std::swap(d[2 * i + 1], d[2 * j + 1]);
+    }
+  } else {
+    BitReverse(d, n);
+  }
+  int half = 1;
+  if (n >= 4) {
+    // Lengths 2 and 4 together: their twiddles are 1 and sign i.
+    for (int i = 0; i < n; i += 4) {
+      float* x = d + 2 * i;
+      const float p0r = x[0] + x[2], p0i = x[1] + x[3], p1r = x[0] - x[2], p1i = x[1] - x[3];
+      const float q0r = x[4] + x[6], q0i = x[5] + x[7], q1r = x[4] - x[6], q1i = x[5] - x[7];
+      const float u1r = -sg * q1i, u1i = sg * q1r;
+      x[0] = p0r + q0r;
+      x[1] = p0i + q0i;
+      x[4] = p0r - q0r;
+      x[5] = p0i - q0i;
+      x[2] = p1r + u1r;
+      x[3] = p1i + u1i;
+      x[6] = p1r - u1r;
+      x[7] = p1i - u1i;
+    }
+    half = 4;
+  }
+  // Two radix-2 stages at a time (lengths 2h and 4h) in one pass over the data; the
+  // arithmetic is that of the two stages, with the quarter-turn twiddle applied exactly.
+  for (; 4 * half <= n && 4 * half <= kMaxTable; half *= 4) {
+    const float* w1r = &tw.re[half - 1];
+    const float* w1i = &tw.im[half - 1];
+    const float* w2r = &tw.re[2 * half - 1];
+    const float* w2i = &tw.im[2 * half - 1];
+    for (int base = 0; base < n; base += 4 * half) {
+      float* a = d + 2 * base;
+      float* b = a + 2 * half;
+      float* c = b + 2 * half;
+      float* e = c + 2 * half;
+      for (int m = 0; m < half; ++m) {
+        const float t1r = w1r[m], t1i = sg * w1i[m];
+        const float t2r = w2r[m], t2i = sg * w2i[m];
+        const float ar = a[2 * m], ai = a[2 * m + 1];
+        const float cr = c[2 * m], ci = c[2 * m + 1];
+        const float br0 = b[2 * m], bi0 = b[2 * m + 1];
+        const float er0 = e[2 * m], ei0 = e[2 * m + 1];
+        const float br = t1r * br0 - t1i * bi0, bi = t1r * bi0 + t1i * br0;
+        const float er = t1r * er0 - t1i * ei0, ei = t1r * ei0 + t1i * er0;
+        const float p0r = ar + br, p0i = ai + bi, p1r = ar - br, p1i = ai - bi;
+        const float q0r = cr + er, q0i = ci + ei, q1r = cr - er, q1i = ci - ei;
+        // Second stage: W^m on (p0, q0), W^(m+h) = W^m * (sign i) on (p1, q1).
+        const float u0r = t2r * q0r - t2i * q0i, u0i = t2r * q0i + t2i * q0r;
+        const float v0r = t2r * q1r - t2i * q1i, v0i = t2r * q1i + t2i * q1r;
+        const float u1r = -sg * v0i, u1i = sg * v0r;
+        a[2 * m] = p0r + u0r;
+        a[2 * m + 1] = p0i + u0i;
+        c[2 * m] = p0r - u0r;
+        c[2 * m + 1] = p0i - u0i;
+        b[2 * m] = p1r + u1r;
+        b[2 * m + 1] = p1i + u1i;
+        e[2 * m] = p1r - u1r;
+        e[2 * m + 1] = p1i - u1i;
+      }
+    }
+  }
+  for (; half < n; half *= 2) {
     if (2 * half > kMaxTable) {
       StageRecurrence(d, n, half, sign);
       continue;

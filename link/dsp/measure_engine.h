@@ -48,9 +48,9 @@ struct DspInputs {
   float AverTime = 0.0f;         // s
   int16_t ImpedanceStep = 0;
   int16_t SpectrumBandBins = 0;
-  float Mtts = 0.0f;   // multi-frequency level as applied, dBm
-  float EchoT = 0.5f;  // echo measuring time, s
-  float EchoT2 = 1.0f; // echo pause, s
+  float Mtts = 0.0f;    // multi-frequency level as applied, dBm
+  float EchoT = 0.5f;   // echo measuring time, s
+  float EchoT2 = 1.0f;  // echo pause, s
 };
 
 struct LevelStatsRec {
@@ -129,7 +129,7 @@ class MeasureEngine {
 
   // --- link-side results ---
   std::array<float, kScalarCount> ScalarResults{};
-  float* MeasureResults() { return ScalarResults.data(); }  // [0..19]
+  float* MeasureResults() { return ScalarResults.data(); }         // [0..19]
   float* ParasiticMod() { return ScalarResults.data() + 20; }      // [17]
   float* ParasiticModFreq() { return ScalarResults.data() + 37; }  // [17]
   float& BlockMean() { return ScalarResults[54]; }

@@ -9,8 +9,8 @@ namespace {
 constexpr float kPsophHz[24] = {16,   50,   100,  200,  300,  400,  500,  600,
                                 700,  800,  900,  1000, 1200, 1400, 1600, 1800,
                                 2000, 2500, 3000, 3500, 4000, 4500, 5000, 6000};
-constexpr float kPsophDb[24] = {85.0f, 63.0f, 41.0f, 21.0f, 10.6f, 6.3f, 3.6f, 2.0f,
-                                0.9f,  0.0f,  -0.6f, -1.0f, 0.0f,  0.9f, 1.7f, 2.4f,
+constexpr float kPsophDb[24] = {85.0f, 63.0f, 41.0f, 21.0f, 10.6f, 6.3f,  3.6f,  2.0f,
+                                0.9f,  0.0f,  -0.6f, -1.0f, 0.0f,  0.9f,  1.7f,  2.4f,
                                 3.0f,  4.2f,  5.6f,  8.5f,  15.0f, 25.0f, 36.0f, 43.0f};
 
 struct PsophTable {
@@ -24,8 +24,7 @@ struct PsophTable {
 };
 
 uint32_t Word32(int16_t low, int16_t high) {
-  return (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16) |
-         static_cast<uint16_t>(low);
+  return (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16) | static_cast<uint16_t>(low);
 }
 
 }  // namespace

@@ -20,8 +20,12 @@ float PsophWeight(int bin);
 // a - b brought into -pi..pi.
 float PhaseDiff(float a, float b);
 
-inline float MaxFloat(float a, float b) { return a > b ? a : b; }
-inline int16_t MaxShort(int16_t a, int16_t b) { return b >= a ? b : a; }
+inline float MaxFloat(float a, float b) {
+  return a > b ? a : b;
+}
+inline int16_t MaxShort(int16_t a, int16_t b) {
+  return b >= a ? b : a;
+}
 
 // Relative time of a 32-bit sample count (12800 per second) within time seconds.
 float TimeFraction(int16_t low, int16_t high, float time);

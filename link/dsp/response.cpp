@@ -17,7 +17,9 @@ constexpr float kPiF = 3.1415927f;
 
 }  // namespace
 
-float ToneStartPhase(int slot) { return kStartPhaseSteps[slot] * 0.8976f; }
+float ToneStartPhase(int slot) {
+  return kStartPhaseSteps[slot] * 0.8976f;
+}
 
 void MeasureEngine::MeasureMultiToneResponse(int16_t a) {
   float* x = spectrumBuffer_.get();
@@ -57,8 +59,10 @@ void MeasureEngine::MeasureMultiToneResponse(int16_t a) {
   float* D = phaseStep_.get();
   for (int j = 1; j < kTones; ++j) D[j] = -PhaseDiff(phase[j], phase[j - 1]);
   for (int j = 2; j < kTones; ++j) {
-    if (D[j] - D[j - 1] < -kPiF) D[j] += kTwoPiF;
-    else if (D[j] - D[j - 1] > kPiF) D[j] -= kTwoPiF;
+    if (D[j] - D[j - 1] < -kPiF)
+      D[j] += kTwoPiF;
+    else if (D[j] - D[j - 1] > kPiF)
+      D[j] -= kTwoPiF;
   }
   D[0] = D[1];
   const float d9 = D[9];

@@ -10,7 +10,9 @@
 namespace vrk {
 namespace {
 
-int16_t ToShort(float v) { return static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0f, 32767.0f)); }
+int16_t ToShort(float v) {
+  return static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0f, 32767.0f));
+}
 
 }  // namespace
 
@@ -54,7 +56,8 @@ void MeasureEngine::SpectrumForDisplay(int16_t peakBin) {
   }
   for (int k = end; k < kSpectrumBins; ++k) P[k] = 0.0f;
   for (int k = 0; k < kSpectrumBins; ++k) {
-    float v = PowerToDb(static_cast<float>(P[k] * kLevelScale), -200.0f, 40.0f) + 3.7f + In.RangeTop;
+    float v =
+        PowerToDb(static_cast<float>(P[k] * kLevelScale), -200.0f, 40.0f) + 3.7f + In.RangeTop;
     P[k] = std::clamp(v, -180.0f, 20.0f);
   }
   const float m = BlockMean();

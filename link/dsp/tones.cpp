@@ -14,7 +14,9 @@ double Sum(const float* P, int from, int to) {
   return s;
 }
 
-float Percent20(float db) { return 100.0f * std::pow(10.0f, -db / 20.0f); }
+float Percent20(float db) {
+  return 100.0f * std::pow(10.0f, -db / 20.0f);
+}
 
 }  // namespace
 

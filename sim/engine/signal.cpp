@@ -34,9 +34,13 @@ double NoiseRms(double dbm, double rangeTop) {
   return std::pow(10.0, (dbm - rangeTop - kMeterOffset) / 20.0);
 }
 
-double SinePeak(double dbm, double rangeTop) { return std::sqrt(2.0) * NoiseRms(dbm, rangeTop); }
+double SinePeak(double dbm, double rangeTop) {
+  return std::sqrt(2.0) * NoiseRms(dbm, rangeTop);
+}
 
-double ToneStartPhaseSim(int slot) { return kStartPhaseSteps[slot] * 0.8976; }
+double ToneStartPhaseSim(int slot) {
+  return kStartPhaseSteps[slot] * 0.8976;
+}
 
 uint64_t Rng::Next() {
   uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
@@ -45,7 +49,9 @@ uint64_t Rng::Next() {
   return z ^ (z >> 31);
 }
 
-double Rng::Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+double Rng::Uniform() {
+  return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
 double Rng::Gauss() {
   if (haveSpare_) {
@@ -83,7 +89,8 @@ void Record::AddTone(double amp, double freq, double phase, const LineGain& line
     phase += std::arg(h);
   }
   const double w = 2.0 * kPi * freq / kRate;
-  for (int i = 0; i < kRecord; ++i) x[i] += amp * std::cos(w * static_cast<double>(t0_ + i) + phase);
+  for (int i = 0; i < kRecord; ++i)
+    x[i] += amp * std::cos(w * static_cast<double>(t0_ + i) + phase);
 }
 
 void Record::AddModulatedTone(double amp, double freq, double am, double amFreq, double pmDev,
@@ -227,8 +234,10 @@ std::vector<int16_t> EchoRecord(double vp, double echoDb, int echoStart, int ech
   const double ve = vp * std::pow(10.0, echoDb / 20.0);
   for (int i = 0; i < kRecord; ++i) {
     double v = floor;
-    if (i < 32) v = vp;
-    else if (i >= echoStart && i < echoStart + echoLen) v = std::max(ve, floor);
+    if (i < 32)
+      v = vp;
+    else if (i >= echoStart && i < echoStart + echoLen)
+      v = std::max(ve, floor);
     const long u = std::clamp(std::lround(v), 0L, 65535L);
     r[i] = static_cast<int16_t>(static_cast<uint16_t>(u));
   }

@@ -25,6 +25,7 @@ class Rng {
   uint64_t Next();
   double Uniform();  // [0, 1)
   double Gauss();
+
  private:
   uint64_t s_;
   bool haveSpare_ = false;

@@ -1,3 +1,5 @@
+#include "link/dsp/fft.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "link/dsp/fft.h"
 #include "link/dsp/measure_engine.h"
 #include "link/dsp/numeric.h"
 
@@ -48,7 +49,8 @@ TEST(Fft, ComplexMatchesDoubleDftBothSigns) {
       const auto want = Dft(ref, sign);
       ComplexFft(data.data(), n, sign);
       double err = 0;
-      for (int k = 0; k < n; ++k) err = std::max(err, std::abs(cd(data[2 * k], data[2 * k + 1]) - want[k]));
+      for (int k = 0; k < n; ++k)
+        err = std::max(err, std::abs(cd(data[2 * k], data[2 * k + 1]) - want[k]));
       EXPECT_LT(err / MaxAbs(want), 1e-5) << "n=" << n << " sign=" << sign;
     }
   }
@@ -67,7 +69,8 @@ TEST(Fft, RealPacksDcAndNyquistWithPlusKernel) {
   EXPECT_NEAR(data[0], want[0].real(), 1e-5 * scale);
   EXPECT_NEAR(data[1], want[n].real(), 1e-5 * scale);
   double err = 0;
-  for (int k = 1; k < n; ++k) err = std::max(err, std::abs(cd(data[2 * k], data[2 * k + 1]) - want[k]));
+  for (int k = 1; k < n; ++k)
+    err = std::max(err, std::abs(cd(data[2 * k], data[2 * k + 1]) - want[k]));
   EXPECT_LT(err / scale, 1e-5);
 }
 

@@ -1,0 +1,1 @@
+vrk_fuzz(packet_decoder packet_decoder.cpp DEPS link)
