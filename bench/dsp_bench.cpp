@@ -16,21 +16,6 @@ namespace {
 
 using vrk::sim::Record;
 
-class QuietHost : public vrk::DspHost {
- public:
-  vrk::MeasureEngine* engine = nullptr;
-  int16_t mode = 3;
-  void SetLinkStatus(int16_t) override {}
-  void SendMeasureMode() override {
-    engine->MeasureModeBin();
-    engine->OnMeasureModeSent();
-  }
-  void ResetEventCounters() override {}
-  int16_t CurrentLineMode() override { return mode; }
-  void SetMode(int16_t w) override { mode = w; }
-  void SendCurrentMode() override {}
-};
-
 Record MakeRecord(int kind) {
   vrk::sim::Rng rng(1);
   Record r;
@@ -59,7 +44,7 @@ Record MakeRecord(int kind) {
 
 void BM_Record(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
-  QuietHost host;
+  vrk::NullDspHost host;
   vrk::MeasureEngine eng(host);
   host.engine = &eng;
   eng.AllocResultBuffers();

@@ -192,6 +192,12 @@ void MeasureEngine::ClearAveraging() {
   std::fill_n(avgSn_.get(), kTones, 0.0);
 }
 
+void NullDspHost::SendMeasureMode() {
+  if (!engine) return;
+  engine->MeasureModeBin();
+  engine->OnMeasureModeSent();
+}
+
 int16_t MeasureEngine::MeasureModeBin() {
   if (CurrentSignal < 1) ModeBinToSend = 0;
   LevelMeterPacket[2] = kInvalid;

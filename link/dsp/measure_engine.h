@@ -24,6 +24,8 @@ inline constexpr float kEventThresholdK[5] = {1.0f, 1.03f, 1.05f, 1.06f, 1.063f}
 
 // What the engine asks of the link: status codes and the commands the classification and the
 // impedance measurement send.
+class MeasureEngine;
+
 class DspHost {
  public:
   virtual ~DspHost() = default;
@@ -35,6 +37,19 @@ class DspHost {
   virtual int16_t CurrentLineMode() = 0;
   virtual void SetMode(int16_t word) = 0;
   virtual void SendCurrentMode() = 0;
+};
+
+// A host that sends nothing: for replaying packets without an analyser (benchmarks, fuzzing).
+class NullDspHost : public DspHost {
+ public:
+  MeasureEngine* engine = nullptr;
+  int16_t mode = 3;
+  void SetLinkStatus(int16_t) override {}
+  void SendMeasureMode() override;
+  void ResetEventCounters() override {}
+  int16_t CurrentLineMode() override { return mode; }
+  void SetMode(int16_t word) override { mode = word; }
+  void SendCurrentMode() override {}
 };
 
 // Values the command builders keep and the measurements read. The link writes them as it

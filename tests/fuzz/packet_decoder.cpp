@@ -10,21 +10,6 @@
 
 namespace {
 
-class NullHost : public vrk::DspHost {
- public:
-  vrk::MeasureEngine* engine = nullptr;
-  int16_t mode = 3;
-  void SetLinkStatus(int16_t) override {}
-  void SendMeasureMode() override {
-    engine->MeasureModeBin();
-    engine->OnMeasureModeSent();
-  }
-  void ResetEventCounters() override {}
-  int16_t CurrentLineMode() override { return mode; }
-  void SetMode(int16_t w) override { mode = w; }
-  void SendCurrentMode() override {}
-};
-
 void FeedRecord(vrk::MeasureEngine& eng, const uint8_t* data, size_t size, int16_t type) {
   int16_t w[68];
   size_t pos = 0;
@@ -49,7 +34,7 @@ void FeedRecord(vrk::MeasureEngine& eng, const uint8_t* data, size_t size, int16
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  NullHost host;
+  vrk::NullDspHost host;
   vrk::MeasureEngine eng(host, (data[0] & 0x80) ? vrk::DspProfile::Dos : vrk::DspProfile::Desktop);
   host.engine = &eng;
   if (!eng.AllocResultBuffers()) return 0;
