@@ -45,11 +45,12 @@ Record MakeRecord(int kind) {
 void BM_Record(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   vrk::NullDspHost host;
-  vrk::MeasureEngine eng(host);
+  vrk::LinkState link;
+  link.MTTS = -10;
+  vrk::MeasureEngine eng(host, link);
   host.engine = &eng;
   eng.AllocResultBuffers();
   eng.DeviceCalibr[17] = 0x1FF;
-  eng.In.Mtts = -10;
   std::vector<std::vector<int16_t>> packets;
   if (kind == 6) {
     packets = vrk::sim::SignalPackets(vrk::sim::EchoRecord(20000, -20, 40, 32), 320, -10);

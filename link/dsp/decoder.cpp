@@ -31,7 +31,8 @@ constexpr double kTwoM32 = 1.0 / 4294967296.0;
 
 }  // namespace
 
-MeasureEngine::MeasureEngine(DspHost& host, DspProfile profile) : host_(host), profile_(profile) {}
+MeasureEngine::MeasureEngine(DspHost& host, const LinkState& state, DspProfile profile)
+    : host_(host), state_(state), profile_(profile) {}
 
 bool MeasureEngine::AllocResultBuffers() {
   // Buffers live for the engine; a new link session only clears them.

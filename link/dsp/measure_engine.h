@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "link/device_settings.h"
+
 namespace vrk {
 
 inline constexpr int kRecordSamples = 4096;
@@ -63,9 +65,6 @@ struct DspInputs {
   float AverTime = 0.0f;         // s
   int16_t ImpedanceStep = 0;
   int16_t SpectrumBandBins = 0;
-  float Mtts = 0.0f;    // multi-frequency level as applied, dBm
-  float EchoT = 0.5f;   // echo measuring time, s
-  float EchoT2 = 1.0f;  // echo pause, s
 };
 
 struct LevelStatsRec {
@@ -98,7 +97,8 @@ enum class DspProfile { Desktop, Dos };
 
 class MeasureEngine {
  public:
-  explicit MeasureEngine(DspHost& host, DspProfile profile = DspProfile::Desktop);
+  // The measurements read the multi-frequency level and the echo times from `state`.
+  MeasureEngine(DspHost& host, const LinkState& state, DspProfile profile = DspProfile::Desktop);
   MeasureEngine(const MeasureEngine&) = delete;
   MeasureEngine& operator=(const MeasureEngine&) = delete;
 
@@ -200,6 +200,7 @@ class MeasureEngine {
   float TimeSample(int i) const;
 
   DspHost& host_;
+  const LinkState& state_;
   DspProfile profile_;
   bool recordIsEcho_ = false;
 

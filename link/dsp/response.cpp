@@ -54,7 +54,7 @@ void MeasureEngine::MeasureMultiToneResponse(int16_t a) {
     phase[i] = ph;
     ResponseSeries.Extra[i] = ph;
     ResponseSeries.Attenuation[i] =
-        static_cast<float>(10.0 * std::log10(1.0 / 32.0)) + In.Mtts - LevelDbm(T);
+        static_cast<float>(10.0 * std::log10(1.0 / 32.0)) + state_.MTTS - LevelDbm(T);
   }
   float* D = phaseStep_.get();
   for (int j = 1; j < kTones; ++j) D[j] = -PhaseDiff(phase[j], phase[j - 1]);

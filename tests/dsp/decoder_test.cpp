@@ -46,7 +46,8 @@ TEST(Decoder, WordCountsAndStatus) {
 
 TEST(Decoder, DosProfileCountsAndStatuses) {
   RecordingHost host;
-  MeasureEngine eng(host, DspProfile::Dos);
+  LinkState state;
+  MeasureEngine eng(host, state, DspProfile::Dos);
   host.engine = &eng;
   ASSERT_TRUE(eng.AllocResultBuffers());
   auto ap = Words(-13, 57);

@@ -29,7 +29,8 @@ class RecordingHost : public DspHost {
 
 struct DspBench {
   RecordingHost host;
-  MeasureEngine eng{host};
+  LinkState state;
+  MeasureEngine eng{host, state};
   uint32_t stamp = 320;
 
   DspBench() {

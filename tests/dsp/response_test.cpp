@@ -18,7 +18,7 @@ int16_t FeedTwice(DspBench& b, const Record& r) {
 TEST(Response, FlatCombAnyDelay) {
   for (double delay : {0.0, 0.0017}) {
     DspBench b;
-    b.eng.In.Mtts = -10;
+    b.state.MTTS = -10;
     Record r;
     r.AddComb(-10, 0, sim::FlatLine(0, delay));
     ASSERT_EQ(FeedTwice(b, r), -1);
@@ -36,7 +36,7 @@ TEST(Response, FlatCombAnyDelay) {
 
 TEST(Response, CombThroughBandLine) {
   DspBench b;
-  b.eng.In.Mtts = -10;
+  b.state.MTTS = -10;
   Record r;
   r.AddComb(-10, 0, sim::BandLine(300, 3400));
   ASSERT_EQ(FeedTwice(b, r), -1);
@@ -48,7 +48,7 @@ TEST(Response, CombThroughBandLine) {
 
 TEST(Response, ShiftedCombAndNoisyComb) {
   DspBench b;
-  b.eng.In.Mtts = -10;
+  b.state.MTTS = -10;
   Record r;
   r.AddComb(-10, 0, {}, 2);
   ASSERT_EQ(FeedTwice(b, r), -1);
@@ -57,7 +57,7 @@ TEST(Response, ShiftedCombAndNoisyComb) {
 
   // Noise of per-bin mean mu: tone S/N about 10 log10((Pt + 7 mu) / (25 mu)), averaged.
   DspBench n;
-  n.eng.In.Mtts = -10;
+  n.state.MTTS = -10;
   sim::Rng rng(5);
   double sum = 0;
   const int records = 20;
@@ -157,7 +157,7 @@ TEST(Response, ImpedanceBridge) {
   };
   for (const auto& c : cases) {
     DspBench b;
-    b.eng.In.Mtts = -10;
+    b.state.MTTS = -10;
     bool connected = false;
     Record before;  // the comb is on the line before the measurement starts
     before.AddComb(-10, 0, [](double) { return sim::BridgeGain(31111.1, 1e300, false); });
@@ -192,7 +192,7 @@ TEST(Response, ImpedanceBridge) {
 
 TEST(Response, PurelyReactiveLineReportsC) {
   DspBench b;
-  b.eng.In.Mtts = -10;
+  b.state.MTTS = -10;
   bool connected = false;
   Record before;
   before.AddComb(-10, 0);
@@ -214,7 +214,7 @@ TEST(Response, PurelyReactiveLineReportsC) {
 
 TEST(Response, OpenLineAndPstnSettling) {
   DspBench b;
-  b.eng.In.Mtts = -10;
+  b.state.MTTS = -10;
   Record r;
   r.AddComb(-10, 0);  // the line never changes anything
   b.Feed(r);
@@ -246,8 +246,8 @@ TEST(Response, EchoLossAndEchogram) {
   };
   for (const auto& c : cases) {
     DspBench b;
-    b.eng.In.EchoT = 0.05f;
-    b.eng.In.EchoT2 = 1.0f;
+    b.state.ECHO_T = 0.05f;
+    b.state.ECHO_T2 = 1.0f;
     const auto rec = sim::EchoRecord(c.vp, c.echoDb, c.start, c.len, c.floor);
     EXPECT_EQ(b.FeedAnalyser(rec, -10), -6);
     if (c.want == kInvalid) {

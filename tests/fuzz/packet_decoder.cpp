@@ -35,7 +35,12 @@ void FeedRecord(vrk::MeasureEngine& eng, const uint8_t* data, size_t size, int16
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   vrk::NullDspHost host;
-  vrk::MeasureEngine eng(host, (data[0] & 0x80) ? vrk::DspProfile::Dos : vrk::DspProfile::Desktop);
+  vrk::LinkState state;
+  state.MTTS = -10;
+  state.ECHO_T = 0.05f;
+  state.ECHO_T2 = 1.0f;
+  vrk::MeasureEngine eng(host, state,
+                         (data[0] & 0x80) ? vrk::DspProfile::Dos : vrk::DspProfile::Desktop);
   host.engine = &eng;
   if (!eng.AllocResultBuffers()) return 0;
   eng.DeviceCalibr[17] = 0x1FF;
