@@ -1,0 +1,839 @@
+#include "chart/chart.h"
+
+#include <qcustomplot.h>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "chart/canvas.h"
+#include "chart/number_format.h"
+
+namespace vrk::chart {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+QCPScatterStyle::ScatterShape ShapeOf(PointerStyle s) {
+  switch (s) {
+    case PointerStyle::Rectangle:
+      return QCPScatterStyle::ssSquare;
+    case PointerStyle::Circle:
+      return QCPScatterStyle::ssCircle;
+    case PointerStyle::Triangle:
+      return QCPScatterStyle::ssTriangle;
+    case PointerStyle::DownTriangle:
+      return QCPScatterStyle::ssTriangleInverted;
+    case PointerStyle::Cross:
+      return QCPScatterStyle::ssPlus;
+    case PointerStyle::DiagCross:
+      return QCPScatterStyle::ssCross;
+    case PointerStyle::Star:
+      return QCPScatterStyle::ssStar;
+    case PointerStyle::Diamond:
+      return QCPScatterStyle::ssDiamond;
+    case PointerStyle::SmallDot:
+      return QCPScatterStyle::ssDot;
+  }
+  return QCPScatterStyle::ssSquare;
+}
+
+// Labels in the axis's picture or date-time format; the increment is the smallest label step,
+// widened by whole multiples so that labels do not crowd.
+class AxisTicker : public QCPAxisTickerFixed {
+ public:
+  explicit AxisTicker(const ChartAxis* axis) : axis_(axis) {
+    setScaleStrategy(ssMultiples);
+    setTickStepStrategy(tssReadability);
+  }
+
+ protected:
+  double getTickStep(const QCPRange& range) override {
+    if (axis_->Increment() > 0 && range.size() / axis_->Increment() < 1e6) {
+      setTickStep(axis_->Increment());
+      return QCPAxisTickerFixed::getTickStep(range);
+    }
+    return QCPAxisTicker::getTickStep(range);
+  }
+  int getSubTickCount(double) override { return 0; }
+  QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+    return axis_->LabelText(tick);
+  }
+
+ private:
+  const ChartAxis* axis_;
+};
+
+}  // namespace
+
+// An area series in stairs: each point's value runs flat to the next point's x, and the area
+// is filled down to the bottom of the plotting area whatever the axis range.
+class StairsPlottable : public QCPAbstractPlottable {
+ public:
+  StairsPlottable(ChartSeries* s, QCPAxis* key, QCPAxis* value)
+      : QCPAbstractPlottable(key, value), s_(s) {}
+
+  double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
+  QCPRange getKeyRange(bool& found, QCP::SignDomain) const override {
+    found = !s_->x_.empty();
+    if (!found) return {};
+    return QCPRange(s_->x_.front(), s_->x_.back());
+  }
+  QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override {
+    found = !s_->y_.empty();
+    if (!found) return {};
+    auto [lo, hi] = std::minmax_element(s_->y_.begin(), s_->y_.end());
+    return QCPRange(*lo, *hi);
+  }
+
+ protected:
+  void draw(QCPPainter* painter) override {
+    const auto& xs = s_->x_;
+    const auto& ys = s_->y_;
+    const int n = static_cast<int>(xs.size());
+    if (n == 0) return;
+    QCPAxis* key = keyAxis();
+    QCPAxis* value = valueAxis();
+    const QRect r = key->axisRect()->rect();
+    const double lo = key->range().lower, hi = key->range().upper;
+    // Visible index range, one point of margin on each side.
+    int first = static_cast<int>(std::lower_bound(xs.begin(), xs.end(), lo) - xs.begin()) - 1;
+    int last = static_cast<int>(std::upper_bound(xs.begin(), xs.end(), hi) - xs.begin());
+    first = std::max(first, 0);
+    last = std::min(last, n - 1);
+    const double bottom = r.bottom() + 1;
+    QPolygonF area, top;
+    auto flush = [&]() {
+      if (area.size() >= 2) {
+        area << QPointF(area.back().x(), bottom);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ColorFromTColor(s_->color_));
+        painter->drawPolygon(area);
+        QPen pen(ColorFromTColor(s_->linePenColor_));
+        pen.setWidth(s_->lineWidth_);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolyline(top);
+      }
+      area.clear();
+      top.clear();
+    };
+    for (int i = first; i <= last; ++i) {
+      if (s_->null_[i] || !std::isfinite(ys[i])) {
+        flush();
+        continue;
+      }
+      const double px = key->coordToPixel(xs[i]);
+      const double py = std::clamp(value->coordToPixel(ys[i]), -1e6, 1e6);
+      if (area.isEmpty()) area << QPointF(px, bottom);
+      if (!top.isEmpty()) {
+        area << QPointF(px, top.back().y());
+        top << QPointF(px, top.back().y());
+      }
+      area << QPointF(px, py);
+      top << QPointF(px, py);
+    }
+    flush();
+  }
+  void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ColorFromTColor(s_->color_));
+    painter->drawRect(rect);
+  }
+
+ private:
+  ChartSeries* s_;
+};
+
+// Topmost layer: takes the scales as drawn, draws value marks and upright titles, then raises
+// the after-draw event.
+class OverlayLayer : public QCPLayerable {
+ public:
+  OverlayLayer(QCustomPlot* plot, Chart* chart) : QCPLayerable(plot, "overlay"), chart_(chart) {}
+  void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+    painter->setAntialiasing(false);
+  }
+  QRect clipRect() const override { return mParentPlot->viewport(); }
+  void draw(QCPPainter* painter) override { chart_->AfterDraw(painter); }
+
+ private:
+  Chart* chart_;
+};
+
+class PlotWidget : public QCustomPlot {
+ public:
+  PlotWidget(QWidget* parent, Chart* chart) : QCustomPlot(parent), chart_(chart) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    start_ = e->pos();
+    dragging_ = false;
+    button_ = e->button();
+    if (button_ == Qt::LeftButton && chart_->PlotRect().contains(start_)) {
+      if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, this);
+      band_->setGeometry(QRect(start_, QSize()));
+    }
+    last_ = start_;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if ((e->pos() - start_).manhattanLength() > 3) dragging_ = true;
+    if (!dragging_) return;
+    if (button_ == Qt::LeftButton && band_) {
+      band_->setGeometry(QRect(start_, e->pos()).normalized());
+      band_->show();
+    } else if (button_ == Qt::RightButton) {
+      const QPoint d = e->pos() - last_;
+      last_ = e->pos();
+      chart_->ScrollPixels(d.x(), d.y());
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (band_) band_->hide();
+    const QPoint end = e->pos();
+    if (button_ == Qt::LeftButton && dragging_ && band_) {
+      if (end.x() > start_.x() && end.y() > start_.y())
+        chart_->ZoomRect(QRect(start_, end));
+      else
+        chart_->UndoZoom();
+    } else if (!dragging_) {
+      if (button_ == Qt::LeftButton && chart_->OnLegendClick) {
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(layoutElementAt(end))) {
+          if (ChartSeries* s = chart_->SeriesOf(item->plottable())) chart_->OnLegendClick(s);
+        }
+      }
+      if (chart_->OnClick) chart_->OnClick();
+    }
+    dragging_ = false;
+    button_ = Qt::NoButton;
+  }
+  void mouseDoubleClickEvent(QMouseEvent*) override {
+    if (chart_->OnDblClick) chart_->OnDblClick();
+  }
+  void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+
+ private:
+  Chart* chart_;
+  QRubberBand* band_ = nullptr;
+  QPoint start_, last_;
+  Qt::MouseButton button_ = Qt::NoButton;
+  bool dragging_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// ChartAxis
+
+ChartAxis::ChartAxis(Chart* chart, AxisId id, QCPAxis* axis) : chart_(chart), id_(id), axis_(axis) {
+  axis_->setTicker(QSharedPointer<QCPAxisTicker>(new AxisTicker(this)));
+  axis_->grid()->setPen(QPen(QColor(128, 128, 128), 0, Qt::DotLine));
+  axis_->grid()->setZeroLinePen(Qt::NoPen);
+  axis_->setSubTicks(false);
+  Apply();
+}
+
+bool ChartAxis::SetMinimum(double v) {
+  if (!(v <= max_)) return false;
+  min_ = v;
+  Apply();
+  return true;
+}
+
+bool ChartAxis::SetMaximum(double v) {
+  if (!(v >= min_)) return false;
+  max_ = v;
+  Apply();
+  return true;
+}
+
+void ChartAxis::SetMinMax(double min, double max) {
+  if (std::isnan(min) || std::isnan(max)) return;
+  if (min > max) std::swap(min, max);
+  min_ = min;
+  max_ = max;
+  Apply();
+}
+
+void ChartAxis::SetIncrement(double inc) {
+  increment_ = std::isfinite(inc) && inc > 0 ? inc : 0;
+}
+
+void ChartAxis::SetTitle(const QString& title) {
+  title_ = title;
+  Apply();
+}
+
+void ChartAxis::SetTitleUpright(bool upright) {
+  upright_ = upright;
+  Apply();
+}
+
+void ChartAxis::SetValueFormat(const std::string& pattern) {
+  valueFormat_ = pattern;
+}
+void ChartAxis::SetDateTime(bool on) {
+  dateTime_ = on;
+}
+void ChartAxis::SetDateTimeFormat(const std::string& pattern) {
+  dateTimeFormat_ = pattern;
+}
+
+void ChartAxis::SetVisible(bool on) {
+  visible_ = on;
+  axis_->setVisible(on);
+}
+
+void ChartAxis::SetLabelColor(TColor c) {
+  const QColor q = ColorFromTColor(c);
+  axis_->setTickLabelColor(q);
+  axis_->setLabelColor(q);
+  axis_->setBasePen(QPen(q));
+  axis_->setTickPen(QPen(q));
+}
+
+void ChartAxis::SetGridColor(TColor c) {
+  axis_->grid()->setPen(QPen(ColorFromTColor(c), 0, Qt::DotLine));
+}
+
+void ChartAxis::SetGridVisible(bool on) {
+  axis_->grid()->setVisible(on);
+}
+
+void ChartAxis::Apply() {
+  // The library widens an empty range by itself; the stored bounds stay as set.
+  axis_->setRange(min_, max_ > min_ ? max_ : min_ + 1e-9 * std::max(1.0, std::fabs(min_)));
+  axis_->setLabel(upright_ ? QString() : title_);
+  axis_->setLabelPadding(upright_ ? QFontMetrics(axis_->labelFont()).height() + 4 : 5);
+}
+
+void ChartAxis::TakeSnapshot(const QRect& plot) {
+  snap_.lo = min_;
+  snap_.hi = max_;
+  if (Vertical()) {
+    snap_.offset = plot.bottom();
+    snap_.length = plot.height();
+  } else {
+    snap_.offset = plot.left();
+    snap_.length = plot.width();
+  }
+}
+
+double ChartAxis::ValueAtPixel(double pixel) const {
+  const double span = snap_.hi - snap_.lo;
+  if (snap_.length <= 0) return snap_.lo;
+  const double frac =
+      Vertical() ? (snap_.offset - pixel) / snap_.length : (pixel - snap_.offset) / snap_.length;
+  return snap_.lo + frac * span;
+}
+
+int ChartAxis::PixelOfValue(double value) const {
+  const double span = snap_.hi - snap_.lo;
+  const double frac = span != 0 ? (value - snap_.lo) / span : 0;
+  const double px =
+      Vertical() ? snap_.offset - frac * snap_.length : snap_.offset + frac * snap_.length;
+  return static_cast<int>(std::lround(std::clamp(px, -1e9, 1e9)));
+}
+
+QString ChartAxis::LabelText(double value) const {
+  if (dateTime_) return QString::fromStdString(FormatDateTimeDays(dateTimeFormat_, value));
+  // Ticks that should be zero come out as tiny residues of the step arithmetic.
+  if (increment_ > 0 && std::fabs(value) < increment_ * 1e-6) value = 0;
+  return QString::fromStdString(FormatAxisNumber(valueFormat_, value));
+}
+
+// ---------------------------------------------------------------------------------------------
+// ChartSeries
+
+ChartSeries::ChartSeries(Chart* chart, SeriesKind kind) : chart_(chart), kind_(kind) {
+  if (kind == SeriesKind::Points) pointerVisible_ = true;
+}
+
+void ChartSeries::SetTitle(const QString& t) {
+  title_ = t;
+  Restyle();
+}
+void ChartSeries::SetColor(TColor c) {
+  color_ = c;
+  Restyle();
+}
+void ChartSeries::SetLinePenColor(TColor c) {
+  linePenColor_ = c;
+  Restyle();
+}
+void ChartSeries::SetLineWidth(int w) {
+  lineWidth_ = std::max(1, w);
+  Restyle();
+}
+void ChartSeries::SetActive(bool on) {
+  active_ = on;
+  Restyle();
+}
+void ChartSeries::SetShowInLegend(bool on) {
+  inLegend_ = on;
+  Restyle();
+}
+void ChartSeries::SetVertAxis(AxisId axis) {
+  if (axis == AxisId::Bottom || axis == vertAxis_) return;
+  vertAxis_ = axis;
+  chart_->RebuildPlottable(this);
+}
+void ChartSeries::SetXOrderNone(bool on) {
+  if (on == orderNone_) return;
+  orderNone_ = on;
+  chart_->RebuildPlottable(this);
+}
+void ChartSeries::SetMarksVisible(bool on) {
+  marksVisible_ = on;
+}
+void ChartSeries::SetMarksStyle(MarkStyle s) {
+  markStyle_ = s;
+}
+void ChartSeries::SetPointerVisible(bool on) {
+  pointerVisible_ = on;
+  Restyle();
+}
+void ChartSeries::SetPointer(PointerStyle s) {
+  pointer_ = s;
+  Restyle();
+}
+void ChartSeries::SetBarWidth(int px) {
+  barWidth_ = std::max(1, px);
+  Restyle();
+}
+
+int ChartSeries::Add(double x, double y) {
+  int index = Count();
+  if (!orderNone_ && !x_.empty() && x < x_.back())
+    index = static_cast<int>(std::upper_bound(x_.begin(), x_.end(), x) - x_.begin());
+  x_.insert(x_.begin() + index, x);
+  y_.insert(y_.begin() + index, y);
+  null_.insert(null_.begin() + index, 0);
+  Changed(index);
+  return index;
+}
+
+int ChartSeries::AddNull(double x) {
+  const int index = Add(x, 0);
+  null_[index] = 1;
+  return index;
+}
+
+void ChartSeries::Clear() {
+  x_.clear();
+  y_.clear();
+  null_.clear();
+  Changed(0);
+}
+
+void ChartSeries::Delete(int index, int count) {
+  if (index < 0 || count <= 0 || index >= Count()) return;
+  count = std::min(count, Count() - index);
+  x_.erase(x_.begin() + index, x_.begin() + index + count);
+  y_.erase(y_.begin() + index, y_.begin() + index + count);
+  null_.erase(null_.begin() + index, null_.begin() + index + count);
+  Changed(index);
+}
+
+void ChartSeries::Assign(std::vector<double> xs, std::vector<double> ys) {
+  const size_t n = std::min(xs.size(), ys.size());
+  xs.resize(n);
+  ys.resize(n);
+  if (!orderNone_ && !std::is_sorted(xs.begin(), xs.end())) {
+    std::vector<size_t> idx(n);
+    for (size_t i = 0; i < n; ++i) idx[i] = i;
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return xs[a] < xs[b]; });
+    std::vector<double> sx(n), sy(n);
+    for (size_t i = 0; i < n; ++i) {
+      sx[i] = xs[idx[i]];
+      sy[i] = ys[idx[i]];
+    }
+    xs.swap(sx);
+    ys.swap(sy);
+  }
+  x_ = std::move(xs);
+  y_ = std::move(ys);
+  null_.assign(n, 0);
+  Changed(0);
+}
+
+void ChartSeries::Changed(int fromIndex) {
+  syncedFrom_ = std::min(syncedFrom_, fromIndex);
+}
+
+void ChartSeries::Restyle() {
+  QCPAbstractPlottable* p = plottable_;
+  if (!p) return;
+  p->setVisible(active_);
+  p->setName(title_);
+  const QColor c = ColorFromTColor(color_);
+  QPen pen(c);
+  pen.setWidth(lineWidth_);
+  if (inLegend_ && active_)
+    p->addToLegend();
+  else
+    p->removeFromLegend();
+  const QCPScatterStyle scatter = pointerVisible_
+                                      ? QCPScatterStyle(ShapeOf(pointer_), QColor(Qt::black), c, 8)
+                                      : QCPScatterStyle(QCPScatterStyle::ssNone);
+  if (auto* g = qobject_cast<QCPGraph*>(p)) {
+    g->setPen(kind_ == SeriesKind::Points ? QPen(Qt::NoPen) : pen);
+    g->setLineStyle(kind_ == SeriesKind::Points ? QCPGraph::lsNone : QCPGraph::lsLine);
+    g->setScatterStyle(scatter);
+  } else if (auto* cv = qobject_cast<QCPCurve*>(p)) {
+    cv->setPen(kind_ == SeriesKind::Points ? QPen(Qt::NoPen) : pen);
+    cv->setLineStyle(kind_ == SeriesKind::Points ? QCPCurve::lsNone : QCPCurve::lsLine);
+    cv->setScatterStyle(scatter);
+  } else if (auto* b = qobject_cast<QCPBars*>(p)) {
+    b->setPen(QPen(Qt::black));
+    b->setBrush(c);
+    b->setWidthType(QCPBars::wtAbsolute);
+    b->setWidth(barWidth_);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chart
+
+struct Chart::Saved {
+  ChartAxis::Snapshot left, right, bottom;
+  QRect plot;
+};
+
+Chart::Chart(QWidget* parent) : plot_(new PlotWidget(parent, this)) {
+  plot_->setAntialiasedElements(QCP::aeNone);
+  plot_->setNotAntialiasedElements(QCP::aeAll);
+  plot_->setNoAntialiasingOnDrag(true);
+  plot_->setPlottingHint(QCP::phFastPolylines, true);
+  plot_->setInteractions(QCP::Interactions());
+  plot_->xAxis2->setVisible(false);
+  plot_->yAxis2->setVisible(true);
+  left_.reset(new ChartAxis(this, AxisId::Left, plot_->yAxis));
+  right_.reset(new ChartAxis(this, AxisId::Right, plot_->yAxis2));
+  bottom_.reset(new ChartAxis(this, AxisId::Bottom, plot_->xAxis));
+  overlay_ = new OverlayLayer(plot_, this);
+  plot_->legend->setVisible(false);
+  QObject::connect(plot_, &QCustomPlot::beforeReplot, plot_, [this] { SyncSeries(); });
+  ApplyLook();
+  plotRect_ = plot_->axisRect()->rect();
+}
+
+Chart::~Chart() {
+  // The widget may be owned by a parent; it must not call back into a dead chart.
+  QObject::disconnect(plot_, nullptr, nullptr, nullptr);
+  if (!plot_->parent()) delete plot_;
+}
+
+QWidget* Chart::Widget() {
+  return plot_;
+}
+QCustomPlot* Chart::Plot() {
+  return plot_;
+}
+
+ChartAxis& Chart::Axis(AxisId id) {
+  switch (id) {
+    case AxisId::Left:
+      return *left_;
+    case AxisId::Right:
+      return *right_;
+    case AxisId::Bottom:
+      return *bottom_;
+  }
+  return *left_;
+}
+
+ChartSeries* Chart::AddSeries(SeriesKind kind, const QString& title) {
+  series_.emplace_back(new ChartSeries(this, kind));
+  ChartSeries* s = series_.back().get();
+  s->title_ = title;
+  RebuildPlottable(s);
+  return s;
+}
+
+void Chart::RebuildPlottable(ChartSeries* s) {
+  if (s->plottable_) plot_->removePlottable(s->plottable_);
+  QCPAxis* key = plot_->xAxis;
+  QCPAxis* value = s->vertAxis_ == AxisId::Right ? plot_->yAxis2 : plot_->yAxis;
+  switch (s->kind_) {
+    case SeriesKind::StairsArea:
+      s->plottable_ = new StairsPlottable(s, key, value);
+      break;
+    case SeriesKind::Bars:
+      s->plottable_ = new QCPBars(key, value);
+      break;
+    case SeriesKind::Line:
+    case SeriesKind::Points:
+      if (s->orderNone_)
+        s->plottable_ = new QCPCurve(key, value);
+      else
+        s->plottable_ = new QCPGraph(key, value);
+      break;
+  }
+  s->syncedFrom_ = 0;
+  s->Restyle();
+}
+
+void Chart::RemoveSeries(ChartSeries* s) {
+  const int i = IndexOf(s);
+  if (i < 0) return;
+  plot_->removePlottable(s->plottable_);
+  series_.erase(series_.begin() + i);
+}
+
+int Chart::IndexOf(const ChartSeries* s) const {
+  for (size_t i = 0; i < series_.size(); ++i)
+    if (series_[i].get() == s) return static_cast<int>(i);
+  return -1;
+}
+
+ChartSeries* Chart::SeriesOf(QCPAbstractPlottable* p) const {
+  for (const auto& s : series_)
+    if (s->plottable_ == p) return s.get();
+  return nullptr;
+}
+
+void Chart::SetBackColor(TColor c) {
+  backColor_ = c;
+  ApplyLook();
+}
+
+void Chart::SetPanelColor(TColor c) {
+  panelColor_ = c;
+  ApplyLook();
+}
+
+void Chart::ApplyLook() {
+  plot_->setBackground(ColorFromTColor(panelColor_));
+  plot_->axisRect()->setBackground(ColorFromTColor(backColor_));
+}
+
+void Chart::SetTitle(const QStringList& lines) {
+  titleLines_ = lines;
+  if (lines.isEmpty()) {
+    if (titleElement_) {
+      plot_->plotLayout()->remove(titleElement_);
+      plot_->plotLayout()->simplify();
+      titleElement_ = nullptr;
+    }
+    return;
+  }
+  if (!titleElement_) {
+    plot_->plotLayout()->insertRow(0);
+    titleElement_ = new QCPTextElement(plot_, QString());
+    plot_->plotLayout()->addElement(0, 0, titleElement_);
+  }
+  titleElement_->setText(lines.join('\n'));
+}
+
+void Chart::SetLegendVisible(bool on) {
+  plot_->legend->setVisible(on);
+}
+bool Chart::LegendVisible() const {
+  return plot_->legend->visible();
+}
+
+void Chart::SyncSeries() {
+  for (auto& sp : series_) {
+    ChartSeries* s = sp.get();
+    const int n = s->Count();
+    QCPAbstractPlottable* p = s->plottable_;
+    if (auto* g = qobject_cast<QCPGraph*>(p)) {
+      const int have = g->dataCount();
+      int from = s->syncedFrom_ >= have ? have : 0;
+      if (from == 0) g->data()->clear();
+      if (from < n) {
+        QVector<QCPGraphData> tail;
+        tail.reserve(n - from);
+        for (int i = from; i < n; ++i) tail.append({s->x_[i], s->null_[i] ? kNaN : s->y_[i]});
+        g->data()->add(tail, true);
+      }
+    } else if (auto* cv = qobject_cast<QCPCurve*>(p)) {
+      if (s->syncedFrom_ < n || cv->dataCount() != n) {
+        QVector<QCPCurveData> all;
+        all.reserve(n);
+        for (int i = 0; i < n; ++i)
+          all.append({double(i), s->x_[i], s->null_[i] ? kNaN : s->y_[i]});
+        cv->data()->set(all, true);
+      }
+    } else if (auto* b = qobject_cast<QCPBars*>(p)) {
+      if (s->syncedFrom_ < n || b->dataCount() != n) {
+        QVector<QCPBarsData> all;
+        all.reserve(n);
+        for (int i = 0; i < n; ++i)
+          if (!s->null_[i]) all.append({s->x_[i], s->y_[i]});
+        b->data()->set(all, true);
+      }
+      b->setBaseValue(Axis(s->vertAxis_).Minimum());  // bars stand on the bottom of the plot
+    }
+    s->syncedFrom_ = n;
+  }
+  // Label density follows the plot size, as the labels must not overlap.
+  const QRect r = plot_->axisRect()->rect();
+  for (ChartAxis* a : {left_.get(), right_.get(), bottom_.get()}) {
+    auto t = a->axis_->ticker();
+    const int len = a->Vertical() ? r.height() : r.width();
+    t->setTickCount(std::max(2, len / (a->Vertical() ? 40 : 80)));
+  }
+}
+
+void Chart::AfterDraw(QCPPainter* painter) {
+  plotRect_ = plot_->axisRect()->rect();
+  for (ChartAxis* a : {left_.get(), right_.get(), bottom_.get()}) a->TakeSnapshot(plotRect_);
+  painter->save();
+  painter->setAntialiasing(false);
+  // Value marks of the series that show them: the y (or x) value above each point.
+  QFontMetrics fm(painter->font());
+  for (const auto& s : series_) {
+    if (!s->active_ || !s->marksVisible_) continue;
+    const ChartAxis& v = Axis(s->vertAxis_);
+    painter->setClipRect(plotRect_);
+    for (int i = 0; i < s->Count(); ++i) {
+      if (s->null_[i]) continue;
+      const double x = s->x_[i], y = s->y_[i];
+      if (x < bottom_->Minimum() || x > bottom_->Maximum()) continue;
+      const QString text =
+          s->markStyle_ == MarkStyle::XValue ? bottom_->LabelText(x) : v.LabelText(y);
+      const int px = bottom_->PixelOfValue(x), py = v.PixelOfValue(y);
+      QRect box(0, 0, fm.horizontalAdvance(text) + 4, fm.height());
+      box.moveCenter(QPoint(px, py - 8 - fm.height() / 2));
+      painter->setPen(QPen(Qt::black));
+      painter->drawLine(QLineF(px, py, px, box.bottom()));
+      painter->fillRect(box, ColorFromTColor(clInfoBk));
+      painter->drawRect(box);
+      painter->drawText(box, Qt::AlignCenter, text);
+    }
+    painter->setClipping(false);
+  }
+  // Upright axis titles (the library only rotates them).
+  for (ChartAxis* a : {left_.get(), right_.get()}) {
+    if (!a->upright_ || !a->visible_ || a->title_.isEmpty()) continue;
+    const int w = fm.horizontalAdvance(a->title_);
+    const int y = plotRect_.center().y() + fm.ascent() / 2;
+    const int x = a->id_ == AxisId::Left ? 2 : plot_->width() - w - 2;
+    painter->setPen(a->axis_->labelColor());
+    painter->drawText(x, y, a->title_);
+  }
+  painter->restore();
+  if (OnAfterDraw) {
+    painter->save();
+    ChartCanvas canvas(*painter, *this);
+    OnAfterDraw(canvas);
+    painter->restore();
+  }
+}
+
+void Chart::SaveUndo() {
+  if (zoomed_) return;
+  undo_[0] = left_->min_;
+  undo_[1] = left_->max_;
+  undo_[2] = right_->min_;
+  undo_[3] = right_->max_;
+  undo_[4] = bottom_->min_;
+  undo_[5] = bottom_->max_;
+  zoomed_ = true;
+}
+
+void Chart::ZoomPercent(double percent) {
+  if (!(percent > 0) || !std::isfinite(percent)) return;
+  SaveUndo();
+  for (ChartAxis* a : {left_.get(), right_.get(), bottom_.get()}) {
+    const double c = (a->min_ + a->max_) / 2, half = (a->max_ - a->min_) / 2 * 100.0 / percent;
+    a->SetMinMax(c - half, c + half);
+  }
+  if (OnZoom) OnZoom();
+  Invalidate();
+}
+
+void Chart::ZoomRect(const QRect& pixels) {
+  const QRect r = pixels.normalized();
+  if (r.width() <= 0 || r.height() <= 0) return;
+  SaveUndo();
+  // Pixel edges as the plot itself maps them: the whole plot rectangle is the whole range.
+  const double x0 = bottom_->ValueAtPixel(r.left()), x1 = bottom_->ValueAtPixel(r.right() + 1);
+  const double l0 = left_->ValueAtPixel(r.bottom()), l1 = left_->ValueAtPixel(r.top() - 1);
+  const double r0 = right_->ValueAtPixel(r.bottom()), r1 = right_->ValueAtPixel(r.top() - 1);
+  bottom_->SetMinMax(x0, x1);
+  left_->SetMinMax(l0, l1);
+  right_->SetMinMax(r0, r1);
+  if (OnZoom) OnZoom();
+  Invalidate();
+}
+
+void Chart::UndoZoom() {
+  if (zoomed_) {
+    left_->SetMinMax(undo_[0], undo_[1]);
+    right_->SetMinMax(undo_[2], undo_[3]);
+    bottom_->SetMinMax(undo_[4], undo_[5]);
+    zoomed_ = false;
+  }
+  if (OnUndoZoom) OnUndoZoom();
+  Invalidate();
+}
+
+void Chart::ScrollPixels(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  // Dragging the picture right shows smaller x; dragging it down shows larger y.
+  const double bx =
+      bottom_->ValueAtPixel(plotRect_.left() - dx) - bottom_->ValueAtPixel(plotRect_.left());
+  bottom_->SetMinMax(bottom_->min_ + bx, bottom_->max_ + bx);
+  for (ChartAxis* a : {left_.get(), right_.get()}) {
+    const double d = a->ValueAtPixel(plotRect_.bottom() - dy) - a->ValueAtPixel(plotRect_.bottom());
+    a->SetMinMax(a->min_ + d, a->max_ + d);
+  }
+  if (OnScroll) OnScroll();
+  Repaint();
+}
+
+void Chart::Repaint() {
+  plot_->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void Chart::Invalidate() {
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void Chart::SetPlotRect(const QRect& r) {
+  plotRect_ = r;
+  for (ChartAxis* a : {left_.get(), right_.get(), bottom_.get()}) a->TakeSnapshot(r);
+}
+
+Chart::Saved Chart::SaveSnapshots() const {
+  return {left_->snap_, right_->snap_, bottom_->snap_, plotRect_};
+}
+
+void Chart::RestoreSnapshots(const Saved& s) {
+  left_->snap_ = s.left;
+  right_->snap_ = s.right;
+  bottom_->snap_ = s.bottom;
+  plotRect_ = s.plot;
+}
+
+QImage Chart::RenderImage(QSize size, bool onWhite) {
+  if (size.isEmpty()) size = plot_->size();
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const TColor panel = panelColor_;
+  if (onWhite) SetPanelColor(clWhite);
+  RenderTo(image, size);
+  if (onWhite) SetPanelColor(panel);
+  return image;
+}
+
+void Chart::RenderTo(QPaintDevice& device, QSize size) {
+  const Saved saved = SaveSnapshots();
+  const bool sameSize = size == plot_->size();
+  SyncSeries();
+  {
+    QCPPainter painter(&device);
+    // Lays the plot out for the given size and draws every layer in order.
+    plot_->toPainter(&painter, size.width(), size.height());
+  }
+  if (!sameSize) {
+    RestoreSnapshots(saved);
+    plot_->replot(QCustomPlot::rpQueuedReplot);  // lay out for the widget again
+  }
+}
+
+}  // namespace vrk::chart

@@ -1,0 +1,271 @@
+#pragma once
+// The chart the views draw on: left, right and bottom axes, stairs-area, line, point and bar
+// series, zoom and scroll by mouse and by call, an after-draw canvas and pixel/value
+// conversion with the scale as last drawn. The series points held here are the truth; the
+// plotting library only gets copies.
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/color.h"
+
+class QCustomPlot;
+class QCPAxis;
+class QCPAbstractPlottable;
+class QCPPainter;
+class QCPTextElement;
+class QMouseEvent;
+class QPaintDevice;
+class QWidget;
+
+namespace vrk::chart {
+
+class Chart;
+class ChartCanvas;
+class PlotWidget;
+
+enum class AxisId { Left, Right, Bottom };
+
+class ChartAxis {
+ public:
+  double Minimum() const { return min_; }
+  double Maximum() const { return max_; }
+  // Like the component the views were written for, a bound that would put the minimum above
+  // the maximum is refused (returns false, nothing changes).
+  bool SetMinimum(double v);
+  bool SetMaximum(double v);
+  void SetMinMax(double min, double max);  // both at once; swapped when given in reverse
+
+  double Increment() const { return increment_; }
+  void SetIncrement(double inc);
+  QString Title() const { return title_; }
+  void SetTitle(const QString& title);
+  bool TitleUpright() const { return upright_; }
+  void SetTitleUpright(bool upright);
+  std::string ValueFormat() const { return valueFormat_; }
+  void SetValueFormat(const std::string& pattern);
+  bool DateTime() const { return dateTime_; }
+  void SetDateTime(bool on);
+  std::string DateTimeFormat() const { return dateTimeFormat_; }
+  void SetDateTimeFormat(const std::string& pattern);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool on);
+  void SetLabelColor(TColor c);
+  void SetGridColor(TColor c);
+  void SetGridVisible(bool on);
+  bool Vertical() const { return id_ != AxisId::Bottom; }
+  AxisId Id() const { return id_; }
+
+  // Conversions with the scale of the last draw (range and plot rectangle of that draw).
+  double ValueAtPixel(double pixel) const;
+  int PixelOfValue(double value) const;
+  double DrawnMinimum() const { return snap_.lo; }
+  double DrawnMaximum() const { return snap_.hi; }
+
+  QString LabelText(double value) const;  // a tick label as the axis shows it
+
+ private:
+  friend class Chart;
+  struct Snapshot {
+    double lo = 0, hi = 1;
+    double offset = 0, length = 1;  // pixel of lo; pixels from lo to hi (up for vertical)
+  };
+  ChartAxis(Chart* chart, AxisId id, QCPAxis* axis);
+  void Apply();
+  void TakeSnapshot(const QRect& plot);
+
+  Chart* chart_;
+  AxisId id_;
+  QCPAxis* axis_;
+  double min_ = 0, max_ = 10, increment_ = 0;
+  QString title_;
+  bool upright_ = false;
+  std::string valueFormat_ = "###0.###";
+  bool dateTime_ = false;
+  std::string dateTimeFormat_ = "hh:nn:ss";
+  bool visible_ = true;
+  Snapshot snap_;
+};
+
+enum class SeriesKind { StairsArea, Line, Points, Bars };
+
+// The nine point symbols, in the order the configuration stores them.
+enum class PointerStyle {
+  Rectangle = 0,
+  Circle,
+  Triangle,
+  DownTriangle,
+  Cross,
+  DiagCross,
+  Star,
+  Diamond,
+  SmallDot
+};
+
+enum class MarkStyle { Value, XValue };
+
+class ChartSeries {
+ public:
+  SeriesKind Kind() const { return kind_; }
+  QString Title() const { return title_; }
+  void SetTitle(const QString& t);
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  // Outline of an area series (TeeChart draws it black unless told otherwise).
+  TColor LinePenColor() const { return linePenColor_; }
+  void SetLinePenColor(TColor c);
+  int LineWidth() const { return lineWidth_; }
+  void SetLineWidth(int w);
+  bool Active() const { return active_; }
+  void SetActive(bool on);
+  bool ShowInLegend() const { return inLegend_; }
+  void SetShowInLegend(bool on);
+  AxisId VertAxis() const { return vertAxis_; }
+  void SetVertAxis(AxisId axis);
+  // Insertion order instead of ascending x (cursor lines).
+  bool XOrderNone() const { return orderNone_; }
+  void SetXOrderNone(bool on);
+
+  bool MarksVisible() const { return marksVisible_; }
+  void SetMarksVisible(bool on);
+  MarkStyle MarksStyle() const { return markStyle_; }
+  void SetMarksStyle(MarkStyle s);
+  bool PointerVisible() const { return pointerVisible_; }
+  void SetPointerVisible(bool on);
+  PointerStyle Pointer() const { return pointer_; }
+  void SetPointer(PointerStyle s);
+  int BarWidth() const { return barWidth_; }  // pixels
+  void SetBarWidth(int px);
+
+  // Points. Ascending series keep their points sorted by x (equal x keep insertion order).
+  int Add(double x, double y);
+  int AddNull(double x);  // a point that breaks the line
+  void Clear();
+  void Delete(int index, int count = 1);
+  void Assign(std::vector<double> xs, std::vector<double> ys);  // xs in order for ascending
+  int Count() const { return static_cast<int>(x_.size()); }
+  double X(int i) const { return x_[i]; }
+  double Y(int i) const { return y_[i]; }
+  bool IsNull(int i) const { return null_[i] != 0; }
+  const std::vector<double>& Xs() const { return x_; }
+  const std::vector<double>& Ys() const { return y_; }
+
+ private:
+  friend class Chart;
+  friend class StairsPlottable;
+  friend class OverlayLayer;
+  ChartSeries(Chart* chart, SeriesKind kind);
+  void Changed(int fromIndex);  // points from fromIndex on changed
+  void Restyle();
+
+  Chart* chart_;
+  SeriesKind kind_;
+  QString title_;
+  TColor color_ = clRed;
+  TColor linePenColor_ = clBlack;
+  int lineWidth_ = 1;
+  bool active_ = true;
+  bool inLegend_ = true;
+  AxisId vertAxis_ = AxisId::Left;
+  bool orderNone_ = false;
+  bool marksVisible_ = false;
+  MarkStyle markStyle_ = MarkStyle::Value;
+  bool pointerVisible_ = false;
+  PointerStyle pointer_ = PointerStyle::Rectangle;
+  int barWidth_ = 8;
+  std::vector<double> x_, y_;
+  std::vector<uint8_t> null_;
+  QCPAbstractPlottable* plottable_ = nullptr;
+  int syncedFrom_ = 0;  // points before this index are already in the plottable
+};
+
+class Chart {
+ public:
+  explicit Chart(QWidget* parent = nullptr);
+  ~Chart();
+  Chart(const Chart&) = delete;
+  Chart& operator=(const Chart&) = delete;
+
+  QWidget* Widget();  // the widget to put in a layout
+  QCustomPlot* Plot();
+
+  ChartAxis& LeftAxis() { return *left_; }
+  ChartAxis& RightAxis() { return *right_; }
+  ChartAxis& BottomAxis() { return *bottom_; }
+  ChartAxis& Axis(AxisId id);
+
+  ChartSeries* AddSeries(SeriesKind kind, const QString& title = {});
+  void RemoveSeries(ChartSeries* s);
+  int SeriesCount() const { return static_cast<int>(series_.size()); }
+  ChartSeries* Series(int i) const { return series_[i].get(); }
+  int IndexOf(const ChartSeries* s) const;  // -1 when not in the chart
+
+  TColor BackColor() const { return backColor_; }
+  void SetBackColor(TColor c);  // plotting area
+  TColor PanelColor() const { return panelColor_; }
+  void SetPanelColor(TColor c);  // around it
+  void SetTitle(const QStringList& lines);
+  QStringList Title() const { return titleLines_; }
+  void SetLegendVisible(bool on);
+  bool LegendVisible() const;
+
+  // Events, raised on the main thread.
+  std::function<void()> OnZoom, OnScroll, OnUndoZoom, OnClick, OnDblClick;
+  std::function<void(ChartCanvas&)> OnAfterDraw;
+  std::function<void(ChartSeries*)> OnLegendClick;
+
+  // Zoom operations; each raises its event after setting the axes, before any redraw, so that
+  // the handler still converts with the scale as last drawn.
+  void ZoomPercent(double percent);  // > 100 zooms in about the centres
+  void ZoomRect(const QRect& pixels);
+  void UndoZoom();                    // back to the scales before the first zoom, then OnUndoZoom
+  void ScrollPixels(int dx, int dy);  // as a right-button drag by (dx, dy), then OnScroll
+  bool Zoomed() const { return zoomed_; }
+
+  void Repaint();     // draw now
+  void Invalidate();  // draw at the next event loop pass
+
+  // The plotting area as last drawn (widget pixels, right and bottom inclusive).
+  QRect PlotRect() const { return plotRect_; }
+  // A plot rectangle read back from a configuration: counts as last drawn until the next draw.
+  void SetPlotRect(const QRect& r);
+
+  // The whole chart drawn synchronously into an image (size: the widget's when empty).
+  QImage RenderImage(QSize size = {}, bool onWhite = false);
+
+  // Draws the chart on any paint device (image, metafile); the scales as last drawn stay.
+  void RenderTo(QPaintDevice& device, QSize size);
+
+ private:
+  friend class ChartAxis;
+  friend class ChartSeries;
+  friend class OverlayLayer;
+  friend class PlotWidget;
+  void SyncSeries();
+  void AfterDraw(QCPPainter* painter);
+  void SaveUndo();
+  void ApplyLook();
+  ChartSeries* SeriesOf(QCPAbstractPlottable* p) const;
+  void RebuildPlottable(ChartSeries* s);
+  struct Saved;
+  Saved SaveSnapshots() const;
+  void RestoreSnapshots(const Saved& s);
+
+  PlotWidget* plot_;
+  std::unique_ptr<ChartAxis> left_, right_, bottom_;
+  std::vector<std::unique_ptr<ChartSeries>> series_;
+  class OverlayLayer* overlay_ = nullptr;
+  QCPTextElement* titleElement_ = nullptr;
+  QStringList titleLines_;
+  TColor backColor_ = clWhite, panelColor_ = clBtnFace;
+  QRect plotRect_;
+  bool zoomed_ = false;
+  double undo_[6] = {};
+};
+
+}  // namespace vrk::chart
