@@ -1,0 +1,1 @@
+vrk_fuzz(platform_text platform_text.cpp DEPS platform)
