@@ -65,6 +65,7 @@ bool MeasureEngine::AllocResultBuffers() {
   AverageCount = 0;
   AverageStart = 0.0;
   ResultHistory = {};
+  ModeBinToSend = ModeBinSent = CurrentSignal = 0;
   // The previous session's last record kind must not gate this session's packets.
   LastBlockResult = 0;
   MeterStatusState = 1;

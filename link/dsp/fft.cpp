@@ -1,11 +1,7 @@
 #include "link/dsp/fft.h"
 
-// The transform is the hot loop of every record: let the compiler unroll and vectorise it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("O3")
-#endif
-
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -19,9 +15,12 @@ constexpr int kMaxTable = 8192;
 
 struct Twiddles {
   std::vector<float> re, im;
+  // The same twiddles laid out for two butterflies per vector: stage h starts at 2 (h - 1) and
+  // holds (c, c) and (-s, s) for each m.
+  std::vector<float> vre, vim;
   // Swap pairs of the bit-reversal permutation for n = 2^k, k = 0..13.
   std::vector<std::pair<int, int>> swaps[14];
-  Twiddles() : re(kMaxTable - 1), im(kMaxTable - 1) {
+  Twiddles() : re(kMaxTable - 1), im(kMaxTable - 1), vre(2 * kMaxTable), vim(2 * kMaxTable) {
     for (int k = 1; k < 14; ++k) {
       const int n = 1 << k;
       for (int i = 0; i < n; ++i) {
@@ -36,10 +35,32 @@ struct Twiddles {
         const double a = 6.28318530717958647692 * m / len;
         re[half - 1 + m] = static_cast<float>(std::cos(a));
         im[half - 1 + m] = static_cast<float>(std::sin(a));
+        vre[2 * (half - 1) + 2 * m] = vre[2 * (half - 1) + 2 * m + 1] = re[half - 1 + m];
+        vim[2 * (half - 1) + 2 * m] = -im[half - 1 + m];
+        vim[2 * (half - 1) + 2 * m + 1] = im[half - 1 + m];
       }
     }
   }
 };
+
+// Two complex values (re, im, re, im) per vector.
+typedef float V4 __attribute__((vector_size(16)));
+
+inline V4 Load(const float* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store(float* p, V4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline V4 Swap(V4 v) {
+  return __builtin_shufflevector(v, v, 1, 0, 3, 2);
+}
+// t * b for two pairs, with t given as (c, c) and (-s, s).
+inline V4 Mul(V4 tr, V4 ti, V4 b) {
+  return tr * b + ti * Swap(b);
+}
 
 const Twiddles& Table() {
   static const Twiddles t;
@@ -120,41 +141,35 @@ void ComplexFft(float* d, int n, int sign) {
     }
     half = 4;
   }
-  // Two radix-2 stages at a time (lengths 2h and 4h) in one pass over the data; the
-  // arithmetic is that of the two stages, with the quarter-turn twiddle applied exactly.
+  // Two radix-2 stages at a time (lengths 2h and 4h) in one pass over the data, two
+  // butterflies per vector; the arithmetic is that of the two stages, with the quarter-turn
+  // twiddle applied exactly.
+  const V4 sgv = {sg, sg, sg, sg};
+  const V4 jv = {-sg, sg, -sg, sg};
   for (; 4 * half <= n && 4 * half <= kMaxTable; half *= 4) {
-    const float* w1r = &tw.re[half - 1];
-    const float* w1i = &tw.im[half - 1];
-    const float* w2r = &tw.re[2 * half - 1];
-    const float* w2i = &tw.im[2 * half - 1];
+    const float* w1r = &tw.vre[2 * (half - 1)];
+    const float* w1i = &tw.vim[2 * (half - 1)];
+    const float* w2r = &tw.vre[2 * (2 * half - 1)];
+    const float* w2i = &tw.vim[2 * (2 * half - 1)];
     for (int base = 0; base < n; base += 4 * half) {
       float* a = d + 2 * base;
       float* b = a + 2 * half;
       float* c = b + 2 * half;
       float* e = c + 2 * half;
-      for (int m = 0; m < half; ++m) {
-        const float t1r = w1r[m], t1i = sg * w1i[m];
-        const float t2r = w2r[m], t2i = sg * w2i[m];
-        const float ar = a[2 * m], ai = a[2 * m + 1];
-        const float cr = c[2 * m], ci = c[2 * m + 1];
-        const float br0 = b[2 * m], bi0 = b[2 * m + 1];
-        const float er0 = e[2 * m], ei0 = e[2 * m + 1];
-        const float br = t1r * br0 - t1i * bi0, bi = t1r * bi0 + t1i * br0;
-        const float er = t1r * er0 - t1i * ei0, ei = t1r * ei0 + t1i * er0;
-        const float p0r = ar + br, p0i = ai + bi, p1r = ar - br, p1i = ai - bi;
-        const float q0r = cr + er, q0i = ci + ei, q1r = cr - er, q1i = ci - ei;
+      for (int m = 0; m < 2 * half; m += 4) {
+        const V4 t1r = Load(w1r + m), t1i = Load(w1i + m) * sgv;
+        const V4 t2r = Load(w2r + m), t2i = Load(w2i + m) * sgv;
+        const V4 av = Load(a + m), cv = Load(c + m);
+        const V4 bv = Mul(t1r, t1i, Load(b + m));
+        const V4 ev = Mul(t1r, t1i, Load(e + m));
+        const V4 p0 = av + bv, p1 = av - bv, q0 = cv + ev, q1 = cv - ev;
         // Second stage: W^m on (p0, q0), W^(m+h) = W^m * (sign i) on (p1, q1).
-        const float u0r = t2r * q0r - t2i * q0i, u0i = t2r * q0i + t2i * q0r;
-        const float v0r = t2r * q1r - t2i * q1i, v0i = t2r * q1i + t2i * q1r;
-        const float u1r = -sg * v0i, u1i = sg * v0r;
-        a[2 * m] = p0r + u0r;
-        a[2 * m + 1] = p0i + u0i;
-        c[2 * m] = p0r - u0r;
-        c[2 * m + 1] = p0i - u0i;
-        b[2 * m] = p1r + u1r;
-        b[2 * m + 1] = p1i + u1i;
-        e[2 * m] = p1r - u1r;
-        e[2 * m + 1] = p1i - u1i;
+        const V4 u0 = Mul(t2r, t2i, q0);
+        const V4 u1 = Swap(Mul(t2r, t2i, q1)) * jv;
+        Store(a + m, p0 + u0);
+        Store(c + m, p0 - u0);
+        Store(b + m, p1 + u1);
+        Store(e + m, p1 - u1);
       }
     }
   }
@@ -163,19 +178,24 @@ void ComplexFft(float* d, int n, int sign) {
       StageRecurrence(d, n, half, sign);
       continue;
     }
-    const float* wr = &tw.re[half - 1];
-    const float* wi = &tw.im[half - 1];
+    const float* wr = &tw.vre[2 * (half - 1)];
+    const float* wi = &tw.vim[2 * (half - 1)];
     for (int base = 0; base < n; base += 2 * half) {
       float* a = d + 2 * base;
       float* b = a + 2 * half;
-      for (int m = 0; m < half; ++m) {
-        const float cr = wr[m], ci = sg * wi[m];
-        const float tr = cr * b[2 * m] - ci * b[2 * m + 1];
-        const float ti = cr * b[2 * m + 1] + ci * b[2 * m];
-        b[2 * m] = a[2 * m] - tr;
-        b[2 * m + 1] = a[2 * m + 1] - ti;
-        a[2 * m] += tr;
-        a[2 * m + 1] += ti;
+      if (half == 1) {  // n = 2
+        const float br = b[0], bi = b[1];
+        b[0] = a[0] - br;
+        b[1] = a[1] - bi;
+        a[0] += br;
+        a[1] += bi;
+        continue;
+      }
+      for (int m = 0; m < 2 * half; m += 4) {
+        const V4 t = Mul(Load(wr + m), Load(wi + m) * sgv, Load(b + m));
+        const V4 av = Load(a + m);
+        Store(a + m, av + t);
+        Store(b + m, av - t);
       }
     }
   }
