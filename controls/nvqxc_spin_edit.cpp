@@ -9,7 +9,7 @@
 #include <string>
 
 #include "controls/beep.h"
-#include "controls/number_text.h"
+#include "platform/number_text.h"
 
 namespace vrk {
 
@@ -109,7 +109,7 @@ double TNvQXCSpinEdit::GetValue() {
 }
 
 void TNvQXCSpinEdit::SetValue(double x) {
-  const QString t = FloatToStrGeneral(CheckValue(x));
+  const QString t = QString::fromStdString(FloatToStr(CheckValue(x)));
   const bool same = t == text();
   setText(t);
   setCursorPosition(0);

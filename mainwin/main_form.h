@@ -1,0 +1,231 @@
+#pragma once
+
+// TMainForm: the MDI frame of Vrkwin with its menus, dockable toolbars, information bars and
+// status bar.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "mainwin/form_storage.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace vrk {
+
+class TMainForm;
+class TNvQXCSpinEdit;
+class TPanel;
+class WorkMutex;
+
+// The view windows the window commands show.
+enum class ViewWindow {
+  Result,  // main parameters
+  Rand,    // random events
+  Spectr,  // spectrum
+  Modul,   // frequency tables
+  Param,   // trends
+  Signal,  // oscillogram
+  SN,      // level diagram
+  Kg,      // distortion diagram
+  SNF,     // frequency diagram
+  Count
+};
+
+// Closing a floating toolbar window hides the toolbar and brings the toolbar flags and the
+// popup's check marks up to date.
+class TMyFloatingForm : public QObject {
+  Q_OBJECT
+ public:
+  explicit TMyFloatingForm(TMainForm* form);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TMainForm* form_;
+};
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // programDir: the program folder with a trailing slash.
+  explicit TMainForm(const QString& programDir, QWidget* owner = nullptr);
+  ~TMainForm() override;
+
+  void FormCreate();
+
+  // Index order of ToolbarFlags: control, record/replay, visualisation, settings, help, scale,
+  // units, colour, cursor.
+  static constexpr int kToolbarCount = 9;
+  std::array<bool, kToolbarCount> ToolbarFlags{};
+  QToolBar* DockToolbar(int flag) const;
+  QAction* ToolbarItem(int flag) const;
+
+  QString ProgramDir;
+  QString StartDir;
+  QString WorkMutexName;
+  int LastRefreshType = -999;
+
+  // Windows made elsewhere: the view windows and the two settings dialogs.
+  void SetViewWindow(ViewWindow view, QWidget* window);
+  QWidget* GetViewWindow(ViewWindow view) const;
+  QWidget* SetDeviceDialog() const { return setDevice_; }
+  QWidget* SettingsDialog() const { return settings_; }
+  void SetSettingsDialogs(QWidget* setDevice, QWidget* settings);
+  // Makes a window an MDI child of this frame.
+  QMdiSubWindow* AddMdiChild(QWidget* window);
+
+  void ShowProgramVersion();
+  void SyncToolbarFlags();
+  void FormStorage1RestorePlacement();
+  // Arms the one-time idle step that ends start-up; runs once the message loop is idle.
+  void StartIdle();
+  bool StartUpEnded() const { return idleDone_; }
+  // Steps of the end of start-up that the trend catalogue and the command line provide: a trend
+  // graph selected with its colour (TColor, 0x00BBGGRR), then the command line.
+  std::function<void(int param, std::uint32_t color)> SelectTrendParam;
+  std::function<void()> ProcessCommandLine;
+
+  // Status bar panels 0 to 3: port, speed, messages, meter warnings.
+  TPanel* StatusPanel(int index) const;
+
+  // Designer controls.
+  QMdiArea* MdiArea = nullptr;
+  QToolBar *TypeLine_ToolBar1, *Scale_ToolBar2, *Signal_ToolBar3, *Control_ToolBar4,
+      *SelSignal_ToolBar5, *Set_ToolBar6, *Color_ToolBar7, *Save_ToolBar8, *FormShow_ToolBar9,
+      *Help_ToolBar10, *Time_ToolBar11, *Cursor_ToolBar12;
+  QToolButton *Start_Button, *Pause_Button, *Stop_Button, *End_Button, *Exit_Button;
+  QToolButton *Self_Gen_Button, *Remote_Gen_Button, *Meter_Button, *Mask_TBtn, *Port_Button,
+      *Blok_Button, *RestartMeter_ToolButton;
+  QToolButton *OpenConfigButton, *SaveConfigButton, *Protocol_Button, *Save_Button, *Open_Button;
+  QToolButton *Result_Button, *Random_Button, *Spectr_Button, *Modul_Button, *Param_Button,
+      *Signal_Button, *SN_ToolButton, *Kg_ToolButton, *SNF_ToolButton;
+  QToolButton *Help_Button, *HelpContext_Button;
+  QComboBox *TypeLine, *Commutator;
+  QLabel* Commut_Label;
+  TPanel *Date_Panel, *Time_Panel, *TimeCadr, *BadBlock, *BadAnswer;
+  TPanel *GenState_Panel, *GenFreq_Panel, *GenLevel_Panel, *FlowSignal;
+  TNvQXCSpinEdit *Freq_Spectr, *Interval_Sel_Par;
+  QLineEdit* Interval_Edit;
+  QTimer* Timer1;
+  QMenu* PopupMenu1;
+  QAction *Popup_Control, *N26, *N28, *N29, *N27, *N30, *N31, *N32, *N45;
+  // Main menu items.
+  QAction *N2, *N3, *N12, *N22, *N13, *N14, *N4, *N24;
+  QAction *OpenConfig_Item, *SaveConfig_Item;
+  QAction *SelfGen_Item, *RemoteGen_Item, *Meter_Item, *Mask_Item, *Port_Item, *Blok_Item,
+      *RestartMeter_Item;
+  QAction *N19, *N20, *N21, *N25, *N44;
+  QAction *Result_Item, *Rand_Item, *Spectr_Item, *Modul_Item, *Param_Item, *Signal_Item, *SN_Item,
+      *Kg_Item, *SNF_Item, *N48, *N50, *N49, *N51, *N52;
+  QAction *Help_Item, *HelpContext_Item, *About1;
+  QMenu *Control_Menu, *Settings_Menu, *Setup_Menu, *Windows_Menu, *Help_Menu;
+
+  TFormStorage FormStorage1;
+
+ public slots:
+  // Session, file and settings commands; their work belongs to the session control.
+  void StartClick();
+  void Pause_ButtonClick();
+  void StopClick();
+  void End_ButtonClick();
+  void Open_ButtonClick();
+  void Save_ButtonClick();
+  void OpenConfigButtonClick();
+  void SaveConfigButtonClick();
+  void Protocol_ButtonClick();
+  void Exit1Click();
+  void Blok_ButtonClick();
+  void RestartMeter_ToolButtonClick();
+  void Freq_SpectrChange();
+  void Interval_Sel_ParChange();
+
+  // Settings pages.
+  void Self_Gen_ButtonClick();
+  void Remote_Gen_ButtonClick();
+  void Meter_ButtonClick();
+  void Mask_TBtnClick();
+  void Port_ButtonClick();
+  void N19Click();
+  void N20Click();
+  void N21Click();
+  void N25Click();
+  void N44Click();
+
+  // View windows.
+  void Result_ButtonClick();
+  void Rand_ButtonClick();
+  void Spectr_ButtonClick();
+  void Modul_ButtonClick();
+  void Param_ButtonClick();
+  void Signal_ButtonClick();
+  void SN_ToolButtonClick();
+  void Kg_ToolButtonClick();
+  void SNF_ToolButtonClick();
+
+  // MDI arrangement.
+  void N48Click();
+  void N50Click();
+  void N49Click();
+  void N51Click();
+  void N52Click();
+
+  // Toolbar toggles of the popup menu.
+  void Popup_ControlClick();
+  void N26Click();
+  void N28Click();
+  void N29Click();
+  void N27Click();
+  void N30Click();
+  void N31Click();
+  void N32Click();
+  void N45Click();
+
+  void Help_ButtonClick();
+  void HelpContext_ButtonClick();
+  void About1Click();
+  void ControlBar1Click();
+
+  // Binds the chart toolbars to the active chart window.
+  void CheckBar(QObject* sender);
+  void EnableCursorBar(bool on);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolbars();
+  void BuildStatusBar();
+  void AppIdle();
+  void ToggleToolbar(int flag);
+  void ToggleChartToolbar(int flag);
+  void ShowWindow(ViewWindow view);
+  void ShowDialogPage(QWidget* dialog, const char* page);
+  void ContextHelp();
+
+  std::array<QPointer<QWidget>, static_cast<int>(ViewWindow::Count)> views_;
+  QPointer<QWidget> setDevice_;
+  QPointer<QWidget> settings_;
+  std::array<TPanel*, 4> statusPanels_{};
+  TMyFloatingForm* floating_ = nullptr;
+  QTimer* idleTimer_ = nullptr;
+  bool idleDone_ = false;
+  bool syncing_ = false;
+  std::unique_ptr<WorkMutex> workMutex_;
+};
+
+}  // namespace vrk

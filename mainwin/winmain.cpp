@@ -1,0 +1,100 @@
+#include "mainwin/winmain.h"
+
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStringList>
+#include <clocale>
+#include <exception>
+#include <memory>
+
+#include "controls/dialogs.h"
+#include "controls/help_service.h"
+#include "controls/screen_cursor.h"
+#include "controls/string_table.h"
+#include "mainwin/globals.h"
+#include "mainwin/main_form.h"
+#include "mainwin/splash_form.h"
+#include "platform/instance_slot.h"
+#include "platform/program_folder.h"
+
+namespace vrk {
+namespace {
+
+// Hints appear after 100 ms (and stay about ten seconds, Qt's own time).
+class HintStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* ret) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) return 100;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+};
+
+}  // namespace
+
+std::vector<AutoForm> DefaultAutoForms() {
+  // Each window joins here, in this order, as it is built; its constructor steps the splash.
+  return {
+      {"TForm_Result", 10, {}},    {"TRand_Form", 10, {}},         {"TForm_Bar", 6, {}},
+      {"TForm_Signal", 6, {}},     {"TForm_Spectr_Signal", 6, {}}, {"TTable_Graph", 10, {}},
+      {"TForm_SetDevice", 10, {}}, {"TForm_Settings", 10, {}},     {"TForm_DiagLev", 6, {}},
+      {"TForm_KgDiag", 6, {}},     {"TForm_FreqDiag", 6, {}},      {"TFormScaleLabel", 0, {}},
+      {"TForm_MaskEdit", 0, {}},
+  };
+}
+
+TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString& commandLine,
+                   const std::vector<AutoForm>& forms) {
+  CommandLineText = commandLine;
+  InstanceNumber = 1;
+  const int number = slot.Acquire();
+  if (number == 0) {
+    // A lock file that cannot be made is the old "no memory for the mapping" case.
+    CurrentDialogs().MessageBox(nullptr, LoadStr(slot.LastError() ? 22 : 70), "Vrkwin",
+                                MsgButtons::Ok,
+                                slot.LastError() ? MsgIcon::Error : MsgIcon::Warning);
+    return nullptr;
+  }
+  InstanceNumber = number;
+
+  std::unique_ptr<TMainForm> main;
+  try {
+    QApplication::setApplicationName("Vrkwin");
+    HelpService::SetHelpFile("./Vrkwin.hlp");
+    SetScreenCursor(Qt::WaitCursor);
+    main = std::make_unique<TMainForm>(programDir);
+    main->FormCreate();
+    for (const AutoForm& form : forms)
+      if (form.create) form.create(main.get());
+    if (Form1) Form1->StepProgress(4);
+    QApplication::processEvents();
+  } catch (const std::exception& e) {
+    delete Form1;
+    Form1 = nullptr;
+    SetScreenCursor(Qt::ArrowCursor);
+    CurrentDialogs().MessageBox(nullptr, QString::fromLocal8Bit(e.what()), "Vrkwin", MsgButtons::Ok,
+                                MsgIcon::Error);
+    slot.Release();
+    return nullptr;
+  }
+  return main.release();
+}
+
+int WinMain(int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale
+  app.setStyle(new HintStyle);
+  QStringList words = app.arguments();
+  if (!words.isEmpty()) words.removeFirst();
+  InstanceSlot slot;
+  TMainForm* main = StartUp(slot, QString::fromStdString(ProgramFolder()) + "/", words.join(' '),
+                            DefaultAutoForms());
+  if (!main) return 0;
+  main->StartIdle();
+  main->showMaximized();
+  app.exec();
+  delete main;
+  return 0;
+}
+
+}  // namespace vrk

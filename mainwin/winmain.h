@@ -1,0 +1,36 @@
+#pragma once
+
+// Start-up of Vrkwin: the instance slot, the main window and the program's windows in their
+// fixed order, the splash progress, and the message loop.
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace vrk {
+
+class InstanceSlot;
+class TMainForm;
+
+// One window built at start-up. share is what its constructor adds to the splash progress;
+// create is empty for a window that is not part of the program yet.
+struct AutoForm {
+  const char* name;
+  int share;
+  std::function<QWidget*(TMainForm* main)> create;
+};
+
+// The windows after the main window, in the order they are built.
+std::vector<AutoForm> DefaultAutoForms();
+
+// Everything before the message loop. Returns the main window, or nullptr when start-up ended
+// with a message (no free instance slot, or an error while the windows were built).
+TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString& commandLine,
+                   const std::vector<AutoForm>& forms);
+
+// The program entry: start-up, the message loop, 0.
+int WinMain(int argc, char** argv);
+
+}  // namespace vrk

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "controls/help_service.h"
+#include "controls/label3d.h"
+#include "mainwin/about_form.h"
+#include "mainwin/globals.h"
+#include "mainwin/rename_num_form.h"
+#include "mainwin/splash_form.h"
+#include "mainwin_test_util.h"
+
+namespace vrk {
+namespace {
+
+class SmallWindowsTest : public ::testing::Test, public MainFormFixture {};
+
+TEST_F(SmallWindowsTest, SplashLayoutFollowsTheScreen) {
+  TForm1 splash(ProgramDir());
+  splash.LayoutForScreen(QSize(1024, 768));
+  EXPECT_EQ(splash.Image1->geometry(), QRect(0, 0, 512, 384));
+  EXPECT_EQ(splash.Label3D1->x(), 532);
+  EXPECT_EQ(splash.Label3D1->y(), 50);
+  EXPECT_EQ(splash.Label3->x(), 532);
+  EXPECT_EQ(splash.Label3->y(), 150);
+  EXPECT_EQ(splash.Panel1->x(), 1024 - splash.Panel1->width() - 50);
+  EXPECT_EQ(splash.Panel1->y(), 768 - splash.Panel1->height() - 100);
+  EXPECT_FALSE(splash.Panel1->isVisible());
+  EXPECT_EQ(splash.Label3D1->Style(), lsLowered);
+  EXPECT_TRUE(splash.Image1->pixmap().isNull());  // no picture.jpg
+}
+
+TEST_F(SmallWindowsTest, PictureIsShownWhenItDecodesAndIgnoredOtherwise) {
+  ASSERT_TRUE(QFile::copy(VRK_TEST_DATA "/mainwin/picture.jpg", ProgramDir() + "picture.jpg"));
+  {
+    TForm1 splash(ProgramDir());
+    EXPECT_EQ(splash.Image1->pixmap().size(), QSize(64, 48));
+  }
+  QFile broken(ProgramDir() + "picture.jpg");
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  broken.write("\xff\xd8\xff\xe0 this is no picture");
+  broken.close();
+  TForm1 splash(ProgramDir());  // start-up goes on without the picture
+  EXPECT_TRUE(splash.Image1->pixmap().isNull());
+}
+
+TEST_F(SmallWindowsTest, AboutShowsVersionAndDate) {
+  std::unique_ptr<TMainForm> form = MakeForm();
+  form->ShowProgramVersion();
+  TAboutForm about(form.get());
+  EXPECT_EQ(about.windowTitle(), QString::fromUtf8("О программе..."));
+  EXPECT_EQ(about.Label2->text(), QString::fromUtf8("Версия  6.10"));
+  EXPECT_EQ(about.Label8->text(), "23.08.2005");
+  EXPECT_TRUE(about.Image1->pixmap().isNull());
+}
+
+TEST_F(SmallWindowsTest, AboutCommandShowsTheBoxModallyAndFreesIt) {
+  std::unique_ptr<TMainForm> form = MakeForm();
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    seen = AboutForm && AboutForm->isModal() && AboutForm->isVisible();
+    if (AboutForm) AboutForm->close();
+  });
+  form->About1->trigger();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(AboutForm.isNull());
+}
+
+TEST_F(SmallWindowsTest, ChannelNameTakesAtMost28Characters) {
+  TFormNum dialog;
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(" Переименование канала"));
+  EXPECT_EQ(dialog.Edit1->text(), " ");
+  dialog.Edit1->clear();
+  QTest::keyClicks(dialog.Edit1, QString(40, 'x'));
+  EXPECT_EQ(dialog.Edit1->text(), QString(28, 'x'));
+}
+
+TEST_F(SmallWindowsTest, HelpCommandsOpenPagesOnlyWhenInstalled) {
+  std::unique_ptr<TMainForm> form = MakeForm();
+  std::vector<QString> opened;
+  HelpService::SetOpener([&](const QString& p) { opened.push_back(p); });
+  form->Help_Button->click();
+  EXPECT_TRUE(opened.empty());  // no help folder: nothing visible
+  QDir(ProgramDir()).mkdir("Vrkwin.help");
+  for (const char* page : {"index.html", "helponhelp.html"}) {
+    QFile f(ProgramDir() + "Vrkwin.help/" + page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  form->Help_Button->click();
+  form->HelpContext_Item->trigger();
+  HelpService::SetOpener({});
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(opened[0].endsWith("/index.html"));
+  EXPECT_TRUE(opened[1].endsWith("/helponhelp.html"));
+  EXPECT_EQ(HelpService::HelpContextOf(form->TypeLine), 52);
+  EXPECT_EQ(HelpService::HelpContextOf(form.get()), 40);
+}
+
+}  // namespace
+}  // namespace vrk
