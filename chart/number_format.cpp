@@ -5,87 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/number_text.h"
+
 namespace vrk::chart {
 
-namespace {
-
-bool IsPictureChar(char c) {
-  return c == '0' || c == '#' || c == '.' || c == ',';
-}
-
-}  // namespace
-
 std::string FormatAxisNumber(const std::string& pattern, double value) {
-  if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
-  std::string section = pattern.substr(0, pattern.find(';'));
-  if (section.empty()) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
-  }
-  // Literal prefix and suffix around the digit picture.
-  std::string prefix, suffix, picture;
-  int stage = 0;  // 0 prefix, 1 picture, 2 suffix
-  for (size_t i = 0; i < section.size(); ++i) {
-    char c = section[i];
-    if (c == '"' || c == '\'') {
-      size_t end = section.find(c, i + 1);
-      if (end == std::string::npos) end = section.size();
-      std::string lit = section.substr(i + 1, end - i - 1);
-      (stage == 0 ? prefix : suffix) += lit;
-      if (stage == 1) stage = 2;
-      i = end;
-      continue;
-    }
-    if (IsPictureChar(c) && stage < 2) {
-      stage = 1;
-      picture += c;
-    } else {
-      if (stage == 1) stage = 2;
-      (stage == 0 ? prefix : suffix) += c;
-    }
-  }
-  const size_t dot = picture.find('.');
-  const std::string intPart = picture.substr(0, dot);
-  const std::string fracPart = dot == std::string::npos ? "" : picture.substr(dot + 1);
-  int minInt = 0;
-  for (char c : intPart)
-    if (c == '0') ++minInt;
-  int required = 0, maxFrac = 0;
-  for (char c : fracPart) {
-    if (c == '0') required = ++maxFrac;
-    if (c == '#') ++maxFrac;
-  }
-  char buf[400];
-  // Halves round away from zero, as the picture format does (printf would round to even).
-  const double scale = std::pow(10.0, maxFrac);
-  double magnitude = std::fabs(value);
-  if (magnitude * scale < 1e15) magnitude = std::round(magnitude * scale) / scale;
-  std::snprintf(buf, sizeof buf, "%.*f", maxFrac, magnitude);
-  std::string digits = buf;
-  std::string ip = digits.substr(0, digits.find('.'));
-  std::string fp = maxFrac > 0 ? digits.substr(digits.find('.') + 1) : "";
-  while (static_cast<int>(fp.size()) > required && !fp.empty() && fp.back() == '0') fp.pop_back();
-  if (ip == "0" && minInt == 0) ip.clear();
-  if (static_cast<int>(ip.size()) < minInt) {
-    std::string padded(minInt - ip.size(), '0');
-    padded.append(ip);
-    ip.swap(padded);
-  }
-  std::string number = ip;
-  if (!fp.empty()) {
-    number.push_back('.');
-    number.append(fp);
-  }
-  if (number.empty()) number.push_back('0');
-  bool zero = true;
-  for (char c : number)
-    if (c >= '1' && c <= '9') zero = false;
-  std::string out = prefix;
-  if (value < 0 && !zero) out.push_back('-');
-  out.append(number);
-  out.append(suffix);
-  return out;
+  return FormatFloat(pattern, value);
 }
 
 std::string FormatDateTimeDays(const std::string& pattern, double days) {

@@ -1,0 +1,123 @@
+#pragma once
+// The frame every chart view shares: its chart with the first data series and the two cursor
+// lines, the cursors, placements, default axis limits, and the standard handlers for
+// activation, keys, zoom, scroll, undo-zoom, clicks, the no-data mark and move/size.
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "chart/chart.h"
+#include "views/axis_helpers.h"
+#include "views/cursor_on_graph.h"
+#include "views/window_placement.h"
+
+class QPrinter;
+class QMdiSubWindow;
+
+namespace vrk {
+
+class ChartWindow;
+
+// What the chart windows need of the main window. The main window installs its own; until then
+// a plain one answers (no session, nothing replayed, every item recorded).
+class ChartWindowHost {
+ public:
+  virtual ~ChartWindowHost() = default;
+  virtual void CheckBar(QWidget* window) { (void)window; }  // a chart window was activated
+  virtual bool StartButtonEnabled() const { return true; }  // no session running
+  virtual bool ReplayMode() const { return false; }
+  virtual bool ItemRecorded(int item) const {
+    (void)item;
+    return true;
+  }
+  virtual int SignalType() const { return -999; }
+  virtual QWidget* ActiveChild() const { return nullptr; }
+  // The main window's print dialog (the shared dialogs by default); true when confirmed.
+  virtual bool ExecPrintDialog(QPrinter& printer);
+  virtual QString DatePanelText() const { return {}; }
+  virtual QString TimePanelText() const { return {}; }
+  // The popup toggles of the four chart toolbars: set the check mark, then run the toggle.
+  enum Toolbar { ScaleBar, CursorBarToolbar, ColorBar, UnitsBar };
+  virtual void RunToolbarToggle(Toolbar bar, bool checked) { (void)bar, (void)checked; }
+  virtual bool IsTrendChart(const chart::Chart* chart) const {
+    (void)chart;
+    return false;
+  }
+};
+
+ChartWindowHost& Host();
+void SetChartWindowHost(ChartWindowHost* host);  // nullptr: the plain host again
+
+enum class PrintScale { Proportional, FitToPage, None };
+
+// Record items whose absence in a replayed file the no-data mark shows.
+enum RecordItem {
+  kItemEchogram = 9,
+  kItemSpectrum = 13,
+  kItemAmJitter = 14,
+  kItemPhaseJitter = 15
+};
+
+// Resource string 149.
+inline const char* const kNoDataText = "Нет данных!";
+// The no-data mark in red at the centre of the plotting area.
+void DrawNoDataMark(chart::ChartCanvas& canvas);
+
+class ChartWindow : public QWidget {
+ public:
+  explicit ChartWindow(QWidget* parent = nullptr, int splashStep = 6);
+  ~ChartWindow() override;
+
+  chart::Chart Chart1;
+  chart::ChartSeries* Series1;
+  chart::ChartSeries* Series2;  // cursor line 1
+  chart::ChartSeries* Series3;  // cursor line 2
+  std::unique_ptr<TCursorOnGraph> Cursors;
+  vrk::Placements Placements;
+  AxisLimits LeftLimits, RightLimits, BottomLimits;
+  int32_t LastMode = -999;
+  PrintScale PrintScaleMode = PrintScale::Proportional;
+  // The record item whose absence in replay shows "Нет данных!"; -1: never.
+  int NoDataItem = -1;
+
+  // Redraws the series from the current results; the common preamble runs first.
+  virtual void UpdateGraph();
+
+  virtual void FormActivate();
+  virtual void FormDestroy();
+  virtual void FormKeyDown(int key, int shift);
+  virtual void Chart1Zoom();
+  virtual void Chart1Scroll();
+  virtual void Chart1UndoZoom();
+  virtual void Chart1Click();
+  virtual void Chart1DblClick();
+  virtual void Chart1AfterDraw(chart::ChartCanvas& canvas);
+  virtual void WMMoveSize();
+
+  // The MDI frame around this window when there is one, else the window itself.
+  QWidget* Frame();
+  const QWidget* Frame() const;
+
+ protected:
+  // The window-specific part of zoom and scroll: remember the new left range in the slot of
+  // the current mode or unit.
+  virtual void RememberLeftRange() {}
+  // Undo-zoom also resets the current mode's slot to the default.
+  virtual void ResetLeftRangeSlot() {}
+  // Steps 3 and 4 of UpdateGraph: mode change and refill.
+  virtual void RedrawSeries() {}
+  // The help context number (set by each window).
+  int HelpContext = 0;
+
+  void keyPressEvent(QKeyEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void WatchFrame();
+  QMdiSubWindow* watched_ = nullptr;
+};
+
+}  // namespace vrk
