@@ -1,0 +1,122 @@
+// The analyser link of the link thread: the port, the connection sequence, the frame codec and
+// the command sending. One object per link session; one thread drives it at a time.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/command_sink.h"
+#include "link/frame_codec.h"
+#include "link/link_errors.h"
+#include "platform/serial_port.h"
+
+namespace vrk {
+
+// The speeds the link accepts.
+inline constexpr int32_t kBaudTable[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
+bool IsTableBaud(int32_t baud);
+// The analyser's speed-switch digit ('4' to '7'), or 0 when the speed has none.
+char SpeedDigit(int32_t baud);
+
+// Decodes one received frame; the link's packet decoder implements it.
+class PacketDecoder {
+ public:
+  virtual ~PacketDecoder() = default;
+  // Returns the packet's result code, -1001 when the frame is rejected.
+  virtual int DecodePacket(const int16_t* words, int16_t count) = 0;
+};
+
+inline constexpr int kNothingNew = -1000;
+inline constexpr int kBadBlock = -1001;
+inline constexpr int16_t kRemoteReceiptPacket = -14;
+
+class TObrThread : public CommandSink {
+ public:
+  using PortOpener = std::function<std::unique_ptr<SerialPort>(int comPort, int* error)>;
+
+  TObrThread(LinkMessageBox& box, std::string identificationText);
+  ~TObrThread() override;
+  TObrThread(const TObrThread&) = delete;
+  TObrThread& operator=(const TObrThread&) = delete;
+
+  // Tests and the service programs replace how COM n is opened (default: OpenComPort).
+  void SetPortOpener(PortOpener opener) { opener_ = std::move(opener); }
+  void SetDecoder(PacketDecoder* decoder) { decoder_ = decoder; }
+
+  // The constructor's part of the link start: OpenPort, then (when it succeeded) the first
+  // frame may go at once and CheckIdent runs; a wrong identification is reported here.
+  void Connect();
+
+  // --- port and connection sequence ---
+  void OpenPort();
+  int InitPort();
+  void CheckModemStatus();
+  void Handshake();
+  void ResetAnalyser(int32_t speed);
+  void SetSpeed();
+  bool WriteByte(uint8_t b);
+  bool ReadPort(uint8_t* buffer, int count);
+  void PurgePort();
+  void CheckIdent();
+  void ShowLinkError(const std::string& title, int code, const std::string& extra, int port);
+  // Closes the port (the shut-down sequence resets the analyser first).
+  void ClosePort();
+  bool PortOpen() const { return PortHandle != nullptr; }
+
+  // --- frame codec ---
+  bool SendFrame(const uint8_t* data, uint16_t n);
+  void SendEscaped(uint8_t b);
+  int ReceiveByte(uint8_t b);
+  bool ReceivePump();
+  int SendCommand(const uint16_t* words, int byteCount) override;
+  int ReceiveFrame();
+
+  // The thread was asked to end: the operations stop touching the port.
+  bool Terminated() const { return terminated_.load(); }
+  void Terminate() { terminated_.store(true); }
+
+  int16_t ComPort = 0;
+  int32_t Baud = 9600;
+  std::unique_ptr<SerialPort> PortHandle;
+  std::atomic<int32_t> LinkErrorCode{0};
+  std::atomic<bool> StopRequest{false};
+  int32_t ReadCount = 0;
+  // 1 once the link thread completed its first poll pass: a DSR or CTS loss offers to go on.
+  std::atomic<uint8_t> LinkRunning{0};
+
+  std::unique_ptr<FrameReceiver> Rx;
+  std::array<uint8_t, 300> Chunk{};
+  int32_t ChunkIndex = 0;
+  uint32_t LastSendTick = 0;
+  uint32_t LastReceiveTick = 0;
+  std::atomic<uint32_t> BadAnswerCount{0};
+  std::atomic<uint32_t> BadBlockCount{0};
+  // How long a frame may stay unacknowledged before the next one goes anyway.
+  int32_t AckTimeout = 3000;
+
+ private:
+  bool ReadChunk();
+  void ReadFailed();
+  bool ConfigureSpeed(int32_t baud);
+  void StoreIfClear(int code);
+  static void CountUp(std::atomic<uint32_t>& counter);
+  int Dispatch(const uint8_t* frame, uint32_t length);
+  int WaitAndSend(const uint8_t* data, uint16_t n);
+
+  LinkMessageBox& box_;
+  std::string ident_;
+  PortOpener opener_;
+  PacketDecoder* decoder_ = nullptr;
+  std::atomic<bool> terminated_{false};
+  // Remote-generator receipts that completed while a command waited for its acknowledgement.
+  std::deque<std::vector<uint8_t>> keptFrames_;
+  std::array<int16_t, FrameReceiver::kBufferSize / 2> words_{};
+};
+
+}  // namespace vrk

@@ -1,0 +1,158 @@
+// vrk5sim: the simulated VRK-5 analyser on a pseudo-terminal. Prints the path a program opens
+// as its COM port (VRK_COM1=<path>) and serves it until killed.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "link/identification.h"
+#include "platform/pty.h"
+#include "sim/vrk5sim/core/analyser_sim.h"
+
+namespace {
+
+std::atomic<bool> gStop{false};
+void OnSignal(int) {
+  gStop = true;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: vrk5sim [options]\n"
+               "  --link PATH            also publish the port as a symlink at PATH\n"
+               "  --exit-with-parent     end when the starting process ends\n"
+               "  --ident TEXT           identification text (31 printable ASCII characters)\n"
+               "  --commutator N         channels of the built-in commutator (default 0)\n"
+               "  --speed-echo MODE      fault: wrong | short | silent\n"
+               "  --ident-fault MODE     fault: short | wrong | silent\n"
+               "  --drop-acks N          fault: no acknowledgement for the next N frames\n"
+               "  --ack-delay MS         fault: every acknowledgement MS late\n"
+               "  --bad-calibration      fault: calibration packet one word short\n"
+               "  --log FILE             append every received command to FILE\n"
+               "  --verbose              print every received command on stderr\n");
+}
+
+bool ParseInt(const char* s, long lo, long hi, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s, &end, 10);
+  if (errno != 0 || end == s || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string linkPath, logPath;
+  std::string ident = vrk::IdentificationTextFromEnvironment();
+  bool withParent = false, verbose = false;
+  vrk::sim::Faults faults;
+  long channels = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "vrk5sim: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    long n = 0;
+    if (a == "--link") {
+      linkPath = value();
+    } else if (a == "--exit-with-parent") {
+      withParent = true;
+    } else if (a == "--ident") {
+      ident = value();
+      if (!vrk::IsValidIdentificationText(ident)) {
+        std::fprintf(stderr,
+                     "vrk5sim: the identification text must be 31 printable ASCII "
+                     "characters\n");
+        return 2;
+      }
+    } else if (a == "--commutator" && ParseInt(value(), 0, 256, n)) {
+      channels = n;
+    } else if (a == "--speed-echo") {
+      const std::string m = value();
+      if (m == "wrong")
+        faults.speedEcho = vrk::sim::SpeedEchoFault::WrongDigit;
+      else if (m == "short")
+        faults.speedEcho = vrk::sim::SpeedEchoFault::Short;
+      else if (m == "silent")
+        faults.speedEcho = vrk::sim::SpeedEchoFault::Silent;
+      else
+        return Usage(), 2;
+    } else if (a == "--ident-fault") {
+      const std::string m = value();
+      if (m == "short")
+        faults.ident = vrk::sim::IdentFault::Short;
+      else if (m == "wrong")
+        faults.ident = vrk::sim::IdentFault::Wrong;
+      else if (m == "silent")
+        faults.ident = vrk::sim::IdentFault::Silent;
+      else
+        return Usage(), 2;
+    } else if (a == "--drop-acks" && ParseInt(value(), 0, 1000000, n)) {
+      faults.dropAcks = static_cast<int>(n);
+    } else if (a == "--ack-delay" && ParseInt(value(), 0, 600000, n)) {
+      faults.ackDelayMs = static_cast<uint32_t>(n);
+    } else if (a == "--bad-calibration") {
+      faults.malformedCalibration = true;
+    } else if (a == "--log") {
+      logPath = value();
+    } else if (a == "--verbose") {
+      verbose = true;
+    } else {
+      if (a != "--help" && a != "-h") std::fprintf(stderr, "vrk5sim: bad option %s\n", a.c_str());
+      Usage();
+      return a == "--help" || a == "-h" ? 0 : 2;
+    }
+  }
+
+  vrk::PtyPair pty;
+  if (!pty.Open(linkPath)) {
+    std::fprintf(stderr, "vrk5sim: cannot open a pseudo-terminal%s%s: %s\n",
+                 linkPath.empty() ? "" : " at ", linkPath.c_str(), std::strerror(pty.LastError()));
+    return 1;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+
+  vrk::sim::AnalyserSim sim(ident);
+  sim.SetFaults(faults);
+  sim.SetCommutatorChannels(static_cast<int16_t>(channels));
+  sim.Start(pty.MasterFd());
+  std::printf("%s\n", pty.SlavePath().c_str());
+  std::fflush(stdout);
+
+  std::ofstream log;
+  if (!logPath.empty()) log.open(logPath, std::ios::app);
+  const pid_t parent = getppid();
+  size_t shown = 0;
+  while (!gStop) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (withParent && getppid() != parent) break;
+    if (!verbose && !log.is_open()) continue;
+    const auto commands = sim.Commands();
+    for (; shown < commands.size(); ++shown) {
+      std::string line = std::to_string(commands[shown].ms) + " ms:";
+      for (uint16_t w : commands[shown].words) line += " " + std::to_string(w);
+      if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
+      if (log.is_open()) log << line << '\n' << std::flush;
+    }
+  }
+  sim.Stop();
+  pty.Close();
+  return 0;
+}
