@@ -87,10 +87,11 @@ int MemoryPortPair::End::Write(const void* buf, size_t n, uint32_t) {
   return static_cast<int>(n);
 }
 
-bool MemoryPortPair::End::Purge() {
+bool MemoryPortPair::End::PurgeBuffers(bool input, bool) {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   if (int err = FailureFor(PortOp::Purge)) return Fail(err);
-  shared_->sides[side_].input.clear();
+  // Output is never held back here, so only the input has anything to discard.
+  if (input) shared_->sides[side_].input.clear();
   ++shared_->sides[side_].purges;
   return true;
 }

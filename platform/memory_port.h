@@ -23,7 +23,7 @@ class MemoryPortPair {
     bool Configure(const PortSettings& settings) override;
     int Read(void* buf, size_t n, uint32_t timeoutMs) override;
     int Write(const void* buf, size_t n, uint32_t timeoutMs) override;
-    bool Purge() override;
+    bool PurgeBuffers(bool input, bool output) override;
     bool Flush(uint32_t timeoutMs = 1000) override;
     int Available() override;
     bool ModemStatus(ModemLines& lines) override;

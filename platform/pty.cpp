@@ -81,6 +81,26 @@ int PtyPair::Write(const void* buf, size_t n, uint32_t timeoutMs) {
   return Finish(WriteWithDeadline(master_, buf, n, timeoutMs));
 }
 
+bool PtyPair::SlaveSettings(PortSettings& out) const {
+  termios t{};
+  if (slaveKeeper_ < 0 || tcgetattr(slaveKeeper_, &t) != 0) return false;
+  out = PortSettings{};
+  out.baud = BaudFromConstant(cfgetospeed(&t));
+  static const int kBits[] = {5, 6, 7, 8};
+  out.dataBits = kBits[(t.c_cflag & CSIZE) == CS5   ? 0
+                       : (t.c_cflag & CSIZE) == CS6 ? 1
+                       : (t.c_cflag & CSIZE) == CS7 ? 2
+                                                    : 3];
+  out.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+  if (t.c_cflag & PARENB) {
+    bool odd = t.c_cflag & PARODD;
+    out.parity = (t.c_cflag & CMSPAR) ? (odd ? Parity::Mark : Parity::Space)
+                                      : (odd ? Parity::Odd : Parity::Even);
+  }
+  out.rtsCts = (t.c_cflag & CRTSCTS) != 0;
+  return true;
+}
+
 int PtyPair::Finish(const FdIoResult& r) {
   if (r.error) lastError_ = r.error;
   return r.count;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/serial_port.h"
+
 namespace vrk {
 
 struct FdIoResult;
@@ -39,6 +41,10 @@ class PtyPair {
   int Write(const std::string& bytes, uint32_t timeoutMs = 1000) {
     return Write(bytes.data(), bytes.size(), timeoutMs);
   }
+
+  // The line settings the slave side's user configured last (DTR is not visible and is
+  // reported on). False when they cannot be read.
+  bool SlaveSettings(PortSettings& out) const;
 
   // Closes the master: the slave side sees a hang-up. The symlink goes too.
   void Close();

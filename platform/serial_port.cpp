@@ -22,33 +22,29 @@ bool operator==(const PortSettings& a, const PortSettings& b) {
          a.stopBits == b.stopBits && a.rtsCts == b.rtsCts && a.dtr == b.dtr;
 }
 
+namespace {
+
+struct BaudPair {
+  uint32_t baud;
+  unsigned constant;
+};
+constexpr BaudPair kBauds[] = {{300, B300},       {600, B600},      {1200, B1200},
+                               {2400, B2400},     {4800, B4800},    {9600, B9600},
+                               {19200, B19200},   {38400, B38400},  {57600, B57600},
+                               {115200, B115200}, {230400, B230400}};
+
+}  // namespace
+
 unsigned BaudConstant(uint32_t baud) {
-  switch (baud) {
-    case 300:
-      return B300;
-    case 600:
-      return B600;
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    default:
-      return 0;
-  }
+  for (const BaudPair& p : kBauds)
+    if (p.baud == baud) return p.constant;
+  return 0;
+}
+
+uint32_t BaudFromConstant(unsigned constant) {
+  for (const BaudPair& p : kBauds)
+    if (p.constant == constant) return p.baud;
+  return 0;
 }
 
 std::string ComPortPath(int n) {
@@ -121,9 +117,11 @@ class TermiosPort : public SerialPort {
     return Finish(WriteWithDeadline(fd_, buf, n, timeoutMs));
   }
 
-  bool Purge() override {
+  bool PurgeBuffers(bool input, bool output) override {
     if (!CheckOpen()) return false;
-    if (tcflush(fd_, TCIOFLUSH) != 0) return Fail();
+    if (!input && !output) return true;
+    int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
+    if (tcflush(fd_, which) != 0) return Fail();
     return true;
   }
 

@@ -39,8 +39,9 @@ class SerialPort {
   virtual int Read(void* buf, size_t n, uint32_t timeoutMs) = 0;
   // Writes up to n bytes within timeoutMs; returns the bytes written or -1.
   virtual int Write(const void* buf, size_t n, uint32_t timeoutMs) = 0;
-  // Discards both buffers.
-  virtual bool Purge() = 0;
+  // Discards the input and/or the output still buffered.
+  virtual bool PurgeBuffers(bool input, bool output) = 0;
+  bool Purge() { return PurgeBuffers(true, true); }
   // Waits until the output has gone out, at most timeoutMs.
   virtual bool Flush(uint32_t timeoutMs = 1000) = 0;
   // Bytes waiting to be read, or -1.
@@ -65,7 +66,8 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, int* error
 // OpenSerialDevice(ComPortPath(n)); n < 1 fails with ENODEV.
 std::unique_ptr<SerialPort> OpenComPort(int n, int* error = nullptr);
 
-// The termios speed constant for a speed in bit/s, or 0 when there is none.
+// The termios speed constant for a speed in bit/s, or 0 when there is none; and back.
 unsigned BaudConstant(uint32_t baud);
+uint32_t BaudFromConstant(unsigned constant);
 
 }  // namespace vrk

@@ -45,6 +45,9 @@ TEST_P(PtySpeedTest, AllBytesRoundTrip) {
   s.stopBits = 2;
   s.rtsCts = true;
   ASSERT_TRUE(port_->Configure(s)) << port_->LastError();
+  PortSettings seen;
+  ASSERT_TRUE(pty_.SlaveSettings(seen));
+  EXPECT_EQ(seen, s);  // the peer can tell the speed the port was set to
   const auto bytes = AllBytes();
 
   ASSERT_EQ(port_->Write(bytes.data(), bytes.size(), 1000), 256);
@@ -61,6 +64,27 @@ TEST_P(PtySpeedTest, AllBytesRoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(LinkSpeeds, PtySpeedTest,
                          ::testing::Values(9600u, 19200u, 38400u, 57600u, 115200u));
+
+TEST_F(PtyPortTest, FramingAndFlowControlReachTheLine) {
+  auto make = [](uint32_t baud, int bits, Parity parity, int stop, bool rtsCts) {
+    PortSettings s;
+    s.baud = baud;
+    s.dataBits = bits;
+    s.parity = parity;
+    s.stopBits = stop;
+    s.rtsCts = rtsCts;
+    return s;
+  };
+  // A pseudo-terminal keeps speed, stop bits and flow control; it forces 8 bits, no parity.
+  for (const PortSettings& s :
+       {make(9600, 8, Parity::None, 2, true), make(115200, 8, Parity::None, 1, false),
+        make(2400, 8, Parity::None, 1, true), make(4800, 8, Parity::None, 2, false)}) {
+    ASSERT_TRUE(port_->Configure(s)) << s.baud;
+    PortSettings seen;
+    ASSERT_TRUE(pty_.SlaveSettings(seen));
+    EXPECT_EQ(seen, s) << s.baud;
+  }
+}
 
 TEST_F(PtyPortTest, ReadTimesOutOnTheReplacedClock) {
   unsigned char buf[31];
@@ -82,6 +106,8 @@ TEST_F(PtyPortTest, PurgeDropsWaitingInput) {
   // Let the bytes reach the slave's queue before purging.
   for (int i = 0; i < 100 && port_->Available() < 5; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(port_->Available(), 5);
+  EXPECT_TRUE(port_->PurgeBuffers(false, true));  // output only: the input stays
   EXPECT_EQ(port_->Available(), 5);
   EXPECT_TRUE(port_->Purge());
   EXPECT_EQ(port_->Available(), 0);
