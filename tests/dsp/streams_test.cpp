@@ -1,0 +1,170 @@
+// The simulated analyser's streams, decoded by the measurement engine in-process.
+#include "link/dsp/numeric.h"
+#include "sim/engine/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "tests/dsp/dsp_fixture.h"
+
+namespace vrk::test {
+namespace {
+
+using sim::AnalyserStreams;
+using sim::Scenario;
+
+struct Loop {
+  DspBench b;
+  AnalyserStreams streams;
+  uint64_t now = 0;
+  std::vector<int16_t> codes;
+
+  explicit Loop(const Scenario& sc) : streams(sc) {}
+  void Command(std::vector<uint16_t> w) { streams.OnCommand(w); }
+  // Runs the analyser for ms milliseconds at baud, decoding everything it sends.
+  void Run(uint64_t ms, uint32_t baud, const std::function<void(int16_t)>& onCode = {}) {
+    for (uint64_t end = now + ms; now < end; now += 10) {
+      std::vector<std::vector<uint16_t>> out;
+      streams.Poll(now, baud, out);
+      for (auto& p : out) {
+        std::vector<int16_t> w(p.begin(), p.end());
+        const int16_t code = b.Packet(w);
+        if (code != -1000) codes.push_back(code);
+        if (onCode) onCode(code);
+      }
+    }
+  }
+};
+
+std::vector<uint16_t> SineCommand(double level, double freq) {
+  const uint16_t code = level >= -40 ? 8 : 16;
+  const double c = code == 8 ? -11 : 0.84;
+  const auto a = static_cast<uint16_t>(
+      std::min(32767.0, std::trunc(32767 * std::pow(10, (level + c) / 20) + 0.5)));
+  float f = 0;
+  uint32_t inc = 0;
+  const int16_t n = FitPeriods(4096, static_cast<float>(freq), 25600.f, f, inc);
+  return {1,
+          a,
+          static_cast<uint16_t>(inc & 0xFFFF),
+          static_cast<uint16_t>(inc >> 16),
+          static_cast<uint16_t>(n),
+          code};
+}
+
+TEST(Streams, ToneWithNoiseGivesSineResultsEveryRecord) {
+  Scenario sc;
+  sc.noiseDbm = -50;
+  Loop loop(sc);
+  loop.Command({15, 3});
+  loop.Command({11, 0, 0});
+  loop.Command(SineCommand(-10, 1020));
+  int sines = 0;
+  loop.Run(6000, 115200, [&](int16_t code) {
+    if (code != 326) return;
+    ++sines;
+    EXPECT_NEAR(loop.b.MR()[3], -10.0, 0.05);
+    EXPECT_NEAR(loop.b.MR()[10], 43.28, 0.6);
+    EXPECT_NEAR(loop.b.MR()[18], 1020.0, 0.005);
+  });
+  EXPECT_GE(sines, 4);
+  // At 115200 baud a record of 64 frames takes about 0.8 s: the stream must not outrun it.
+  EXPECT_LE(sines, 8);
+  // The level meter agrees with the spectrum.
+  EXPECT_NEAR(loop.b.eng.LevelMeterPacket[1], -10.0, 0.05);
+  EXPECT_NEAR(loop.b.eng.LevelMeterPacket[7], 1020.0, 0.01);
+}
+
+TEST(Streams, PacingFollowsTheBaudRate) {
+  Scenario sc;
+  Loop slow(sc), fast(sc);
+  for (Loop* l : {&slow, &fast}) {
+    l->Command({15, 3});
+    l->Command(SineCommand(-10, 1020));
+  }
+  slow.Run(10000, 9600);
+  fast.Run(10000, 115200);
+  const auto records = [](const Loop& l) {
+    return std::count(l.codes.begin(), l.codes.end(), 326);
+  };
+  EXPECT_LE(records(slow), 2);  // 9 kB per record at 960 bytes per second
+  EXPECT_GE(records(fast), 8);
+}
+
+TEST(Streams, CombImpedanceAndEcho) {
+  {
+    Scenario sc;
+    sc.bandLimited = true;
+    Loop loop(sc);
+    loop.b.state.MTTS = -10;
+    loop.Command({15, 3});
+    loop.Command({2, 4925, 8});  // -10.0006 dBm of comb
+    loop.Run(3000, 115200);
+    ASSERT_FALSE(loop.codes.empty());
+    EXPECT_EQ(loop.codes.back(), -1);
+    EXPECT_NEAR(loop.b.eng.ResponseSeries.Attenuation[2], 3.011, 0.01);
+    EXPECT_NEAR(loop.b.eng.ResponseSeries.Attenuation[33], 3.044, 0.01);
+    EXPECT_NEAR(loop.b.eng.ResponseSeries.GroupDelay[2], 0.260, 0.003);
+  }
+  {
+    Scenario sc;
+    sc.lineR = 600;
+    Loop loop(sc);
+    loop.b.state.MTTS = -10;
+    loop.Command({15, 3});
+    loop.Command({2, 4925, 8});
+    loop.Run(1500, 115200);
+    // What the link's impedance start does: the bridge first, the line switched in later.
+    loop.b.eng.In.ImpedanceStep = 1;
+    loop.Command({15, 274});
+    loop.b.host.lineMode = 3;
+    size_t seen = 0;
+    loop.Run(12000, 115200, [&](int16_t) {
+      if (loop.b.host.modesSent.size() > seen) {
+        seen = loop.b.host.modesSent.size();
+        loop.Command({15, static_cast<uint16_t>(loop.b.host.modesSent.back())});
+      }
+    });
+    EXPECT_EQ(loop.codes.back(), -7);
+    EXPECT_EQ(loop.b.eng.ImpedanceSeries.State, 1.f);
+    EXPECT_NEAR(loop.b.eng.ImpedanceSeries.R[9], 600.f, 1.0);
+  }
+  {
+    Scenario sc;
+    sc.echoLossDb = 20;
+    sc.echoDelayMs = 5;
+    Loop loop(sc);
+    loop.b.state.ECHO_T = 0.05f;
+    loop.b.state.ECHO_T2 = 1.0f;
+    loop.Command({15, 275});
+    std::vector<uint16_t> echo(17, 0);
+    echo[0] = 9;
+    echo[3] = 9000;
+    echo[16] = 8;
+    loop.Command(echo);
+    loop.Run(6000, 115200);
+    ASSERT_FALSE(loop.codes.empty());
+    EXPECT_EQ(loop.codes.back(), -6);
+    EXPECT_NEAR(loop.b.eng.EchoLoss, 20 + 10 * std::log10(80.0 / 32), 0.1);
+  }
+}
+
+TEST(Streams, ScenarioText) {
+  Scenario sc;
+  std::string err;
+  EXPECT_TRUE(sim::ParseScenario("noise=-50 loss=3 # a comment\nband=1, seed=7", sc, err)) << err;
+  EXPECT_EQ(sc.noiseDbm, -50);
+  EXPECT_EQ(sc.lossDb, 3);
+  EXPECT_TRUE(sc.bandLimited);
+  EXPECT_EQ(sc.seed, 7u);
+  for (const char* bad : {"noise", "noise=", "noise=abc", "colour=3", "=4"}) {
+    EXPECT_FALSE(sim::ParseScenario(bad, sc, err)) << bad;
+    EXPECT_FALSE(err.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vrk::test
