@@ -29,7 +29,8 @@ std::vector<uint8_t> WordsToBytes(const uint16_t* words, size_t count);
 std::vector<uint16_t> BytesToWords(const uint8_t* bytes, size_t n);
 
 // The PC's receive byte machine. Raw 0x0A and 0x1B are ORed into the flag word (they open a
-// frame without resetting it); a frame is cut at 506 bytes by overwriting its last slot.
+// frame without resetting it); a frame keeps its first 506 bytes, later ones overwrite a spare
+// slot behind it.
 class FrameReceiver {
  public:
   static constexpr uint32_t kInFrame = 0x002;

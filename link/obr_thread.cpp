@@ -155,9 +155,12 @@ void TObrThread::ResetAnalyser(int32_t speed) {
     LinkErrorCode = kLinkSystemError;
   };
   if (!ConfigureSpeed(speed)) failed();
+  // Each byte must be on the line before the wait: the purge below discards what is not.
   WriteByte(kEsc);
+  if (PortHandle) PortHandle->Flush(1000);
   GetClock().Sleep(200);
   WriteByte('Z');
+  if (PortHandle) PortHandle->Flush(1000);
   GetClock().Sleep(200);
   if (!ConfigureSpeed(9600)) failed();
   PurgePort();

@@ -1,0 +1,1 @@
+vrk_fuzz(frame_codec frame_codec.cpp DEPS link)
