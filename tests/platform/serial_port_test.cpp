@@ -63,7 +63,7 @@ TEST_P(PtySpeedTest, AllBytesRoundTrip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkSpeeds, PtySpeedTest,
-                         ::testing::Values(9600u, 19200u, 38400u, 57600u, 115200u));
+                         ::testing::Values(2400u, 4800u, 9600u, 19200u, 38400u, 57600u, 115200u));
 
 TEST_F(PtyPortTest, FramingAndFlowControlReachTheLine) {
   auto make = [](uint32_t baud, int bits, Parity parity, int stop, bool rtsCts) {
