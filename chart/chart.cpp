@@ -304,8 +304,15 @@ void ChartAxis::SetGridVisible(bool on) {
 void ChartAxis::Apply() {
   // The library widens an empty range by itself; the stored bounds stay as set.
   axis_->setRange(min_, max_ > min_ ? max_ : min_ + 1e-9 * std::max(1.0, std::fabs(min_)));
-  axis_->setLabel(upright_ ? QString() : title_);
-  axis_->setLabelPadding(upright_ ? QFontMetrics(axis_->labelFont()).height() + 4 : 5);
+  // An upright title is drawn by the overlay; a blank label keeps its room beside the ticks.
+  if (upright_ && !title_.isEmpty()) {
+    const QFontMetrics fm(axis_->labelFont());
+    axis_->setLabel(" ");
+    axis_->setLabelPadding(std::max(5, fm.horizontalAdvance(title_) - fm.height() + 6));
+  } else {
+    axis_->setLabel(title_);
+    axis_->setLabelPadding(5);
+  }
 }
 
 void ChartAxis::TakeSnapshot(const QRect& plot) {
@@ -508,7 +515,6 @@ Chart::Chart(QWidget* parent) : plot_(new PlotWidget(parent, this)) {
   plot_->setPlottingHint(QCP::phFastPolylines, true);
   plot_->setInteractions(QCP::Interactions());
   plot_->xAxis2->setVisible(false);
-  plot_->yAxis2->setVisible(true);
   left_.reset(new ChartAxis(this, AxisId::Left, plot_->yAxis));
   right_.reset(new ChartAxis(this, AxisId::Right, plot_->yAxis2));
   bottom_.reset(new ChartAxis(this, AxisId::Bottom, plot_->xAxis));
@@ -669,6 +675,11 @@ void Chart::SyncSeries() {
     }
     s->syncedFrom_ = n;
   }
+  // The right axis shows only while a series is drawn against it.
+  bool rightUsed = false;
+  for (const auto& sp : series_)
+    if (sp->vertAxis_ == AxisId::Right && sp->active_) rightUsed = true;
+  plot_->yAxis2->setVisible(right_->visible_ && rightUsed);
   // Label density follows the plot size, as the labels must not overlap.
   const QRect r = plot_->axisRect()->rect();
   for (ChartAxis* a : {left_.get(), right_.get(), bottom_.get()}) {

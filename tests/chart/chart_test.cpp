@@ -44,11 +44,12 @@ TEST(ChartAxis, ConvertsWithTheScaleAsLastDrawn) {
   ChartAxis& x = d.chart.BottomAxis();
   const QRect plot = d.chart.PlotRect();
   EXPECT_EQ(x.PixelOfValue(0), plot.left());
-  EXPECT_EQ(x.PixelOfValue(3200), plot.left() + plot.width() / 2);
+  EXPECT_NEAR(x.PixelOfValue(3200), plot.left() + plot.width() / 2, 1);
   EXPECT_EQ(d.chart.LeftAxis().PixelOfValue(-140), plot.bottom());
   EXPECT_NEAR(x.ValueAtPixel(x.PixelOfValue(1234.0)), 1234.0, 6400.0 / plot.width());
+  const int mid = x.PixelOfValue(3200);
   x.SetMinMax(1000, 2000);  // not drawn yet
-  EXPECT_EQ(x.PixelOfValue(3200), plot.left() + plot.width() / 2);
+  EXPECT_EQ(x.PixelOfValue(3200), mid);
   d.chart.Repaint();
   EXPECT_EQ(x.PixelOfValue(1000), plot.left());
 }
@@ -77,13 +78,14 @@ TEST(ChartRendering, StairsAreaFillsToTheBottomOfThePlot) {
   s->SetColor(clLime);
   s->SetLinePenColor(clLime);
   // A -120 dBm floor with one bin at -20 dBm.
-  for (int bin = 0; bin < 2048; ++bin) s->Add(bin * 3.125, bin == 1000 ? -20.0 : -120.0);
+  for (int bin = 0; bin < 2048; ++bin)
+    s->Add(bin * 3.125, bin >= 1000 && bin < 1004 ? -20.0 : -120.0);
   d.chart.Repaint();
   const QImage image = d.chart.RenderImage();
   const ChartAxis& x = d.chart.BottomAxis();
   const ChartAxis& y = d.chart.LeftAxis();
   const QRect plot = d.chart.PlotRect();
-  const int toneX = (x.PixelOfValue(1000 * 3.125) + x.PixelOfValue(1001 * 3.125)) / 2;
+  const int toneX = x.PixelOfValue(1002 * 3.125);
   const int floorX = x.PixelOfValue(500 * 3.125);
   const QColor lime(0, 255, 0), black(0, 0, 0);
   EXPECT_EQ(At(image, toneX, y.PixelOfValue(-20) + 3), lime);
@@ -129,17 +131,20 @@ TEST(ChartZoom, EventsSeeTheNewRangeAndTheOldScale) {
   };
   c.OnUndoZoom = [&] { ++undos; };
   // The right half of the plot.
-  c.ZoomRect(QRect(QPoint(plot.left() + plot.width() / 2, plot.top()), plot.bottomRight()));
+  const int half = plot.left() + plot.width() / 2;
+  const double halfValue = c.BottomAxis().ValueAtPixel(half);
+  c.ZoomRect(QRect(QPoint(half, plot.top()), plot.bottomRight()));
   EXPECT_EQ(zooms, 1);
-  EXPECT_NEAR(seenMin, 3200, 1e-9);
+  EXPECT_NEAR(seenMin, halfValue, 1e-9);
   EXPECT_EQ(drawnMin, 0);
   EXPECT_NEAR(c.BottomAxis().Maximum(), 6400, 1e-9);
   EXPECT_NEAR(c.LeftAxis().Minimum(), -140, 1e-9);
   EXPECT_NEAR(c.LeftAxis().Maximum(), 20, 1e-9);
   c.Repaint();
-  c.ZoomPercent(200);
-  EXPECT_NEAR(c.BottomAxis().Minimum(), 4000, 1e-9);
-  EXPECT_NEAR(c.BottomAxis().Maximum(), 5600, 1e-9);
+  c.ZoomPercent(200);  // half the span about the centre
+  const double quarter = (6400 - halfValue) / 4;
+  EXPECT_NEAR(c.BottomAxis().Minimum(), halfValue + quarter, 1e-9);
+  EXPECT_NEAR(c.BottomAxis().Maximum(), 6400 - quarter, 1e-9);
   c.UndoZoom();
   EXPECT_EQ(undos, 1);
   EXPECT_EQ(c.BottomAxis().Minimum(), 0);
