@@ -153,6 +153,7 @@ bool TMyFloatingForm::eventFilter(QObject* watched, QEvent* event) {
 TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(owner) {
   setObjectName("MainForm");
   setWindowTitle("Vrkwin");
+  setWindowState(Qt::WindowMaximized);
   SessionState.MainForm = this;
   // Numbers are written and read with the point as decimal separator whatever the locale.
   std::setlocale(LC_NUMERIC, "C");

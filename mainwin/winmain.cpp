@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStringList>
 #include <clocale>
 #include <exception>
@@ -91,7 +92,13 @@ int WinMain(int argc, char** argv) {
                             DefaultAutoForms());
   if (!main) return 0;
   main->StartIdle();
-  main->showMaximized();
+  if (main->windowState().testFlag(Qt::WindowMaximized)) {
+    // Sized to the screen as well, for desktops without a window manager to do it.
+    if (main->screen()) main->setGeometry(main->screen()->availableGeometry());
+    main->showMaximized();
+  } else {
+    main->show();
+  }
   app.exec();
   delete main;
   return 0;
