@@ -179,6 +179,9 @@ class TermiosPort : public SerialPort {
     if (fd_ < 0) return true;
     int fd = fd_;
     fd_ = -1;
+    // The exclusive flag outlives this descriptor while another one holds the tty open (the
+    // pty helper does), and would keep the next open of this port out.
+    ioctl(fd, TIOCNXCL);
     ::flock(fd, LOCK_UN);
     if (::close(fd) != 0 && errno != EINTR) return Fail();
     return true;

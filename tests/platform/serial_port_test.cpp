@@ -1,6 +1,8 @@
 #include "platform/serial_port.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -121,6 +123,29 @@ TEST_F(PtyPortTest, SecondOpenOfTheSamePortIsRefused) {
   port_->Close();
   EXPECT_FALSE(port_->IsOpen());
   EXPECT_TRUE(OpenSerialDevice(pty_.SlavePath(), &err)) << err;
+}
+
+// TIOCEXCL binds everyone but root, so this runs as an ordinary user where it can.
+TEST(PtyPairTest, ClosedPortOpensAgainForAnOrdinaryUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an ordinary user";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    PtyPair pty;
+    if (!pty.Open()) _exit(11);
+    int err = 0;
+    auto first = OpenSerialDevice(pty.SlavePath(), &err);
+    if (!first) _exit(12);
+    if (OpenSerialDevice(pty.SlavePath(), &err) || err != EBUSY) _exit(13);
+    first->Close();
+    if (!OpenSerialDevice(pty.SlavePath(), &err)) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(PtyPortTest, ModemLinesOnWhileThePeerLivesOffAfterHangUp) {
