@@ -14,6 +14,7 @@
 
 #include "link/identification.h"
 #include "platform/pty.h"
+#include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 
 namespace {
@@ -36,6 +37,9 @@ void Usage() {
                "  --ack-delay MS         fault: every acknowledgement MS late\n"
                "  --bad-calibration      fault: calibration packet one word short\n"
                "  --log FILE             append every received command to FILE\n"
+               "  --scenario TEXT|FILE   the line the generator is looped through, as key=value\n"
+               "                         items (loss noise h2 h3 pj pjf aj ajf delay band r c l\n"
+               "                         erl echodelay seed) or a file of them\n"
                "  --verbose              print every received command on stderr\n");
 }
 
@@ -56,6 +60,9 @@ int main(int argc, char** argv) {
   bool withParent = false, verbose = false;
   vrk::sim::Faults faults;
   long channels = 0;
+  vrk::sim::Scenario scenario;
+  std::string scenarioError;
+  vrk::sim::ParseScenario(vrk::sim::kDefaultScenario, scenario, scenarioError);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* {
@@ -108,6 +115,11 @@ int main(int argc, char** argv) {
       faults.malformedCalibration = true;
     } else if (a == "--log") {
       logPath = value();
+    } else if (a == "--scenario") {
+      if (!vrk::sim::LoadScenario(value(), scenario, scenarioError)) {
+        std::fprintf(stderr, "vrk5sim: bad scenario: %s\n", scenarioError.c_str());
+        return 2;
+      }
     } else if (a == "--verbose") {
       verbose = true;
     } else {
@@ -132,6 +144,8 @@ int main(int argc, char** argv) {
   vrk::sim::AnalyserSim sim(ident);
   sim.SetFaults(faults);
   sim.SetCommutatorChannels(static_cast<int16_t>(channels));
+  vrk::sim::EngineStreamSource streams(scenario);
+  sim.SetStreamSource(&streams);
   sim.Start(pty.MasterFd());
   std::printf("%s\n", pty.SlavePath().c_str());
   std::fflush(stdout);
