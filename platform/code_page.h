@@ -1,4 +1,4 @@
-// Text in the two code pages of the specification's files and screens, to and from UTF-8,
+// Text in the two code pages of the program's files and screens (windows-1251 and 866), to and from UTF-8,
 // through the C library's iconv.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Worker threads in the manner of the specification's thread objects: created suspended
+// Worker threads in the manner of the desktop program's thread objects: created suspended
 // (nothing runs before the first Resume), suspended and resumed through a counting gate that
 // the body passes at its own safe points (Linux cannot stop a thread from outside), stopped by a
 // flag the body polls, and joined with a time limit.
