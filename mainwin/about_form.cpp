@@ -34,7 +34,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
 TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
   setObjectName("AboutForm");
   setWindowTitle(QString::fromUtf8("О программе..."));
-  setAttribute(Qt::WA_DeleteOnClose);  // the close action frees the box
   auto* bevel = new QFrame(this);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
   auto* outer = new QGridLayout(this);

@@ -1,6 +1,7 @@
 #pragma once
 
-// TAboutForm: the About box with the program's title, version and build date.
+// TAboutForm: the About box with the program's title, version and build date. Shown modally;
+// whoever shows it frees it afterwards.
 
 #include <QDialog>
 

@@ -13,6 +13,5 @@ const char kDataVersion[] = "6.10";
 TForm1* Form1 = nullptr;
 QPointer<TAboutForm> AboutForm;
 QPointer<TFormNum> FormNum;
-TSessionState SessionState;
 
 }  // namespace vrk

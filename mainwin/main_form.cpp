@@ -168,6 +168,12 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+  Timer1->start();
+  Commut_Label->installEventFilter(this);
+  ResetSessionState();
+  Interval_Sel_Par->SetMaxValue(30);
+  SessionState.ProtocolOpen = 0;
 
   TypeLine->setCurrentIndex(10);  // the analyser off the line
   ToolbarFlags = {true, true, true, true, true, false, false, false, false};
@@ -257,11 +263,15 @@ void TMainForm::BuildMenus() {
   Control_Menu->setObjectName("Control_Menu");
   N2 = item(Control_Menu, "N2", "Старт VRK-5", &TMainForm::StartClick);
   N3 = item(Control_Menu, "N3", "Пауза", &TMainForm::Pause_ButtonClick);
+  N3->setCheckable(true);
   N12 = item(Control_Menu, "N12", "Стоп VRK-5", &TMainForm::StopClick);
+  N12->setCheckable(true);
   N22 = item(Control_Menu, "N22", "Завершение сеанса работы", &TMainForm::End_ButtonClick);
   Control_Menu->addSeparator();
   N13 = item(Control_Menu, "N13", "Режим просмотра ", &TMainForm::Open_ButtonClick);
+  N13->setCheckable(true);
   N14 = item(Control_Menu, "N14", "Режим записи", &TMainForm::Save_ButtonClick);
+  N14->setCheckable(true);
   Control_Menu->addSeparator();
   OpenConfig_Item = item(Control_Menu, "OpenConfig_Item", "Загрузть конфигурацию",
                          &TMainForm::OpenConfigButtonClick, QKeySequence(Qt::Key_F3));
@@ -381,8 +391,11 @@ void TMainForm::BuildToolbars() {
   Commutator = new QComboBox(TypeLine_ToolBar1);
   Commutator->setObjectName("Commutator");
   Commutator->setMinimumContentsLength(20);
-  TypeLine_ToolBar1->addWidget(Commut_Label)->setVisible(false);
-  TypeLine_ToolBar1->addWidget(Commutator)->setVisible(false);
+  Commut_Label->setText(QString::fromUtf8("Коммутатор:"));
+  commutLabelAction_ = TypeLine_ToolBar1->addWidget(Commut_Label);
+  commutatorAction_ = TypeLine_ToolBar1->addWidget(Commutator);
+  commutLabelAction_->setVisible(false);
+  commutatorAction_->setVisible(false);
 
   Control_ToolBar4 = MakeToolBar(this, "Control_ToolBar4", U("Управление"), true);
   Start_Button =
@@ -862,11 +875,7 @@ void TMainForm::Exit1Click() {
 
 // The session, file and settings commands do their work in the session control.
 void TMainForm::StartClick() {}
-void TMainForm::Pause_ButtonClick() {}
-void TMainForm::StopClick() {}
-void TMainForm::End_ButtonClick() {}
 void TMainForm::Open_ButtonClick() {}
-void TMainForm::Save_ButtonClick() {}
 void TMainForm::OpenConfigButtonClick() {}
 void TMainForm::SaveConfigButtonClick() {}
 void TMainForm::Protocol_ButtonClick() {}

@@ -3,10 +3,12 @@
 // TMainForm: the MDI frame of Vrkwin with its menus, dockable toolbars, information bars and
 // status bar.
 
+#include <QColor>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,7 @@ class QToolButton;
 namespace vrk {
 
 class TMainForm;
+class SessionThreads;
 class TNvQXCSpinEdit;
 class TPanel;
 class WorkMutex;
@@ -100,6 +103,32 @@ class TMainForm : public QMainWindow {
 
   // Status bar panels 0 to 3: port, speed, messages, meter warnings.
   TPanel* StatusPanel(int index) const;
+
+  // Session control. Threads is the link side's view of the worker threads (null: none).
+  SessionThreads* Threads = nullptr;
+  // Status table text + " " + extra into its panel; the whole bar takes the colour (an invalid
+  // colour is the button face).
+  void ShowStatus(int index, const QString& extra = {}, const QColor& colour = {});
+  static QString StatusText(int index);
+  static int StatusPanelOf(int index);
+  void ShowPortStatus(int baud, int port);
+  // Live clock: local date and time into Date_Panel and Time_Panel.
+  void ShowClock();
+  void EnableSessionControls(bool enabled);
+  // True while an end of session or the exit is under way.
+  bool Ending() const { return ending_; }
+
+  // Commutator: the channel list from the analyser's channel count and "commutat.vrk".
+  void SetupCommutator(int channelCount);
+  void CommutatorChange();
+  void Commut_LabelDblClick();
+  // The identification and calibration items (25) into the settings dialog's labels.
+  void ShowInstrumentInfo(const std::array<std::int16_t, 25>& calibr);
+  // Runs after a channel was chosen or renamed, with the channel index; the settings side
+  // queues it for the analyser.
+  std::function<void(int channel)> QueueCommutatorChannel;
+  // Ends the process when the exit leaves worker threads running.
+  std::function<void()> EndProcess = [] { std::_Exit(0); };
 
   // Designer controls.
   QMdiArea* MdiArea = nullptr;
@@ -201,9 +230,12 @@ class TMainForm : public QMainWindow {
   // Binds the chart toolbars to the active chart window.
   void CheckBar(QObject* sender);
   void EnableCursorBar(bool on);
+  void Timer1Timer();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
@@ -216,6 +248,11 @@ class TMainForm : public QMainWindow {
   void ShowWindow(ViewWindow view);
   void ShowDialogPage(QWidget* dialog, const char* page);
   void ContextHelp();
+  // Waits up to ms for done(), serving the window messages (and so the workers' synchronised
+  // calls) meanwhile.
+  bool WaitPumping(std::uint32_t ms, const std::function<bool()>& done);
+  bool StopLink(std::uint32_t limit);
+  void ResetControlsAfterEnd(bool linkEnded);
 
   std::array<QPointer<QWidget>, static_cast<int>(ViewWindow::Count)> views_;
   QPointer<QWidget> setDevice_;
@@ -225,6 +262,9 @@ class TMainForm : public QMainWindow {
   QTimer* idleTimer_ = nullptr;
   bool idleDone_ = false;
   bool syncing_ = false;
+  bool ending_ = false;
+  QAction* commutLabelAction_ = nullptr;
+  QAction* commutatorAction_ = nullptr;
   std::unique_ptr<WorkMutex> workMutex_;
 };
 

@@ -14,7 +14,6 @@ TFormNum::TFormNum(QWidget* owner) : QDialog(owner) {
   setObjectName("FormNum");
   setWindowTitle(QString::fromUtf8(" Переименование канала"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  setAttribute(Qt::WA_DeleteOnClose);  // the close action frees the dialog
   Label1 = new QLabel(QString::fromUtf8("Введите наименование канала:"), this);
   Label1->setObjectName("Label1");
   QFont bold = Label1->font();

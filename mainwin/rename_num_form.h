@@ -1,6 +1,7 @@
 #pragma once
 
-// TFormNum: the dialog in which the operator types a new name for a commutator channel.
+// TFormNum: the dialog in which the operator types a new name for a commutator channel. Shown
+// modally; the caller reads Edit1 and then frees it.
 
 #include <QDialog>
 

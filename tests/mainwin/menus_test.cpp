@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "controls/dialogs.h"
 #include "mainwin_test_util.h"
 
 namespace vrk {
@@ -19,6 +20,7 @@ namespace {
 class MenusTest : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override { form = MakeForm(); }
+  ScriptedDialogs dialogs;  // the exit asks for confirmation
   std::unique_ptr<TMainForm> form;
 };
 

@@ -1,0 +1,278 @@
+// The main window's session control: status bar, clocks, Pause, Stop, recording, the end of a
+// session and the exit.
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <cstdlib>
+
+#include "controls/dialogs.h"
+#include "controls/nvqxc_spin_edit.h"
+#include "controls/panel.h"
+#include "controls/screen_cursor.h"
+#include "controls/string_table.h"
+#include "mainwin/main_form.h"
+#include "mainwin/session_state.h"
+#include "mainwin/session_threads.h"
+#include "platform/clock.h"
+
+namespace vrk {
+namespace {
+
+struct StatusEntry {
+  const char* text;
+  int panel;
+};
+
+const StatusEntry kStatusTable[] = {
+    {" ", 2},
+    {"Режим работы с анализатором", 2},
+    {"Инициализация анализатора", 2},
+    {"Режим просмотра записи", 2},
+    {"Команда не выполнена", 2},
+    {"Команда выполнена", 2},
+    {"Линия свободна", 2},
+    {"Подключите анализатор", 2},
+    {"Завершение сеанса работы", 2},
+    {"Передача команды", 2},
+    {" ", 2},
+    {"Удаленный генератор блокирован", 2},
+    {"Отключение удаленного генератора", 2},
+    {"Перегрузка измерителя", 3},
+    {"Потеря точности измерения уровня сигнала", 3},
+    {"Потеря точности измерения уровня шума", 3},
+    {"Потеря точности измерения сигнал/шум", 3},
+    {"", 3},
+    {" ", 3},
+    {" ", 2},
+    {"Импеданс: Калибровка", 2},
+    {"Нет данных от анализатора!", 2},
+};
+constexpr int kStatusCount = sizeof(kStatusTable) / sizeof(kStatusTable[0]);
+
+void CloseStream(std::FILE*& f) {
+  // The readers test the stream, so a closed one is also a null one.
+  if (f) std::fclose(f);
+  f = nullptr;
+}
+
+}  // namespace
+
+QString TMainForm::StatusText(int index) {
+  if (index < 0 || index >= kStatusCount) return " ";
+  return QString::fromUtf8(kStatusTable[index].text);
+}
+
+int TMainForm::StatusPanelOf(int index) {
+  if (index < 0 || index >= kStatusCount) return 2;
+  return kStatusTable[index].panel;
+}
+
+void TMainForm::ShowStatus(int index, const QString& extra, const QColor& colour) {
+  StatusPanel(StatusPanelOf(index))->SetCaption(StatusText(index) + " " + extra);
+  QPalette pal = statusBar()->palette();
+  pal.setColor(QPalette::Window,
+               colour.isValid() ? colour : QApplication::palette().color(QPalette::Button));
+  statusBar()->setPalette(pal);
+}
+
+void TMainForm::ShowPortStatus(int baud, int port) {
+  if (setDevice_) {
+    if (auto* speed = setDevice_->findChild<QComboBox*>("Speed")) {
+      const int bauds[] = {19200, 38400, 57600, 115200};
+      for (int i = 0; i < 4; ++i)
+        if (baud == bauds[i]) speed->setCurrentIndex(i);
+    }
+  }
+  StatusPanel(0)->SetCaption(" " + LoadStr(25) + ":" + QString::number(port));
+  StatusPanel(1)->SetCaption(QString::number(baud));
+}
+
+void TMainForm::ShowClock() {
+  const CalendarTime now = GetClock().Now();
+  char text[32];
+  std::snprintf(text, sizeof text, " %02d:%02d:%02d", now.hour, now.minute, now.second);
+  Time_Panel->SetCaption(text);
+  std::snprintf(text, sizeof text, " %02d.%02d.%04d", now.day, now.month, now.year);
+  Date_Panel->SetCaption(text);
+}
+
+void TMainForm::Timer1Timer() {
+  const bool workers = Threads && (Threads->LinkThreadExists() || Threads->DisplayThreadExists());
+  if (!SessionState.ReplayMode && !workers) ShowClock();
+}
+
+void TMainForm::EnableSessionControls(bool enabled) {
+  Start_Button->setEnabled(enabled);
+  N2->setEnabled(enabled);
+  if (setDevice_) {
+    for (const char* name :
+         {"TabSheet1", "TabSheet2", "TabSheet4", "Meter_GroupBox11", "Meter_GroupBox12",
+          "Meter_GroupBox13", "Meter_GroupBox14", "Zero_Button", "Restart_Button", "Meter_Panel1",
+          "Meter_Panel2", "Maxsig", "Minsig", "Minsignoise", "StateGVP", "StateAPC"})
+      if (auto* w = setDevice_->findChild<QWidget*>(name)) w->setEnabled(enabled);
+  }
+  Commutator->setEnabled(enabled);
+  TypeLine->setEnabled(enabled);
+  Commut_Label->setEnabled(enabled);
+}
+
+void TMainForm::Pause_ButtonClick() {
+  SessionState.Pause = !SessionState.Pause;
+  Pause_Button->setChecked(SessionState.Pause);
+  N3->setChecked(Pause_Button->isChecked());
+}
+
+void TMainForm::StopClick() {
+  SessionState.Stop = !SessionState.Stop;
+  Stop_Button->setChecked(SessionState.Stop);
+  N12->setChecked(Stop_Button->isChecked());
+  // The display thread first, then the link thread.
+  if (Threads && Threads->DisplayThreadExists()) Threads->SuspendDisplay(SessionState.Stop);
+  if (Threads && Threads->LinkThreadExists()) Threads->SuspendLink(SessionState.Stop);
+}
+
+void TMainForm::Save_ButtonClick() {
+  SessionState.Recording = !SessionState.Recording;
+  N14->setChecked(SessionState.Recording);
+  Save_Button->setChecked(SessionState.Recording);
+  N13->setChecked(false);
+}
+
+bool TMainForm::WaitPumping(std::uint32_t ms, const std::function<bool()>& done) {
+  Clock& clock = GetClock();
+  const std::uint32_t start = clock.TickCount();
+  for (;;) {
+    if (done()) return true;
+    if (clock.TickCount() - start > ms) return false;
+    QApplication::processEvents();
+    clock.Sleep(10);
+  }
+}
+
+bool TMainForm::StopLink(std::uint32_t limit) {
+  return WaitPumping(limit, [this] { return !Threads || Threads->StopObrThread(); });
+}
+
+void TMainForm::End_ButtonClick() {
+  // The waits serve window messages, so End, Exit and Start could come in again meanwhile.
+  if (ending_) return;
+  if (CurrentDialogs().MessageBox(this, LoadStr(153), LoadStr(7), MsgButtons::YesNo,
+                                  MsgIcon::Warning) != IdYes)
+    return;
+  ending_ = true;
+  EndRequested = 1;
+  std::uint32_t limit = 15000;
+  bool linkEnded = true;
+  if (SessionState.ReplayMode) {
+    EnableSessionControls(true);
+    Interval_Sel_Par->SetMaxValue(30);
+    SessionState.StopRequest = 1;
+    SessionState.ReplayMode = 0;
+    CloseStream(SessionState.IndexFile);
+    CloseStream(SessionState.DataFile);
+  } else {
+    ShowStatus(8);
+    SetScreenCursor(Qt::WaitCursor);
+    limit = Threads && Threads->RemoteReply() > 0 ? 30000 : 15000;
+    linkEnded = StopLink(limit);
+    if (linkEnded) N2->setEnabled(true);
+    if (setDevice_) {
+      for (const char* name : {"State_Label", "SoftVer_Label", "SerNum_Label", "TypeDevice_Label",
+                               "TypeMod_Label", "DatVer_Label", "DatCalibr_Label"})
+        if (auto* w = setDevice_->findChild<QWidget*>(name)) w->setEnabled(false);
+    }
+  }
+  if (Threads && Threads->DisplayThreadExists()) {
+    SessionState.StopRequest = 1;
+    Threads->ResumeDisplay();
+    GetClock().Sleep(1000);
+  }
+  WaitPumping(limit, [this] { return !Threads || !Threads->DisplayThreadExists(); });
+  SessionState.Stop = 0;
+  SessionState.Pause = 0;
+  ResetControlsAfterEnd(linkEnded);
+  ending_ = false;
+}
+
+void TMainForm::ResetControlsAfterEnd(bool linkEnded) {
+  for (QToolButton* b : {Stop_Button, Pause_Button, Save_Button, Open_Button}) {
+    b->setEnabled(true);
+    b->setChecked(false);
+  }
+  N14->setEnabled(true);
+  N13->setChecked(false);
+  N13->setEnabled(true);
+  N3->setEnabled(true);
+  N12->setEnabled(true);
+  N3->setChecked(false);
+  N12->setChecked(false);
+  Start_Button->setToolTip(LoadStr(154));
+  N2->setText(LoadStr(154));
+  setWindowTitle("Vrkwin");
+  SetScreenCursor(Qt::ArrowCursor);
+  Start_Button->setChecked(false);
+  // A link that did not end still holds the port: Start comes back when it ends.
+  Start_Button->setEnabled(linkEnded);
+  N2->setEnabled(linkEnded);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (ending_) {
+    event->ignore();
+    return;
+  }
+  if (CurrentDialogs().MessageBox(this, LoadStr(126), LoadStr(7), MsgButtons::YesNo,
+                                  MsgIcon::Warning) != IdYes) {
+    event->ignore();
+    return;
+  }
+  ending_ = true;
+  if (Threads && Threads->RemoteReply() != 0) ShowStatus(12);
+  Exit_Button->setEnabled(false);
+  SessionState.Stop = 0;
+  ShowStatus(8);
+  SetScreenCursor(Qt::WaitCursor);
+  std::uint32_t limit = 15000;
+  if (!SessionState.ReplayMode) {
+    limit = Threads && Threads->RemoteReply() > 0 ? 30000 : 15000;
+    StopLink(limit);
+  }
+  if (Threads && Threads->DisplayThreadExists()) {
+    SessionState.StopRequest = 1;
+    EndRequested = 1;
+    Threads->ResumeDisplay();
+    GetClock().Sleep(1000);
+  }
+  WaitPumping(limit, [this] { return !Threads || !Threads->DisplayThreadExists(); });
+  for (QToolButton* b : {Stop_Button, Pause_Button, Open_Button}) {
+    b->setEnabled(true);
+    b->setChecked(false);
+  }
+  N2->setEnabled(true);
+  N13->setEnabled(true);
+  if (SessionState.ReplayMode) {
+    SessionState.StopRequest = 1;
+    SessionState.ReplayMode = 0;
+  }
+  SetScreenCursor(Qt::ArrowCursor);
+  Exit_Button->setEnabled(true);
+  Start_Button->setEnabled(true);
+  Start_Button->setChecked(false);
+  ending_ = false;
+  event->accept();
+  // Workers that did not end still use the work mutex and the session records: end the
+  // process rather than destroy what they use.
+  if (Threads && (Threads->LinkThreadExists() || Threads->DisplayThreadExists())) {
+    FormStorage1.SavePlacement(this);
+    if (EndProcess) EndProcess();
+  }
+}
+
+}  // namespace vrk

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+#include <limits>
+
+#include "controls/dialogs.h"
+#include "controls/nvqxc_spin_edit.h"
+#include "controls/panel.h"
+#include "controls/string_table.h"
+#include "mainwin/commutator_names.h"
+#include "mainwin/globals.h"
+#include "mainwin/rename_num_form.h"
+#include "mainwin/session_state.h"
+#include "mainwin/session_threads.h"
+#include "mainwin/show_value.h"
+#include "mainwin_test_util.h"
+#include "platform/clock.h"
+
+namespace vrk {
+namespace {
+
+QString U(const char* s) {
+  return QString::fromUtf8(s);
+}
+
+TEST(ReadoutText, ValuesRatiosTimesAndNames) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    QString got;
+    QString want;
+  };
+  const Case cases[] = {
+      {FormatValue("%1.2f", -999), U("нет")},
+      {FormatValue("%1.2f", -998.999), "-999.00"},
+      {FormatValue("%6.2f", 12.5), " 12.50"},
+      {FormatValue("%d", 3.9), "3"},
+      {FormatValue("%d", -3.9), "-3"},
+      {FormatValue("%d", nan), kOverflowText},
+      {FormatValue("%d", 1e12), kOverflowText},
+      {FormatValue("%1.2f", 1e300), kOverflowText},  // would not fit the read-out
+      {FormatValue("%1.1f", -std::numeric_limits<double>::infinity()), kOverflowText},
+      {ExponentForm(1.2e-5), "1.2e-5"},
+      {ExponentForm(0), "0.0e+0"},
+      {ExponentForm(1e-11), "0.0e+0"},
+      {ExponentForm(nan), "0.0e+0"},
+      {ExponentForm(0.25), "2.5e-1"},
+      {TimeText(90061, true), " 25:01:01"},  // hours pass 23
+      {TimeText(-5, true), " 00:00:00"},
+      {TimeText(59, false), "00:00:59"},
+      {TimeText(9999.0 * 3600 + 3599, true), " 9999:59:59"},
+      {TimeText(1e12, true), kOverflowText},
+      {ShowSignalTypeName(40), "SIN"},
+      {ShowSignalTypeName(0), U("Шум")},
+      {ShowSignalTypeName(-1), U("МЧС")},
+      {ShowSignalTypeName(-2), "O.131"},
+      {ShowSignalTypeName(-6), U("Эхо")},
+      {ShowSignalTypeName(-7), U("Импеданс")},
+      {ShowSignalTypeName(-9), "O.81"},
+      {ShowSignalTypeName(-999), "     "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(SessionRecord, StartTimeIsTwelveLittleEndianBytes) {
+  const TimeB t{0x01020304, 0x0506, -180, 1};
+  std::uint8_t raw[kTimeBSize];
+  StoreTimeB(t, raw);
+  const std::uint8_t want[kTimeBSize] = {4, 3, 2, 1, 6, 5, 0x4c, 0xff, 1, 0, 0, 0};
+  for (int i = 0; i < kTimeBSize; ++i) EXPECT_EQ(raw[i], want[i]) << i;
+  const TimeB back = LoadTimeB(raw);
+  EXPECT_EQ(back.time, t.time);
+  EXPECT_EQ(back.millitm, t.millitm);
+  EXPECT_EQ(back.timezone, t.timezone);
+  EXPECT_EQ(back.dstflag, t.dstflag);
+}
+
+// Worker threads as the session control sees them: the link ends after a number of stop
+// requests (never, with -1), and every call is logged.
+class FakeThreads : public SessionThreads {
+ public:
+  int stopsUntilEnd = 0;
+  bool link = true, display = true;
+  int remote = 0;
+  std::vector<std::string> log;
+  std::function<void()> onStop;
+
+  bool LinkThreadExists() const override { return link; }
+  bool DisplayThreadExists() const override { return display; }
+  void SuspendLink(bool s) override { log.push_back(s ? "suspend link" : "resume link"); }
+  void SuspendDisplay(bool s) override { log.push_back(s ? "suspend display" : "resume display"); }
+  bool StopObrThread() override {
+    if (onStop) onStop();
+    if (stopsUntilEnd < 0) return false;
+    if (stopsUntilEnd-- == 0) link = false;
+    return !link;
+  }
+  void ResumeDisplay() override {
+    log.push_back("wake display");
+    display = false;  // it sees the stop request and ends
+  }
+  int RemoteReply() const override { return remote; }
+};
+
+class SessionTest : public ::testing::Test, public MainFormFixture {
+ protected:
+  void SetUp() override {
+    form = MakeForm();
+    form->Threads = &threads;
+  }
+  void TearDown() override {
+    SessionState.ReplayMode = 0;
+    SessionState.Stop = 0;
+    SessionState.Pause = 0;
+  }
+  ManualClock clock{0, 0};
+  ScopedClock scoped{clock};
+  ScriptedDialogs dialogs;
+  FakeThreads threads;
+  std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(SessionTest, StatusTableWritesItsPanelAndColoursTheBar) {
+  form->ShowStatus(1);
+  EXPECT_EQ(form->StatusPanel(2)->Caption(), U("Режим работы с анализатором "));
+  form->ShowStatus(5, U("Шлейф 0 дБ"));
+  EXPECT_EQ(form->StatusPanel(2)->Caption(), U("Команда выполнена Шлейф 0 дБ"));
+  form->ShowStatus(13, {}, Qt::red);
+  EXPECT_EQ(form->StatusPanel(3)->Caption(), U("Перегрузка измерителя "));
+  EXPECT_EQ(form->statusBar()->palette().color(QPalette::Window), QColor(Qt::red));
+  form->ShowStatus(17);
+  EXPECT_EQ(form->StatusPanel(3)->Caption(), " ");
+  form->ShowStatus(21);
+  EXPECT_EQ(form->StatusPanel(2)->Caption(), U("Нет данных от анализатора! "));
+  form->ShowStatus(99);  // any other index
+  EXPECT_EQ(form->StatusPanel(2)->Caption(), "  ");
+  EXPECT_EQ(form->statusBar()->palette().color(QPalette::Window),
+            QApplication::palette().color(QPalette::Button));
+  form->ShowPortStatus(115200, 1);
+  EXPECT_EQ(form->StatusPanel(0)->Caption(), U(" Порт:1"));
+  EXPECT_EQ(form->StatusPanel(1)->Caption(), "115200");
+}
+
+TEST_F(SessionTest, ClockShowsTheLocalDateAndTimeOnlyWithoutASession) {
+  clock.SetCalendar(1120000000000LL, 0);  // 28.06.2005 23:06:40 UTC
+  threads.link = threads.display = false;
+  form->Timer1Timer();
+  EXPECT_EQ(form->Time_Panel->Caption(), " 23:06:40");
+  EXPECT_EQ(form->Date_Panel->Caption(), " 28.06.2005");
+  threads.display = true;
+  clock.Advance(5000);
+  form->Timer1Timer();
+  EXPECT_EQ(form->Time_Panel->Caption(), " 23:06:40");  // the display thread drives it now
+}
+
+TEST_F(SessionTest, PauseStopAndRecordToggle) {
+  form->Pause_Button->click();
+  EXPECT_TRUE(SessionState.Pause);
+  EXPECT_TRUE(form->Pause_Button->isChecked());
+  EXPECT_TRUE(form->N3->isChecked());
+  form->N3->trigger();
+  EXPECT_FALSE(SessionState.Pause);
+  EXPECT_FALSE(form->Pause_Button->isChecked());
+
+  form->Stop_Button->click();
+  form->Stop_Button->click();
+  EXPECT_EQ(threads.log, (std::vector<std::string>{"suspend display", "suspend link",
+                                                   "resume display", "resume link"}));
+  EXPECT_FALSE(SessionState.Stop);
+
+  form->Save_Button->click();
+  EXPECT_TRUE(SessionState.Recording);
+  EXPECT_TRUE(form->N14->isChecked());
+  form->N14->trigger();
+  EXPECT_FALSE(SessionState.Recording);
+  EXPECT_FALSE(form->Save_Button->isChecked());
+}
+
+TEST_F(SessionTest, EndAsksAndThenStopsTheLinkAndTheDisplay) {
+  dialogs.messageAnswers = {IdNo};
+  form->End_Button->click();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, LoadStr(153));
+  EXPECT_EQ(dialogs.shown[0].caption, LoadStr(7));
+  EXPECT_TRUE(threads.link);  // No: nothing happened
+
+  form->Start_Button->setEnabled(false);
+  form->setWindowTitle("Vrkwin: x");
+  threads.stopsUntilEnd = 3;
+  form->End_Button->click();
+  EXPECT_FALSE(threads.link);
+  EXPECT_FALSE(threads.display);
+  EXPECT_TRUE(form->Start_Button->isEnabled());
+  EXPECT_FALSE(form->Start_Button->isChecked());
+  EXPECT_EQ(form->windowTitle(), "Vrkwin");
+  EXPECT_EQ(form->N2->text(), LoadStr(154));
+  EXPECT_EQ(EndRequested.load(), 1);
+}
+
+TEST_F(SessionTest, LinkThatDoesNotEndKeepsStartDisabledAndTheWaitIsBounded) {
+  threads.stopsUntilEnd = -1;
+  threads.remote = 20;  // the remote generator engaged: 30 s
+  form->Start_Button->setEnabled(false);
+  const std::uint64_t before = clock.Milliseconds();
+  form->End_Button->click();
+  const std::uint64_t waited = clock.Milliseconds() - before;
+  EXPECT_GE(waited, 30000u);
+  EXPECT_LT(waited, 32000u + 30000u);  // the link wait, the 1 s pause and the display wait
+  EXPECT_FALSE(form->Start_Button->isEnabled());  // the old link still holds the port
+  EXPECT_FALSE(form->N2->isEnabled());
+}
+
+TEST_F(SessionTest, EndAndExitCannotRunAgainWhileTheyWait) {
+  threads.stopsUntilEnd = 5;
+  int reentries = 0;
+  threads.onStop = [&] {
+    if (reentries++ == 0) {
+      form->End_ButtonClick();
+      form->close();
+    }
+  };
+  form->End_Button->click();
+  EXPECT_EQ(dialogs.shown.size(), 1u);  // only the first question
+  EXPECT_TRUE(form->Start_Button->isEnabled());
+}
+
+TEST_F(SessionTest, ExitAnsweredNoKeepsTheWindowAndYesEndsWorkersThatHang) {
+  form->show();
+  dialogs.messageAnswers = {IdNo};
+  form->close();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(dialogs.shown.back().text, LoadStr(126));
+
+  threads.stopsUntilEnd = -1;
+  bool ended = false;
+  form->EndProcess = [&] { ended = true; };
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(ended);  // the link did not end: the process ends rather than free its mutex
+}
+
+TEST_F(SessionTest, ReplayEndClosesTheFilesAndRestoresTheTrendSpan) {
+  SessionState.ReplayMode = 1;
+  SessionState.IndexFile = std::tmpfile();
+  SessionState.DataFile = std::tmpfile();
+  form->Interval_Sel_Par->SetMaxValue(144000);
+  threads.link = false;
+  form->End_Button->click();
+  EXPECT_EQ(SessionState.IndexFile, nullptr);
+  EXPECT_EQ(SessionState.DataFile, nullptr);
+  EXPECT_EQ(SessionState.ReplayMode.load(), 0);
+  EXPECT_EQ(form->Interval_Sel_Par->GetMaxValue(), 30);
+}
+
+class CommutatorTest : public SessionTest {
+ protected:
+  void WriteNames(const QByteArray& bytes) {
+    QFile f(ProgramDir() + "commutat.vrk");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QStringList Items() const {
+    QStringList items;
+    for (int i = 0; i < form->Commutator->count(); ++i) items << form->Commutator->itemText(i);
+    return items;
+  }
+};
+
+TEST_F(CommutatorTest, ChannelListFromTheCountAndTheNameFile) {
+  const QString off = " " + LoadStr(155);
+  const QString undefined = " " + LoadStr(348);
+  form->SetupCommutator(4);
+  EXPECT_EQ(Items(),
+            (QStringList{off, "0" + undefined, "1" + undefined, "2" + undefined, "3" + undefined}));
+  EXPECT_EQ(SessionState.CommutatorPresent, 1);
+
+  // Skipped lines, a windows-1251 name, line ends of both kinds.
+  WriteNames("=header\r\n\r\n\tindented\r\nLine A\r\n\xCA\xE0\xED\xE0\xEB 2\nextra\n");
+  form->SetupCommutator(4);
+  EXPECT_EQ(Items(), (QStringList{off, "Line A", U("Канал 2"), "extra", "3" + undefined}));
+  form->SetupCommutator(2);  // more names than channels
+  EXPECT_EQ(Items(), (QStringList{off, "Line A", U("Канал 2")}));
+  EXPECT_EQ(form->Commutator->currentIndex(), 0);
+
+  WriteNames("one\ntwo\n");
+  form->SetupCommutator(4);
+  EXPECT_EQ(Items().size(), 5);
+  EXPECT_EQ(Items().last(), "3" + undefined);
+
+  form->SetupCommutator(0);  // no commutator
+  EXPECT_FALSE(form->Commutator->isVisibleTo(form.get()));
+}
+
+TEST_F(CommutatorTest, LongLinesCountOnce) {
+  WriteNames(QByteArray(100, 'x') + "\nnext\n");
+  const QStringList names = ReadCommutatorNames(ProgramDir() + "commutat.vrk", 5);
+  ASSERT_EQ(names.size(), 2);
+  EXPECT_EQ(names[0], QString(79, 'x'));
+  EXPECT_EQ(names[1], "next");
+  EXPECT_TRUE(ReadCommutatorNames(ProgramDir() + "missing.vrk", 5).isEmpty());
+}
+
+TEST_F(CommutatorTest, RenamingAChannelQueuesItAgain) {
+  std::vector<int> queued;
+  form->QueueCommutatorChannel = [&](int channel) { queued.push_back(channel); };
+  form->SetupCommutator(3);
+  form->Commut_LabelDblClick();  // item 0: nothing
+  EXPECT_TRUE(FormNum.isNull());
+
+  form->Commutator->setCurrentIndex(2);
+  QTimer::singleShot(0, [] {
+    ASSERT_FALSE(FormNum.isNull());
+    FormNum->Edit1->setText("Moscow 2");
+    FormNum->accept();
+  });
+  form->Commut_LabelDblClick();
+  EXPECT_EQ(form->Commutator->itemText(2), "Moscow 2");
+  EXPECT_EQ(queued, std::vector<int>{2});
+  EXPECT_TRUE(SessionState.ContentFlags & 0x0004);
+  EXPECT_TRUE(FormNum.isNull());
+}
+
+TEST_F(SessionTest, InstrumentInformationFillsTheSettingsLabels) {
+  QWidget dialog;
+  const char* const names[] = {"State_Label",      "SoftVer_Label", "SerNum_Label",
+                               "TypeDevice_Label", "TypeMod_Label", "DatVer_Label",
+                               "DatCalibr_Label",  "FW1_Label",     "FW4_Label",
+                               "FW6_Label",        "TypeF2_Label"};
+  for (const char* n : names) (new QLabel(&dialog))->setObjectName(n);
+  form->SetSettingsDialogs(&dialog, nullptr);
+  auto label = [&](const char* n) { return dialog.findChild<QLabel*>(n); };
+
+  std::array<std::int16_t, 25> c{};
+  c[7] = 5;
+  c[8] = 2;
+  c[9] = 1234;
+  c[10] = 61;
+  c[11] = 2005, c[12] = 3, c[13] = 7;
+  c[14] = 2005, c[15] = 8, c[16] = 23;
+  c[17] = 0x02 | 0x100;
+  c[19] = 0x02;
+  form->ShowInstrumentInfo(c);
+  EXPECT_EQ(label("State_Label")->text(), LoadStr(157));
+  EXPECT_EQ(label("SerNum_Label")->text(), "1234");
+  EXPECT_EQ(label("DatVer_Label")->text(), "7.3.2005");
+  EXPECT_EQ(label("DatCalibr_Label")->text(), "23.8.2005");
+  EXPECT_TRUE(label("FW1_Label")->isEnabled());
+  EXPECT_TRUE(label("FW4_Label")->isEnabled());
+  EXPECT_FALSE(label("FW6_Label")->isEnabled());
+  EXPECT_TRUE(label("TypeF2_Label")->isEnabled());
+  EXPECT_TRUE(label("SerNum_Label")->isEnabled());
+
+  for (int i = 7; i <= 16; ++i) c[i] = 1;  // never calibrated
+  form->ShowInstrumentInfo(c);
+  EXPECT_EQ(label("State_Label")->text(), LoadStr(156));
+  EXPECT_FALSE(label("SerNum_Label")->isEnabled());
+  EXPECT_FALSE(label("DatCalibr_Label")->isEnabled());
+  form->SetSettingsDialogs(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace vrk
