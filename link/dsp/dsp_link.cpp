@@ -37,6 +37,12 @@ void DspLink::SetLinkStatus(int16_t code) {
   if (status_) status_(code);
 }
 
+void DspLink::SetMode(int16_t word) {
+  // The impedance measurement puts the line type's word back while it still runs, which the
+  // builders' mode check would refuse: the word is only stored, never sent.
+  if (!Commands.SetMode(word)) Commands.CurrentLineMode = word;
+}
+
 void DspLink::OnAverageTimeSent() {
   Engine.In.AverTime = Commands.AverTime;
   Engine.OnAverageTimeSent();

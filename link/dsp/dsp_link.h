@@ -27,7 +27,7 @@ class DspLink : public DspHost, public BuilderHooks, public PacketDecoder {
   void SendMeasureMode() override { Commands.SendMeasureMode(); }
   void ResetEventCounters() override { Commands.ResetEventCounters(); }
   int16_t CurrentLineMode() override { return Commands.CurrentLineMode; }
-  void SetMode(int16_t word) override { Commands.SetMode(word); }
+  void SetMode(int16_t word) override;
   void SendCurrentMode() override { Commands.SendCurrentMode(); }
 
   // BuilderHooks

@@ -37,6 +37,7 @@ class DspHost {
   virtual void SendMeasureMode() = 0;
   virtual void ResetEventCounters() = 0;
   virtual int16_t CurrentLineMode() = 0;
+  // Stores the line mode word (not sent), also while a special measurement runs.
   virtual void SetMode(int16_t word) = 0;
   virtual void SendCurrentMode() = 0;
 };

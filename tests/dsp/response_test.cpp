@@ -190,7 +190,7 @@ TEST(Response, ImpedanceBridge) {
   }
 }
 
-TEST(Response, PurelyReactiveLineReportsC) {
+TEST(Response, NearlyPureCapacitanceReportsC) {
   DspBench b;
   b.state.MTTS = -10;
   bool connected = false;
@@ -200,7 +200,7 @@ TEST(Response, PurelyReactiveLineReportsC) {
   b.eng.In.ImpedanceStep = 1;
   for (int rec = 1; rec <= 6; ++rec) {
     const auto line = [&](double f) {
-      // A pure capacitance in parallel with a huge resistance: R rounds to 0.
+      // A pure capacitance: the measured R is tiny beside X.
       return sim::BridgeGain(31111.1, std::complex<double>(0, -1 / (2 * M_PI * f * 1e-6)),
                              connected);
     };

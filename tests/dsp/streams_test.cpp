@@ -1,5 +1,4 @@
 // The simulated analyser's streams, decoded by the measurement engine in-process.
-#include "link/dsp/numeric.h"
 #include "sim/engine/streams.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "link/dsp/numeric.h"
 #include "tests/dsp/dsp_fixture.h"
 
 namespace vrk::test {
@@ -149,6 +149,30 @@ TEST(Streams, CombImpedanceAndEcho) {
     ASSERT_FALSE(loop.codes.empty());
     EXPECT_EQ(loop.codes.back(), -6);
     EXPECT_NEAR(loop.b.eng.EchoLoss, 20 + 10 * std::log10(80.0 / 32), 0.1);
+  }
+}
+
+TEST(Streams, O81PointsFillTheResponse) {
+  Scenario sc;
+  sc.lossDb = 3;
+  sc.delayMs = 1.5;
+  Loop loop(sc);
+  loop.b.eng.ResetO81();
+  loop.Command({15, 3});
+  auto inc = [](double f) { return static_cast<uint32_t>(f / 25600 * 4294967296.0); };
+  const uint32_t fs = inc(300), fe = inc(3400), fr = inc(1000), rate = inc(100 * 0.24);
+  loop.Command({16, 9000, static_cast<uint16_t>(fs), static_cast<uint16_t>(fs >> 16),
+                static_cast<uint16_t>(fe), static_cast<uint16_t>(fe >> 16),
+                static_cast<uint16_t>(fr), static_cast<uint16_t>(fr >> 16),
+                static_cast<uint16_t>(rate), static_cast<uint16_t>(rate >> 16), 8});
+  loop.Run(8000, 115200);
+  ASSERT_FALSE(loop.codes.empty());
+  EXPECT_NE(std::find(loop.codes.begin(), loop.codes.end(), -4), loop.codes.end());
+  EXPECT_NE(std::find(loop.codes.begin(), loop.codes.end(), -9), loop.codes.end());
+  const auto& rs = loop.b.eng.ResponseSeries;
+  for (int k : {3, 7}) {  // 400 and 800 Hz were swept
+    EXPECT_NEAR(rs.Attenuation[k], -3.0, 0.05) << k;
+    EXPECT_NEAR(rs.GroupDelay[k], 1.5, 0.05) << k;
   }
 }
 
