@@ -78,6 +78,26 @@ TEST(Streams, ToneWithNoiseGivesSineResultsEveryRecord) {
   EXPECT_NEAR(loop.b.eng.LevelMeterPacket[7], 1020.0, 0.01);
 }
 
+TEST(Streams, ScenarioImpairmentsAreMeasured) {
+  Scenario sc;
+  std::string err;
+  ASSERT_TRUE(sim::ParseScenario("loss=6 h2=-40 h3=-50 pj=10 pjf=50 noise=-90", sc, err)) << err;
+  Loop loop(sc);
+  loop.Command({15, 3});
+  loop.Command(SineCommand(-10, 1020));
+  int sines = 0;
+  loop.Run(4000, 115200, [&](int16_t code) {
+    if (code != 326) return;
+    ++sines;
+    const float* mr = loop.b.MR();
+    EXPECT_NEAR(mr[3], -16.0, 0.05);
+    EXPECT_NEAR(mr[4], 40.0, 0.1);
+    EXPECT_NEAR(mr[5], 50.0, 0.1);
+    EXPECT_NEAR(mr[14], 10.02, 0.1);
+  });
+  EXPECT_GE(sines, 2);
+}
+
 TEST(Streams, PacingFollowsTheBaudRate) {
   Scenario sc;
   Loop slow(sc), fast(sc);
