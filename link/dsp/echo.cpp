@@ -9,8 +9,10 @@ namespace vrk {
 
 void MeasureEngine::MeasureEcho(uint32_t stamp) {
   const int16_t* rec = signalRecord_.get();
-  const int nT = static_cast<int>(std::trunc(state_.ECHO_T * 1600.0f));
-  const int nP = static_cast<int>(std::trunc(state_.ECHO_T2 * 1600.0f * 0.9f));
+  // Times are clamped by the settings; the limits here only keep the conversion defined.
+  auto samples = [](float v) { return static_cast<int>(std::clamp(std::trunc(v), 0.0f, 1.0e8f)); };
+  const int nT = samples(state_.ECHO_T * 1600.0f);
+  const int nP = samples(state_.ECHO_T2 * 1600.0f * 0.9f);
   double pulseSum = 0.0, pulseMax = 0.0, echoSum = 0.0, pauseMax = 0.0;
   uint16_t peak = 0;
   for (int i = 0; i < kRecordSamples; ++i) {
