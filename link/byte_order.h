@@ -46,4 +46,42 @@ inline float GetF32(const uint8_t* p) {
   return std::bit_cast<float>(GetU32(p));
 }
 
+// Overloads by field type, for records written field by field.
+inline void Put(uint8_t* p, uint8_t v) {
+  PutU8(p, v);
+}
+inline void Put(uint8_t* p, uint16_t v) {
+  PutU16(p, v);
+}
+inline void Put(uint8_t* p, int16_t v) {
+  PutI16(p, v);
+}
+inline void Put(uint8_t* p, uint32_t v) {
+  PutU32(p, v);
+}
+inline void Put(uint8_t* p, int32_t v) {
+  PutI32(p, v);
+}
+inline void Put(uint8_t* p, float v) {
+  PutF32(p, v);
+}
+inline void Get(const uint8_t* p, uint8_t& v) {
+  v = GetU8(p);
+}
+inline void Get(const uint8_t* p, uint16_t& v) {
+  v = GetU16(p);
+}
+inline void Get(const uint8_t* p, int16_t& v) {
+  v = GetI16(p);
+}
+inline void Get(const uint8_t* p, uint32_t& v) {
+  v = GetU32(p);
+}
+inline void Get(const uint8_t* p, int32_t& v) {
+  v = GetI32(p);
+}
+inline void Get(const uint8_t* p, float& v) {
+  v = GetF32(p);
+}
+
 }  // namespace vrk::le

@@ -7,6 +7,9 @@
 namespace vrk {
 namespace {
 
+using le::Get;
+using le::Put;
+
 // Every field with its stored offset and type; the asserts tie the struct to the file format.
 #define VRK_DEVICE_SETTINGS_FIELDS(X) \
   X(u16, CommandFlags, 0)             \
@@ -93,37 +96,6 @@ namespace {
   static_assert(offsetof(DeviceSettings, name) == (offset), "DeviceSettings." #name);
 VRK_DEVICE_SETTINGS_FIELDS(VRK_CHECK_OFFSET)
 #undef VRK_CHECK_OFFSET
-
-inline void Put(uint8_t* p, uint8_t v) {
-  le::PutU8(p, v);
-}
-inline void Put(uint8_t* p, uint16_t v) {
-  le::PutU16(p, v);
-}
-inline void Put(uint8_t* p, int16_t v) {
-  le::PutI16(p, v);
-}
-inline void Put(uint8_t* p, int32_t v) {
-  le::PutI32(p, v);
-}
-inline void Put(uint8_t* p, float v) {
-  le::PutF32(p, v);
-}
-inline void Get(const uint8_t* p, uint8_t& v) {
-  v = le::GetU8(p);
-}
-inline void Get(const uint8_t* p, uint16_t& v) {
-  v = le::GetU16(p);
-}
-inline void Get(const uint8_t* p, int16_t& v) {
-  v = le::GetI16(p);
-}
-inline void Get(const uint8_t* p, int32_t& v) {
-  v = le::GetI32(p);
-}
-inline void Get(const uint8_t* p, float& v) {
-  v = le::GetF32(p);
-}
 
 // Clamps a field in place and reports the clamped value.
 float Clamp(float& field, float max, float min) {

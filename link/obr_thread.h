@@ -12,9 +12,15 @@
 #include <vector>
 
 #include "link/command_sink.h"
+#include "link/commands.h"
+#include "link/device_settings.h"
+#include "link/dsp/measure_engine.h"
 #include "link/frame_codec.h"
 #include "link/link_errors.h"
+#include "link/link_shared.h"
+#include "link/results_block.h"
 #include "platform/serial_port.h"
+#include "platform/thread.h"
 
 namespace vrk {
 
@@ -36,7 +42,14 @@ inline constexpr int kNothingNew = -1000;
 inline constexpr int kBadBlock = -1001;
 inline constexpr int16_t kRemoteReceiptPacket = -14;
 
-class TObrThread : public CommandSink {
+// Sweep working copy (frequencies Hz, levels dBm, dwells ms).
+struct SweepState {
+  float F1 = 0, F2 = 0, FStep = 0, FDwell = 0;
+  float L1 = 0, L2 = 0, LStep = 0, LDwell = 0;
+  uint32_t NextFreqTick = 0, NextLevelTick = 0;
+};
+
+class TObrThread : public CommandSink, public PacketDecoder, public DspHost, public BuilderHooks {
  public:
   using PortOpener = std::function<std::unique_ptr<SerialPort>(int comPort, int* error)>;
 
@@ -81,6 +94,73 @@ class TObrThread : public CommandSink {
   bool Terminated() const { return terminated_.load(); }
   void Terminate() { terminated_.store(true); }
 
+  // --- the running link (needs Attach) ---
+  void Attach(LinkShared& shared, LinkHost& host);
+  // The constructor's part of the start: fields, buffers, engine; then the connection, the
+  // identification and the generator initialisation. Returns false when a buffer is missing.
+  bool Prepare();
+  void InitAnalyser();
+  void Execute();
+  void PollAnalyser();
+  void CloseLink();
+  bool HandOver();
+  void HandOverNewData() { HandOverStep(true); }
+  void HandOverIdle() { HandOverStep(false); }
+  void ClockTick();
+
+  // --- settings and generators ---
+  void ApplySettings();
+  void InitGenerator();
+  void NextGenerator();
+  void SetupSweepGenerator();
+  void StepSweep();
+  void GeneratorOff();
+  void SetLineType(int code);
+  int RequestCalibration();
+  void RemoteReceipt();
+
+  // --- results ---
+  void DispatchResult();
+  void ClearEventTotals();
+  void UpdateGeneratorDisplay();
+
+  // PacketDecoder, DspHost, BuilderHooks: the glue between the engine and the builders.
+  int DecodePacket(const int16_t* words, int16_t count) override;
+  void SetLinkStatus(int16_t code) override { LinkStatusCode = code; }
+  void SendMeasureMode() override { Cmd->SendMeasureMode(); }
+  void ResetEventCounters() override { Cmd->ResetEventCounters(); }
+  int16_t CurrentLineMode() override { return Cmd->CurrentLineMode; }
+  void SetMode(int16_t word) override { Cmd->SetMode(word); }
+  void SendCurrentMode() override { Cmd->SendCurrentMode(); }
+  int16_t MeasureModeBin() override { return Engine->MeasureModeBin(); }
+  void OnMeasureModeSent() override { Engine->OnMeasureModeSent(); }
+  void OnAverageTimeSent() override { Engine->OnAverageTimeSent(); }
+  void OnO81Starting() override { Engine->ResetO81(); }
+  void OnEchoStarted() override;
+  int CommutatorChannels() override { return Engine ? Engine->DeviceCalibr[24] : 0; }
+
+  DeviceSettings LinkSettings{};
+  LinkState State;
+  TResultsBlock LinkResults{};
+  std::vector<float> OscBuffer;
+  std::unique_ptr<MeasureEngine> Engine;
+  std::unique_ptr<LinkCommands> Cmd;
+  SweepState Sweep;
+  int16_t GeneratorType = 6;
+  int32_t RemoteCommandIndex = 0;
+  float RemoteSineFreq = 0;  // the remote sine frequency last sent
+  std::atomic<bool> ApplyPending{false};
+  int8_t LineType = 10;
+  int16_t SignalType = -100;
+  bool RemoteEvent = false;
+  uint32_t LastFrameTick = 0;
+  uint32_t ClockTickTime = 0;
+  uint32_t NoDataSince = 0;
+  bool NoDataTiming = false;
+  bool NoDataShown = false;
+  int32_t LastResult = 0;
+  std::atomic<int16_t> LinkStatusCode{-1};
+
   int16_t ComPort = 0;
   int32_t Baud = 9600;
   std::unique_ptr<SerialPort> PortHandle;
@@ -109,6 +189,16 @@ class TObrThread : public CommandSink {
   int Dispatch(const uint8_t* frame, uint32_t length);
   int WaitAndSend(const uint8_t* data, uint16_t n);
 
+  void HandOverStep(bool newData);
+  void StartCurrentGenerator(bool withImpedanceAndEcho);
+  void StartEcho();
+  void SilentSine() { Cmd->SetGenSine(-200, 1020); }
+  bool Stopping() const { return Terminated() || StopRequest; }
+
+  LinkShared* shared_ = nullptr;
+  LinkHost* host_ = nullptr;
+  DeviceSettings takenUi_{};  // UiSettings as the last take left it
+  uint32_t editsAtTake_ = 0;
   LinkMessageBox& box_;
   std::string ident_;
   PortOpener opener_;

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/commands.h"
@@ -20,6 +20,7 @@
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "tests/link/recording_box.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/sim/paced_clock.h"
 
 namespace vrk {
 namespace {
@@ -32,17 +33,6 @@ struct PacketLog : PacketDecoder {
     return count > 0 && words[0] == -11 ? (count == 26 ? -8 : -1001) : 0;
   }
   std::vector<std::vector<int16_t>> packets;
-};
-
-// Virtual time whose sleeps also let a little real time pass: the link's purge after the reset
-// discards what the simulator has not read yet, which on a real line the 200 ms wait covers.
-class PacedClock : public ManualClock {
- public:
-  using ManualClock::ManualClock;
-  void Sleep(uint32_t ms) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms < 20 ? ms : 20));
-    ManualClock::Sleep(ms);
-  }
 };
 
 class LinkOverPty : public ::testing::Test {
@@ -77,7 +67,7 @@ class LinkOverPty : public ::testing::Test {
   test::TempFolder home_;
   test::ScopedEnv env_{"VRKWIN_HOME", home_.Path()};
   // Waits poll for real long enough for the simulator's answer, then jump.
-  PacedClock clock_{5000, 400};
+  test::PacedClock clock_{5000, 400};
   ScopedClock scoped_{clock_};
   PtyPair pty_;
   sim::AnalyserSim sim_{kDefaultIdentificationText};

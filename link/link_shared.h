@@ -1,0 +1,71 @@
+// What the link thread shares with the program: the UI copies of the settings and the results,
+// the link fields of the session, the hand-over flags (all under the work mutex) and the
+// program's side of the few calls the link makes into it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "link/device_settings.h"
+#include "link/results_block.h"
+#include "link/results_tools.h"
+
+namespace vrk {
+
+class WorkMutex;
+
+struct LinkShared {
+  explicit LinkShared(WorkMutex& m) : Mutex(m), Oscillogram(2 * kOscPoints, 0.0f) {}
+
+  WorkMutex& Mutex;
+  // Dialog writers hold it for each edit of UiSettings; the hand-over takes it after the work
+  // mutex, so pending bits set meanwhile are never lost.
+  std::mutex SettingsLock;
+
+  DeviceSettings UiSettings{};
+  TResultsBlock ResultsBlock{};
+  // The oscillogram of the frame handed over, a copy the view may read under the work mutex.
+  std::vector<float> Oscillogram;
+  std::atomic<uint8_t> SettingsChanged{0};
+  std::atomic<uint32_t> SettingsEdits{0};  // counts EditUiSettings
+  uint8_t SettingsEchoPending = 0;
+  std::atomic<uint8_t> LinkEnded{0};
+
+  // Link fields of the session record.
+  int32_t LinkError = 0;
+  uint32_t BadBlockCount = 0;
+  uint32_t BadAnswerCount = 0;
+  int16_t MeterStatus = 0;
+  std::atomic<uint8_t> StopRequest{0};
+  uint8_t RemoteEvent = 0;
+  uint8_t NewFrame = 0;
+  uint64_t HandOvers = 0;  // counts every hand-over that copied the results
+};
+
+// The program's side. ClockTick and ShowNoDataStatus run on the UI thread (Synchronize).
+class LinkHost {
+ public:
+  virtual ~LinkHost() = default;
+  virtual void ClockTick() {}
+  // noData: "Нет данных от анализатора!" in red; false clears the status.
+  virtual void ShowNoDataStatus(bool noData) { (void)noData; }
+  // A hand-over happened: wake the display thread.
+  virtual void ResumeDisplay() {}
+  // The link thread has ended (the main window's timer goes on again).
+  virtual void LinkThreadEnded() {}
+  virtual void SetBusyCursor(bool busy) { (void)busy; }
+  virtual void Beep() {}
+};
+
+// A dialog's edit of the settings: the pending bits and fields change together, under the lock.
+template <class Edit>
+void EditUiSettings(LinkShared& shared, Edit edit) {
+  std::lock_guard<std::mutex> lock(shared.SettingsLock);
+  edit(shared.UiSettings);
+  ++shared.SettingsEdits;
+  shared.SettingsChanged = 1;
+}
+
+}  // namespace vrk

@@ -1,0 +1,384 @@
+// The running link: first commands, hand-overs, settings round trip and shut-down against the
+// simulated analyser.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "link/identification.h"
+#include "link/link_control.h"
+#include "platform/clock.h"
+#include "platform/memory_port.h"
+#include "platform/pty.h"
+#include "platform/work_mutex.h"
+#include "sim/vrk5sim/core/analyser_sim.h"
+#include "tests/link/recording_box.h"
+#include "tests/platform/temp_folder.h"
+#include "tests/sim/paced_clock.h"
+
+namespace vrk {
+namespace {
+
+using Words = std::vector<uint16_t>;
+
+struct RecordingHost : LinkHost {
+  void ShowNoDataStatus(bool noData) override {
+    std::lock_guard<std::mutex> l(m);
+    noDataCalls.push_back(noData);
+  }
+  void ResumeDisplay() override {
+    std::lock_guard<std::mutex> l(m);
+    resumes.push_back(GetClock().Milliseconds());
+  }
+  void LinkThreadEnded() override { ended = true; }
+  void Beep() override { ++beeps; }
+  std::vector<uint64_t> Resumes() {
+    std::lock_guard<std::mutex> l(m);
+    return resumes;
+  }
+  std::mutex m;
+  std::vector<bool> noDataCalls;
+  std::vector<uint64_t> resumes;
+  std::atomic<bool> ended{false};
+  std::atomic<int> beeps{0};
+};
+
+// The settings dialog's start values.
+DeviceSettings DialogDefaults() {
+  DeviceSettings s{};
+  s.Maxsig = 20, s.Minsig = -55, s.P_Porog = -14, s.I_Porog = -24, s.Am_Porog = 2, s.Fi_Porog = 15;
+  s.P_tm = s.I_tm = s.Am_tm = s.Fi_tm = 125;
+  s.Rand_T = 900, s.StateGVP = 1900, s.StateAPC = 1020, s.Freq_Spectr = 25;
+  s.SIN_LEV = -10, s.SIN_FREQ = 1020, s.MTTS = s.O131 = s.O42 = -10, s.Impedans = -15;
+  s.ECHO_T1 = s.ECHO_T2 = 1000, s.ECHO_LEV = -10, s.ECHO_FREQ = 1600, s.ECHO_T = 50;
+  s.O81_LEV = -13, s.O81_FREQ = 1900, s.O81_F1 = 200, s.O81_F2 = 3800, s.O81_FT = 100;
+  s.SIN_REMOTE_LEV = -23, s.SIN_REMOTE_FREQ = 1020, s.O131_REMOTE = s.MTTS_REMOTE = -23;
+  s.O42_REMOTE = -23, s.ECHO_REMOTE_LEV = -13, s.ECHO_REMOTE_FREQ = 1600;
+  s.ECHO_REMOTE_T1 = s.ECHO_REMOTE_T2 = 2000, s.LEVEL_COMMAND_REMOTE = -13;
+  s.AUTO_DT1 = s.SIN_AUTO_DT2 = s.O131_AUTO_DT2 = s.O42_AUTO_DT2 = 30;
+  return s;
+}
+
+class RunningLink : public ::testing::Test {
+ protected:
+  RunningLink() {
+    EXPECT_TRUE(pty_.Open());
+    sim_.SetCommutatorChannels(4);
+    sim_.Start(pty_.MasterFd());
+    control_.SetPortOpener(
+        [this](int, int* err) { return OpenSerialDevice(pty_.SlavePath(), err); });
+    shared_.UiSettings = DialogDefaults();
+    shared_.UiSettings.CommandFlags = kCmdLineType;
+    shared_.UiSettings.LineType = 4;  // "LL 2  M  600"
+  }
+  // Real-time wait for a condition the link thread brings about.
+  template <class Pred>
+  bool WaitUntil(Pred pred, int ms = 10000) {
+    for (int i = 0; i < ms / 5; ++i) {
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+  }
+  ~RunningLink() override {
+    StopAndWait();
+    sim_.Stop();
+  }
+  int Start() {
+    int16_t port = 1;
+    int32_t baud = 115200;
+    const int code = control_.StartObrThread(port, baud);
+    Settle();
+    return code;
+  }
+  // Waits in real time for the link's end: a wait on the virtual clock would move it on.
+  bool StopAndWait() {
+    control_.StopObrThread();
+    if (!WaitUntil([&] { return shared_.LinkEnded == 1 || !control_.ObrThread(); }, 20000))
+      return false;
+    return control_.WaitForEnd(20000);
+  }
+  // Until the simulator has taken every frame sent so far.
+  void Settle() {
+    size_t n = 0;
+    do {
+      n = sim_.Commands().size();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    } while (sim_.Commands().size() != n);
+  }
+  std::vector<Words> Commands() {
+    std::vector<Words> out;
+    for (const auto& c : sim_.Commands())
+      if (c.words != Words{10}) out.push_back(c.words);
+    return out;
+  }
+  uint64_t HandOvers() {
+    WorkLock lock(mutex_, 30000);
+    return shared_.HandOvers;
+  }
+
+  test::TempFolder home_;
+  test::ScopedEnv env_{"VRKWIN_HOME", home_.Path()};
+  test::PacedClock clock_{10000, 60};
+  ScopedClock scoped_{clock_};
+  PtyPair pty_;
+  sim::AnalyserSim sim_{kDefaultIdentificationText};
+  WorkMutex mutex_;
+  LinkShared shared_{mutex_};
+  RecordingHost host_;
+  test::RecordingBox box_;
+  LinkControl control_{shared_, host_, box_, kDefaultIdentificationText};
+};
+
+uint16_t Flagged(uint16_t word) {
+  return static_cast<uint16_t>(word | 32);
+}
+
+TEST_F(RunningLink, StartAndStopTranscripts) {
+  ASSERT_EQ(Start(), 0);
+  ASSERT_TRUE(box_.shown.empty()) << box_.shown[0].text;
+  const std::vector<Words> start = Commands();
+  std::vector<uint16_t> codes;
+  for (const auto& w : start) codes.push_back(w[0]);
+  EXPECT_EQ(codes, (std::vector<uint16_t>{13, 15, 11, 15, 5, 8, 15, 1, 0, 5, 8, 6, 7, 15}));
+  ASSERT_EQ(start.size(), 14u);
+  EXPECT_EQ(start[1], (Words{15, 0}));
+  EXPECT_EQ(start[3], (Words{15, Flagged(0)}));  // +20 dBm range: the attenuator flag
+  EXPECT_EQ(start[7][1], 0);                     // the own generator silent
+  EXPECT_EQ(start[7][5], 16);
+  EXPECT_EQ(start[13], (Words{15, Flagged(3)}));  // line type 4
+  TObrThread* obr = control_.ObrThread();
+  ASSERT_NE(obr, nullptr);
+  EXPECT_EQ(obr->LineType, 4);
+  EXPECT_EQ(obr->Engine->DeviceCalibr[24], 4);
+
+  const size_t before = sim_.Commands().size();
+  const int resets = sim_.State().resets;
+  ASSERT_TRUE(StopAndWait());
+  EXPECT_EQ(shared_.LinkEnded, 1);
+  EXPECT_TRUE(host_.ended);
+  EXPECT_EQ(host_.beeps, 2);
+  ASSERT_TRUE(WaitUntil([&] { return sim_.State().resets == resets + 1; }));
+  Settle();
+  std::vector<Words> stop;
+  for (size_t i = before; i < sim_.Commands().size(); ++i)
+    if (sim_.Commands()[i].words != Words{10}) stop.push_back(sim_.Commands()[i].words);
+  ASSERT_EQ(stop.size(), 4u);
+  EXPECT_EQ(stop[0], (Words{22, 256}));
+  EXPECT_EQ(stop[1], (Words{15, Flagged(3)}));
+  EXPECT_EQ(stop[2][0], 1);
+  EXPECT_EQ(stop[2][1], 0);
+  EXPECT_EQ(stop[3], (Words{15, Flagged(0)}));
+}
+
+TEST_F(RunningLink, WithoutTheLineTypeBitTheAnalyserStaysOffTheLine) {
+  shared_.UiSettings.CommandFlags = 0;
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(control_.ObrThread()->LineType, 10);
+  EXPECT_EQ(Commands().back()[0], 7);  // no line mode after the averaging time
+}
+
+TEST_F(RunningLink, SettingsChangeReachesTheAnalyserAndComesBackClamped) {
+  ASSERT_EQ(Start(), 0);
+  const size_t before = sim_.Commands().size();
+  EditUiSettings(shared_, [](DeviceSettings& s) {
+    s.P_Porog = 100;  // above the range
+    s.CommandFlags |= kCmdMeter;
+    s.MeterFlags |= kMeterThresholds;
+  });
+  ASSERT_TRUE(WaitUntil([&] {
+    WorkLock lock(mutex_, 30000);
+    return shared_.SettingsChanged == 0 && shared_.SettingsEchoPending == 0;
+  }));
+  {
+    WorkLock lock(mutex_, 30000);
+    EXPECT_FLOAT_EQ(shared_.UiSettings.P_Porog, 10);
+    EXPECT_EQ(shared_.UiSettings.CommandFlags, 0);
+    EXPECT_EQ(shared_.UiSettings.MeterFlags, 0);
+  }
+  bool sent = false;
+  const auto all = sim_.Commands();
+  for (size_t i = before; i < all.size(); ++i) sent = sent || all[i].words[0] == 5;
+  EXPECT_TRUE(sent);
+}
+
+TEST_F(RunningLink, IdleHandOversEvery4sAndOneNoDataAlarm) {
+  ASSERT_EQ(Start(), 0);
+  const uint64_t t0 = clock_.Milliseconds();
+  ASSERT_TRUE(WaitUntil([&] { return clock_.Milliseconds() > t0 + 40000; }, 30000));
+  const std::vector<uint64_t> r = host_.Resumes();
+  ASSERT_GE(r.size(), 6u);
+  for (size_t i = 1; i < r.size(); ++i) {
+    EXPECT_GT(r[i] - r[i - 1], 4000u);
+    EXPECT_LE(r[i] - r[i - 1], 6000u);
+  }
+  std::lock_guard<std::mutex> l(host_.m);
+  EXPECT_EQ(host_.noDataCalls, std::vector<bool>{true});
+}
+
+TEST_F(RunningLink, RemoteSineMovesTheLineAndWaitsLonger) {
+  shared_.UiSettings.LineType = 0;  // "PSTN 2  G  600"
+  ASSERT_EQ(Start(), 0);
+  const size_t before = sim_.Commands().size();
+  EditUiSettings(shared_, [](DeviceSettings& s) { s.RemoteFlags = kRemoteSine; });
+  ASSERT_TRUE(WaitUntil([&] {
+    WorkLock lock(mutex_, 30000);
+    return shared_.ResultsBlock.RemoteReply == 40;
+  }));
+  TObrThread* obr = control_.ObrThread();
+  EXPECT_EQ(obr->AckTimeout, 12500);
+  EXPECT_EQ(obr->LineType, 1);
+  std::vector<Words> change;
+  const auto all = sim_.Commands();
+  for (size_t i = before; i < all.size(); ++i)
+    if (all[i].words != Words{10}) change.push_back(all[i].words);
+  // The start's line-type bit is still pending in the record and goes first; then the meter
+  // connection of the same line, the command tone and the remote sine.
+  ASSERT_EQ(change.size(), 4u);
+  EXPECT_EQ(change[0], (Words{15, Flagged(265)}));
+  EXPECT_EQ(change[1], (Words{15, Flagged(11)}));
+  EXPECT_EQ(change[2][0], 21);
+  EXPECT_EQ(change[3], (Words{20, 33, 770, 10200}));
+  {
+    WorkLock lock(mutex_, 30000);
+    EXPECT_EQ(shared_.RemoteEvent, 1);
+    EXPECT_EQ(shared_.UiSettings.LineType, 1);
+  }
+  // At the end the remote generator frees the line first.
+  Settle();
+  const size_t end = sim_.Commands().size();
+  ASSERT_TRUE(StopAndWait());
+  Settle();
+  std::vector<Words> stop;
+  for (size_t i = end; i < sim_.Commands().size(); ++i)
+    if (sim_.Commands()[i].words != Words{10}) stop.push_back(sim_.Commands()[i].words);
+  ASSERT_GE(stop.size(), 3u);
+  EXPECT_EQ(stop[0][0], 21);
+  EXPECT_EQ(stop[1], (Words{20, 32}));
+  EXPECT_EQ(stop[2], (Words{22, 256}));
+}
+
+TEST_F(RunningLink, MissingCalibrationStopsTheLinkWithCode14) {
+  sim::Faults f;
+  f.malformedCalibration = true;  // only corrupt blocks come: the wait goes on to its limit
+  sim_.SetFaults(f);
+  EXPECT_EQ(Start(), kLinkNoCalibration);
+  ASSERT_FALSE(box_.shown.empty());
+  EXPECT_EQ(box_.shown.back().text, "COM1: Калибовочных данных нет !");
+  ASSERT_TRUE(StopAndWait());
+  EXPECT_EQ(shared_.LinkEnded, 1);
+}
+
+// Hand-overs without a thread, on a link with a port that is not open.
+class HandOverTest : public ::testing::Test {
+ protected:
+  HandOverTest() { obr_.Attach(shared_, host_); }
+  WorkMutex mutex_;
+  LinkShared shared_{mutex_};
+  RecordingHost host_;
+  test::RecordingBox box_;
+  TObrThread obr_{box_, kDefaultIdentificationText};
+};
+
+TEST_F(HandOverTest, EditsBetweenTakeAndEchoAreKept) {
+  EditUiSettings(shared_, [](DeviceSettings& s) {
+    s.P_Porog = 100;
+    s.CommandFlags = kCmdMeter;
+    s.MeterFlags = kMeterThresholds;
+  });
+  ASSERT_TRUE(obr_.HandOver());  // takes the change
+  EXPECT_TRUE(obr_.ApplyPending);
+  EXPECT_EQ(obr_.LinkSettings.MeterFlags, kMeterThresholds);
+  EXPECT_EQ(shared_.UiSettings.MeterFlags, 0);
+  // The link applies it; meanwhile the operator changes the sine level.
+  obr_.LinkSettings.P_Porog = 10;
+  obr_.LinkSettings.CommandFlags = obr_.LinkSettings.MeterFlags = 0;
+  obr_.ApplyPending = false;
+  EditUiSettings(shared_, [](DeviceSettings& s) {
+    s.SIN_LEV = -20;
+    s.CommandFlags |= kCmdOwnGenerator | kCmdSine;
+  });
+  ASSERT_TRUE(obr_.HandOver());  // echoes the clamped value, keeps the edit, takes it
+  EXPECT_FLOAT_EQ(shared_.UiSettings.P_Porog, 10);
+  EXPECT_FLOAT_EQ(shared_.UiSettings.SIN_LEV, -20);
+  EXPECT_EQ(shared_.SettingsChanged, 1);
+  EXPECT_TRUE(obr_.ApplyPending);
+  EXPECT_EQ(obr_.LinkSettings.CommandFlags, kCmdOwnGenerator | kCmdSine);
+  EXPECT_FLOAT_EQ(obr_.LinkSettings.SIN_LEV, -20);
+  // With no edit in between the echo ends the change.
+  obr_.ApplyPending = false;
+  obr_.LinkSettings.CommandFlags = 0;
+  ASSERT_TRUE(obr_.HandOver());
+  EXPECT_EQ(shared_.SettingsChanged, 0);
+  EXPECT_FALSE(obr_.ApplyPending);
+}
+
+TEST_F(HandOverTest, StopRequestIsNeverClearedAndATimedOutWaitCopiesNothing) {
+  shared_.StopRequest = 1;
+  obr_.LinkResults.TimeSec = 77;
+  ASSERT_TRUE(obr_.HandOver());
+  EXPECT_EQ(shared_.StopRequest, 1);  // LinkEnded is 0, the request stays
+  EXPECT_EQ(shared_.ResultsBlock.TimeSec, 77);
+
+  // Another thread holds the work mutex beyond the limit: nothing is copied.
+  ManualClock clock(0, 5);
+  ScopedClock scoped(clock);
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    ASSERT_TRUE(mutex_.Wait(1000));
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mutex_.Release();
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  obr_.LinkResults.TimeSec = 78;
+  obr_.HandOverIdle();
+  EXPECT_EQ(shared_.ResultsBlock.TimeSec, 77);
+  EXPECT_TRUE(host_.Resumes().empty());
+  release = true;
+  holder.join();
+  obr_.HandOverIdle();
+  EXPECT_EQ(shared_.ResultsBlock.TimeSec, 78);
+}
+
+TEST_F(HandOverTest, ShutDownSendsNothingWithoutALine) {
+  ManualClock clock(0, 5);
+  ScopedClock scoped(clock);
+  struct Case {
+    int code;
+    bool open;
+  };
+  for (const Case c : {Case{kLinkNoDsr, true}, Case{kLinkNoCts, true}, Case{kLinkBadPort, false},
+                       Case{kLinkPortBusy, false}}) {
+    MemoryPortPair pair;
+    test::RecordingBox box;
+    TObrThread obr(box, kDefaultIdentificationText);
+    WorkMutex mutex;
+    LinkShared shared(mutex);
+    RecordingHost host;
+    obr.Attach(shared, host);
+    obr.Engine = std::make_unique<MeasureEngine>(obr, obr.State);
+    obr.Cmd = std::make_unique<LinkCommands>(obr, obr.State, obr);
+    obr.Engine->DeviceCalibr[24] = 4;
+    obr.Engine->RemoteReply = 40;
+    if (c.open) {
+      obr.PortHandle = pair.TakeA();
+      obr.Rx = std::make_unique<FrameReceiver>();
+    }
+    obr.LinkErrorCode = c.code;
+    const uint64_t t0 = clock.Milliseconds();
+    obr.CloseLink();
+    EXPECT_EQ(clock.Milliseconds(), t0) << c.code;  // no waiting for acknowledgements
+    uint8_t buf[64];
+    EXPECT_EQ(pair.B().Read(buf, sizeof buf, 0), 0) << c.code;
+    EXPECT_FALSE(obr.PortOpen());
+    EXPECT_EQ(shared.LinkEnded, 1);
+    EXPECT_EQ(host.beeps, 0);
+    EXPECT_TRUE(box.shown.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vrk
