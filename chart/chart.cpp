@@ -427,6 +427,20 @@ int ChartSeries::AddNull(double x) {
   return index;
 }
 
+void ChartSeries::SetPoint(int i, double x, double y) {
+  if (i < 0 || i >= Count()) return;
+  const int n = Count();
+  if (orderNone_ || ((i == 0 || x_[i - 1] <= x) && (i == n - 1 || x <= x_[i + 1]))) {
+    x_[i] = x;
+    y_[i] = y;
+    null_[i] = 0;
+    Changed(i);
+    return;
+  }
+  Delete(i);
+  Add(x, y);
+}
+
 void ChartSeries::Clear() {
   x_.clear();
   y_.clear();
@@ -440,7 +454,13 @@ void ChartSeries::Delete(int index, int count) {
   x_.erase(x_.begin() + index, x_.begin() + index + count);
   y_.erase(y_.begin() + index, y_.begin() + index + count);
   null_.erase(null_.begin() + index, null_.begin() + index + count);
-  Changed(index);
+  if (index == 0 && syncedFrom_ >= count) {
+    // Trimming old points: the plottable can drop its front too instead of a rebuild.
+    frontRemoved_ += count;
+    syncedFrom_ -= count;
+  } else {
+    Changed(index);
+  }
 }
 
 void ChartSeries::Assign(std::vector<double> xs, std::vector<double> ys) {
@@ -578,6 +598,8 @@ void Chart::RebuildPlottable(ChartSeries* s) {
       break;
   }
   s->syncedFrom_ = 0;
+  s->syncedCount_ = 0;
+  s->frontRemoved_ = 0;
   s->Restyle();
 }
 
@@ -646,9 +668,23 @@ void Chart::SyncSeries() {
     const int n = s->Count();
     QCPAbstractPlottable* p = s->plottable_;
     if (auto* g = qobject_cast<QCPGraph*>(p)) {
-      const int have = g->dataCount();
-      int from = s->syncedFrom_ >= have ? have : 0;
-      if (from == 0) g->data()->clear();
+      // Keep what is still valid at the front, overwrite changed points in place (the order
+      // is the same on both sides), append the rest; rebuild only when points went missing.
+      int from = s->syncedCount_ - s->frontRemoved_;
+      if (g->dataCount() != s->syncedCount_ || from > n || s->syncedFrom_ == 0) from = 0;
+      if (from > 0 && s->frontRemoved_ > 0) {
+        g->data()->removeBefore(s->x_[0]);
+        if (g->dataCount() != from) from = 0;  // equal keys at the cut: rebuild
+      }
+      if (from == 0) {
+        g->data()->clear();
+      } else {
+        auto it = g->data()->begin() + s->syncedFrom_;
+        for (int i = s->syncedFrom_; i < from; ++i, ++it) {
+          it->key = s->x_[i];
+          it->value = s->null_[i] ? kNaN : s->y_[i];
+        }
+      }
       if (from < n) {
         QVector<QCPGraphData> tail;
         tail.reserve(n - from);
@@ -656,7 +692,7 @@ void Chart::SyncSeries() {
         g->data()->add(tail, true);
       }
     } else if (auto* cv = qobject_cast<QCPCurve*>(p)) {
-      if (s->syncedFrom_ < n || cv->dataCount() != n) {
+      if (s->syncedFrom_ < n || s->frontRemoved_ > 0 || cv->dataCount() != n) {
         QVector<QCPCurveData> all;
         all.reserve(n);
         for (int i = 0; i < n; ++i)
@@ -664,7 +700,7 @@ void Chart::SyncSeries() {
         cv->data()->set(all, true);
       }
     } else if (auto* b = qobject_cast<QCPBars*>(p)) {
-      if (s->syncedFrom_ < n || b->dataCount() != n) {
+      if (s->syncedFrom_ < n || s->frontRemoved_ > 0 || b->dataCount() != n) {
         QVector<QCPBarsData> all;
         all.reserve(n);
         for (int i = 0; i < n; ++i)
@@ -674,6 +710,8 @@ void Chart::SyncSeries() {
       b->setBaseValue(Axis(s->vertAxis_).Minimum());  // bars stand on the bottom of the plot
     }
     s->syncedFrom_ = n;
+    s->syncedCount_ = n;
+    s->frontRemoved_ = 0;
   }
   // The right axis shows only while a series is drawn against it.
   bool rightUsed = false;

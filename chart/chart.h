@@ -145,6 +145,8 @@ class ChartSeries {
   // Points. Ascending series keep their points sorted by x (equal x keep insertion order).
   int Add(double x, double y);
   int AddNull(double x);  // a point that breaks the line
+  // Replaces point i; in an ascending series a point that would leave the order moves.
+  void SetPoint(int i, double x, double y);
   void Clear();
   void Delete(int index, int count = 1);
   void Assign(std::vector<double> xs, std::vector<double> ys);  // xs in order for ascending
@@ -181,7 +183,11 @@ class ChartSeries {
   std::vector<double> x_, y_;
   std::vector<uint8_t> null_;
   QCPAbstractPlottable* plottable_ = nullptr;
-  int syncedFrom_ = 0;  // points before this index are already in the plottable
+  // What the plottable holds: syncedCount_ points at the last sync, of which frontRemoved_
+  // have since been deleted from the front; points from syncedFrom_ on changed since.
+  int syncedFrom_ = 0;
+  int syncedCount_ = 0;
+  int frontRemoved_ = 0;
 };
 
 class Chart {

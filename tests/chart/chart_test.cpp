@@ -1,6 +1,7 @@
 #include "chart/chart.h"
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -70,6 +71,37 @@ TEST(ChartSeries, AscendingSeriesSortOthersKeepInsertionOrder) {
   EXPECT_TRUE(sorted->IsNull(3));
   sorted->Delete(0, 2);
   EXPECT_EQ(sorted->Count(), 3);
+}
+
+TEST(ChartSeries, PlottedCopyFollowsTrimmingAppendingAndInsertion) {
+  Chart chart;
+  chart.Widget()->resize(400, 200);
+  ChartSeries* s = chart.AddSeries(SeriesKind::Line);
+  auto* graph = qobject_cast<QCPGraph*>(chart.Plot()->plottable(0));
+  ASSERT_NE(graph, nullptr);
+  auto plotted = [&] {
+    chart.Repaint();
+    std::vector<double> keys;
+    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+      keys.push_back(it->key);
+    return keys;
+  };
+  for (int i = 0; i < 10; ++i) s->Add(i, i);
+  EXPECT_EQ(plotted(), s->Xs());
+  s->Delete(0, 3);  // trimmed at the front
+  s->Add(10, 0);
+  EXPECT_EQ(plotted(), s->Xs());
+  s->Add(4.5, 0);  // inserted inside
+  EXPECT_EQ(plotted(), s->Xs());
+  s->SetPoint(s->Count() - 1, 10.5, 7);  // the last point moved on
+  EXPECT_EQ(plotted(), s->Xs());
+  EXPECT_EQ(graph->data()->at(graph->dataCount() - 1)->value, 7);
+  s->Add(11, 0);
+  s->Add(11, 1);
+  s->Delete(0, 8);  // cut between equal keys
+  EXPECT_EQ(plotted(), s->Xs());
+  s->Clear();
+  EXPECT_TRUE(plotted().empty());
 }
 
 TEST(ChartRendering, StairsAreaFillsToTheBottomOfThePlot) {
