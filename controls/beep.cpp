@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "platform/clock.h"
+
 namespace vrk {
 namespace {
 std::function<void()>& Handler() {
@@ -20,6 +22,26 @@ void MessageBeep() {
 
 void SetMessageBeepHandler(std::function<void()> handler) {
   Handler() = std::move(handler);
+}
+
+namespace {
+std::function<void(int, int)>& ToneHandler() {
+  static std::function<void(int, int)> handler;
+  return handler;
+}
+}  // namespace
+
+void Beep(int frequency, int ms) {
+  if (ToneHandler()) {
+    ToneHandler()(frequency, ms);
+    return;
+  }
+  QApplication::beep();
+  if (ms > 0) GetClock().Sleep(static_cast<std::uint32_t>(ms));
+}
+
+void SetToneHandler(std::function<void(int, int)> handler) {
+  ToneHandler() = std::move(handler);
 }
 
 }  // namespace vrk

@@ -115,6 +115,10 @@ class TMainForm : public QMainWindow {
   // Live clock: local date and time into Date_Panel and Time_Panel.
   void ShowClock();
   void EnableSessionControls(bool enabled);
+  // A meter status code of the link (1000 to 1004) into status panel 3, with the out-of-range
+  // beeps; lineType and resultCode are those of the frame.
+  void ShowMeterWarning(int code, int lineType, int resultCode, bool precisionMessages,
+                        bool outOfRangeBeep);
   // True while an end of session or the exit is under way.
   bool Ending() const { return ending_; }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "controls/beep.h"
 #include "controls/dialogs.h"
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
@@ -121,6 +122,45 @@ void TMainForm::EnableSessionControls(bool enabled) {
   Commutator->setEnabled(enabled);
   TypeLine->setEnabled(enabled);
   Commut_Label->setEnabled(enabled);
+}
+
+void TMainForm::ShowMeterWarning(int code, int lineType, int resultCode, bool precisionMessages,
+                                 bool outOfRangeBeep) {
+  // With the generator alone on the line only echo and impedance frames measure.
+  if ((lineType == 0 || lineType == 3) && resultCode != -6 && resultCode != -7) return;
+  auto precision = [&](int status, int state) {
+    ShowStatus(precisionMessages ? status : 17);
+    if (outOfRangeBeep) {
+      Beep(100, 90);
+      Beep(40, 60);
+    }
+    SessionState.MeterState = static_cast<std::uint8_t>(state);
+  };
+  switch (code) {
+    case 1000:
+      ShowStatus(17);
+      SessionState.MeterState = 5;
+      break;
+    case 1001:
+      precision(14, 1);
+      break;
+    case 1002:
+      ShowStatus(13, {}, Qt::red);
+      if (outOfRangeBeep) {
+        Beep(100, 20);
+        Beep(4040, 10);
+      }
+      SessionState.MeterState = 2;
+      break;
+    case 1003:
+      precision(15, 3);
+      break;
+    case 1004:
+      precision(16, 4);
+      break;
+    default:
+      break;
+  }
 }
 
 void TMainForm::Pause_ButtonClick() {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 
+#include "controls/beep.h"
 #include "controls/dialogs.h"
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
@@ -147,6 +148,38 @@ TEST_F(SessionTest, StatusTableWritesItsPanelAndColoursTheBar) {
   form->ShowPortStatus(115200, 1);
   EXPECT_EQ(form->StatusPanel(0)->Caption(), U(" Порт:1"));
   EXPECT_EQ(form->StatusPanel(1)->Caption(), "115200");
+}
+
+TEST_F(SessionTest, MeterWarningsWithTheirStatesAndBeeps) {
+  std::vector<std::pair<int, int>> tones;
+  SetToneHandler([&](int f, int ms) { tones.emplace_back(f, ms); });
+  struct Case {
+    int code, lineType, resultCode;
+    bool precision;
+    const char* panel;  // nullptr: nothing changes
+    int state;
+    std::vector<std::pair<int, int>> tones;
+  };
+  const Case cases[] = {
+      {1002, 1, 40, true, "Перегрузка измерителя ", 2, {{100, 20}, {4040, 10}}},
+      {1001, 1, 40, true, "Потеря точности измерения уровня сигнала ", 1, {{100, 90}, {40, 60}}},
+      {1003, 1, 40, false, " ", 3, {{100, 90}, {40, 60}}},  // precision messages off
+      {1004, 2, 0, true, "Потеря точности измерения сигнал/шум ", 4, {{100, 90}, {40, 60}}},
+      {1000, 1, 40, true, " ", 5, {}},
+      {1002, 0, 40, true, nullptr, 0, {}},  // generator alone on the line
+      {1002, 3, -6, true, "Перегрузка измерителя ", 2, {{100, 20}, {4040, 10}}},  // echo
+      {1234, 1, 40, true, nullptr, 0, {}},
+  };
+  for (const Case& c : cases) {
+    tones.clear();
+    SessionState.MeterState = 0;
+    form->StatusPanel(3)->SetCaption("x");
+    form->ShowMeterWarning(c.code, c.lineType, c.resultCode, c.precision, true);
+    EXPECT_EQ(form->StatusPanel(3)->Caption(), c.panel ? U(c.panel) : QString("x")) << c.code;
+    EXPECT_EQ(SessionState.MeterState, c.state) << c.code;
+    EXPECT_EQ(tones, c.tones) << c.code;
+  }
+  SetToneHandler({});
 }
 
 TEST_F(SessionTest, ClockShowsTheLocalDateAndTimeOnlyWithoutASession) {
