@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "link/device_settings.h"
+#include "link/results_block.h"
 #include "mainwin/form_storage.h"
 
 class QAction;
@@ -121,6 +123,39 @@ class TMainForm : public QMainWindow {
                         bool outOfRangeBeep);
   // True while an end of session or the exit is under way.
   bool Ending() const { return ending_; }
+
+  // Frame presentation, once per hand-over or replayed record (main thread).
+  void ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool newFrame,
+                 std::uint32_t badBlocks, std::uint32_t badAnswers);
+  void SoundAlarms(const TResultsBlock& r);
+  // The program options the presentation reads (the program settings dialog sets them).
+  struct FrameOptions {
+    bool AutoProtocol = false;     // "Автозапись протокола"
+    bool ProtocolByEvent = false;  // "по событию"
+    bool AutoChangeForm = false;
+    bool Resolution01 = false;  // "Разрешение 0.1"
+    std::array<bool, 6> BeepFlags{};
+    bool PrecisionMessages = false;
+  } Options;
+  // What the presentation asks of windows and units built elsewhere; an empty one is skipped.
+  struct FrameHooks {
+    std::function<void(int kind)> WriteProtocol;
+    std::function<void()> CheckAutoProtocol;
+    std::function<void(const char* control, QColor colour)> HighlightRemote;
+    std::function<void(const char* control, QColor colour)> HighlightGenerator;
+    // The line type changed: the settings dialog blocks or enables the generators.
+    std::function<void(int lineType, int generatorType, int remoteReply)> LineTypeApplied;
+    // The signal changed: the results window's mode and the window arrangement.
+    std::function<void(int signalType)> SignalChanged;
+    std::function<void()> AutoRangeBySignal;
+    std::function<void()> UpdateTrends;
+    std::function<void(bool show)> ShowSinePanel;
+    // Records the frame; false when it could not be written.
+    std::function<bool()> RecordFrame;
+  } Hooks;
+  static const char kRecordFailedText[];
+  static int TypeLineItemOf(int code);
+  static int TypeLineCodeOf(int item);
 
   // Commutator: the channel list from the analyser's channel count and "commutat.vrk".
   void SetupCommutator(int channelCount);
@@ -256,6 +291,19 @@ class TMainForm : public QMainWindow {
   // calls) meanwhile.
   bool WaitPumping(std::uint32_t ms, const std::function<bool()>& done);
   bool StopLink(std::uint32_t limit);
+  QWidget* ViewControl(ViewWindow view, const char* name) const;
+  void Put(ViewWindow view, const char* name, const char* format, double value);
+  void ShowRemoteReply(const TResultsBlock& r, const DeviceSettings& ui);
+  void ShowGeneratorState(const TResultsBlock& r, const DeviceSettings& ui);
+  void WriteValues(const TResultsBlock& r, const char* format);
+  void ShowSineValues(const TResultsBlock& r, const char* format);
+  void ShowNoiseValues(const TResultsBlock& r, const char* format);
+  void ShowMcsValues(const TResultsBlock& r, const char* format);
+  void ShowO131Values(const TResultsBlock& r, const char* format);
+  void ShowO42Values(const TResultsBlock& r, const char* format);
+  void ShowEventValues(const TResultsBlock& r, const char* format);
+  void ShowEchoValues(const TResultsBlock& r, const char* format);
+  void ShowImpedanceValues(const TResultsBlock& r);
   void ResetControlsAfterEnd(bool linkEnded);
 
   std::array<QPointer<QWidget>, static_cast<int>(ViewWindow::Count)> views_;
@@ -267,6 +315,7 @@ class TMainForm : public QMainWindow {
   bool idleDone_ = false;
   bool syncing_ = false;
   bool ending_ = false;
+  const char* lastRemote_ = nullptr;
   QAction* commutLabelAction_ = nullptr;
   QAction* commutatorAction_ = nullptr;
   std::unique_ptr<WorkMutex> workMutex_;

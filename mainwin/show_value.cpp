@@ -37,7 +37,10 @@ QString FormatValue(const char* format, double value) {
 }
 
 void ShowValue(QWidget* control, const char* format, double value) {
-  const QString text = FormatValue(format, value);
+  SetControlText(control, FormatValue(format, value));
+}
+
+void SetControlText(QWidget* control, const QString& text) {
   if (auto* label = qobject_cast<QLabel*>(control))
     label->setText(text);
   else if (auto* edit = qobject_cast<QLineEdit*>(control))

@@ -17,6 +17,8 @@ extern const char kOverflowText[];
 QString FormatValue(const char* format, double value);
 // Writes FormatValue into a label, panel or edit.
 void ShowValue(QWidget* control, const char* format, double value);
+// The text of a label, panel or edit.
+void SetControlText(QWidget* control, const QString& text);
 
 // "%5.1e" with the first exponent digit dropped (1.2e-5, 0.0e+0); below 1e-10 or not a
 // number counts as 0.

@@ -1,0 +1,412 @@
+// The main window's frame presentation: what one handed-over frame shows in the main window,
+// and the value writers of the results and random-events windows.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QToolButton>
+#include <cmath>
+#include <ctime>
+
+#include "controls/beep.h"
+#include "controls/dialogs.h"
+#include "controls/panel.h"
+#include "controls/string_table.h"
+#include "mainwin/main_form.h"
+#include "mainwin/session_state.h"
+#include "mainwin/show_value.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
+
+namespace vrk {
+namespace {
+
+QString Num(float v) {
+  return QString::fromStdString(FloatToStr(v));
+}
+
+// TypeLine item of a line-type code; -1 for a code the combo does not show.
+int LineTypeItem(int code) {
+  static const int items[11] = {0, 1, 2, 4, 5, 6, 8, 9, 7, 3, 10};
+  return code >= 0 && code <= 10 ? items[code] : -1;
+}
+
+}  // namespace
+
+const char TMainForm::kRecordFailedText[] =
+    "Ошибка записи файла результатов! Запись результатов остановлена.";
+
+int TMainForm::TypeLineItemOf(int code) {
+  return LineTypeItem(code);
+}
+
+int TMainForm::TypeLineCodeOf(int item) {
+  static const int codes[11] = {0, 1, 2, 9, 3, 4, 5, 8, 6, 7, 10};
+  return item >= 0 && item <= 10 ? codes[item] : -1;
+}
+
+QWidget* TMainForm::ViewControl(ViewWindow view, const char* name) const {
+  QWidget* w = GetViewWindow(view);
+  return w ? w->findChild<QWidget*>(name) : nullptr;
+}
+
+void TMainForm::ShowRemoteReply(const TResultsBlock& r, const DeviceSettings& ui) {
+  const QString dBm = LoadStr(2), Hz = LoadStr(140), ms = LoadStr(143);
+  auto highlight = [this](const char* name) {
+    lastRemote_ = name;
+    if (Hooks.HighlightRemote) Hooks.HighlightRemote(name, Qt::green);
+  };
+  switch (r.RemoteReply) {
+    case 0:
+      ShowStatus(6);
+      highlight("FREE_LINE_Button");
+      break;
+    case 10:
+      ShowStatus(5, LoadStr(127));
+      highlight("BAND_0DB_Button");
+      break;
+    case 20:
+      ShowStatus(5, LoadStr(138), Qt::white);
+      highlight("BAND_17DB_Button");
+      break;
+    case 30:
+      highlight("AUTO_REMOTE_Panel");
+      ShowStatus(5, LoadStr(139) + " " + Num(ui.AUTO_REMOTE));
+      break;
+    case 40:
+      highlight("SIN_REMOTE_Panel");
+      ShowStatus(5, "SIN/" + Num(ui.SIN_REMOTE_LEV) + " " + dBm + "/ " + Num(ui.SIN_REMOTE_FREQ) +
+                        " " + Hz);
+      break;
+    case 50:
+      highlight("O131_REMOTE_Panel");
+      ShowStatus(5, "O.131/" + Num(ui.O131_REMOTE) + " " + dBm);
+      break;
+    case 60:
+      highlight("MTTS_REMOTE_Panel");
+      ShowStatus(5, LoadStr(141) + "/" + Num(ui.MTTS_REMOTE) + " " + dBm);
+      break;
+    case 70:
+      highlight("O42_REMOTE_Panel");
+      ShowStatus(5, "O.42/" + Num(ui.O42_REMOTE) + " " + dBm);
+      break;
+    case 80:
+      highlight("ECHO_REMOTE_Panel");
+      ShowStatus(5, LoadStr(142) + "/" + Num(ui.ECHO_REMOTE_LEV) + dBm + "/" +
+                        Num(ui.ECHO_REMOTE_FREQ) + Hz + "/" + Num(ui.ECHO_REMOTE_T1) + ms + "/" +
+                        Num(ui.ECHO_REMOTE_T2) + ms);
+      break;
+    case 90:
+      highlight("BLOCK_REMOTE_Button");
+      ShowStatus(11);
+      break;
+    case 99:
+      if (Hooks.HighlightRemote && lastRemote_) Hooks.HighlightRemote(lastRemote_, Qt::red);
+      ShowStatus(4, {}, Qt::red);
+      break;
+    case -1:
+      if (Hooks.HighlightRemote && lastRemote_) Hooks.HighlightRemote(lastRemote_, Qt::red);
+      ShowStatus(7, {}, Qt::red);
+      break;
+    default: {
+      QPalette pal = statusBar()->palette();
+      pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+      statusBar()->setPalette(pal);
+    }
+  }
+}
+
+void TMainForm::ShowGeneratorState(const TResultsBlock& r, const DeviceSettings& ui) {
+  ShowValue(GenFreq_Panel, "%6.2f", r.GenFreq);
+  ShowValue(GenLevel_Panel, "%6.2f", r.GenLevel);
+  // The mode's name and the settings panel lit for it; 7 (sweep) goes by the sweep's owner.
+  struct Mode {
+    QString text;
+    const char* panel;
+  };
+  const Mode modes[] = {{"SIN", "Sin_Panel"},
+                        {"O.131", "O131_Panel"},
+                        {LoadStr(141), "MTTS_Panel"},
+                        {"O.42", "O42_Panel"},
+                        {LoadStr(144), "Impedans_Panel"},
+                        {LoadStr(142), "ECHO_Panel"},
+                        {LoadStr(145), "Block_Gen_Button"},
+                        {{}, nullptr},
+                        {"O.81", "O81_Panel"}};
+  const Mode sweeps[] = {{LoadStr(146) + ":SIN", "Sin_Panel"},
+                         {LoadStr(146) + ":O.131", "O131_Panel"},
+                         {LoadStr(146) + ":O.42", "O42_Panel"}};
+  Mode mode{{}, nullptr};
+  if (r.GeneratorType == 7 && ui.SweepOwner >= 1 && ui.SweepOwner <= 3)
+    mode = sweeps[ui.SweepOwner - 1];
+  else if (r.GeneratorType >= 0 && r.GeneratorType <= 8)
+    mode = modes[r.GeneratorType];
+  const QString& text = mode.text;
+  const char* panel = mode.panel;
+  if (!panel) return;
+  GenState_Panel->SetCaption(text);
+  if (Hooks.HighlightGenerator) Hooks.HighlightGenerator(panel, Qt::green);
+}
+
+void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool newFrame,
+                          std::uint32_t badBlocks, std::uint32_t badAnswers) {
+  const bool replay = SessionState.ReplayMode;
+  const bool byEvent = Options.AutoProtocol && Options.ProtocolByEvent;
+  auto protocol = [this](int kind) {
+    if (Hooks.WriteProtocol) Hooks.WriteProtocol(kind);
+  };
+  // 1. The remote generator's reply.
+  if (SessionState.RemoteEvent) {
+    SessionState.RemoteEvent = 0;
+    if (byEvent) protocol(2);
+    ShowRemoteReply(r, ui);
+  }
+  // 2. Counters.
+  BadBlock->SetCaption(QString::number(badBlocks));
+  BadAnswer->SetCaption(QString::number(badAnswers));
+  // 3, 4. The own generator.
+  if (r.GenFreq != SessionState.ShownGenFreq || r.GenLevel != SessionState.ShownGenLevel) {
+    ShowValue(GenFreq_Panel, "%6.2f", r.GenFreq);
+    ShowValue(GenLevel_Panel, "%6.2f", r.GenLevel);
+    SessionState.ShownGenFreq = r.GenFreq;
+    SessionState.ShownGenLevel = r.GenLevel;
+  }
+  if (SessionState.OwnGenChanged || replay) {
+    SessionState.OwnGenChanged = 0;
+    ShowGeneratorState(r, ui);
+  }
+  // 5.
+  if (!newFrame) return;
+  // 6. The first frame opens the protocol.
+  if (!SessionState.ProtocolOpen && Options.AutoProtocol) protocol(3);
+  // 7. Line type.
+  const int L = r.LineType;
+  if (L != SessionState.LastLineType) {
+    Protocol_Button->setEnabled(L != 10);
+    N24->setEnabled(L != 10);
+    if (byEvent) protocol(2);
+    SessionState.LastLineType = L;
+    if (const int item = TypeLineItemOf(L); item >= 0) TypeLine->setCurrentIndex(item);
+    if (Hooks.LineTypeApplied) Hooks.LineTypeApplied(L, r.GeneratorType, r.RemoteReply);
+  }
+  // 8.
+  if (Hooks.CheckAutoProtocol) Hooks.CheckAutoProtocol();
+  SoundAlarms(r);
+  // 9. The start time: when the analyser started, by the PC's clock.
+  if (!StartTimeKnown && !replay && r.TimeSec > 0) {
+    const CalendarTime now = GetClock().Now();
+    std::tm tm{};
+    tm.tm_year = now.year - 1900;
+    tm.tm_mon = now.month - 1;
+    tm.tm_mday = now.day;
+    tm.tm_hour = now.hour;
+    tm.tm_min = now.minute;
+    tm.tm_sec = now.second;
+    const long long local = static_cast<long long>(timegm(&tm));
+    SessionState.StartTime.time =
+        static_cast<std::int32_t>(local - now.zoneOffsetMinutes * 60LL - r.TimeSec);
+    SessionState.StartTime.millitm = static_cast<std::uint16_t>(now.millisecond);
+    SessionState.StartTime.timezone = static_cast<std::int16_t>(-now.zoneOffsetMinutes);
+    SessionState.StartTime.dstflag = 0;
+    StartTimeKnown = 1;
+  }
+  // 10, 11.
+  TimeCadr->SetCaption(TimeText(r.TimeSec, true));
+  FlowSignal->SetCaption(ShowSignalTypeName(r.SignalType));
+  // 12.
+  const int T = r.SignalType;
+  const bool notBothSine = SessionState.LastSignalType < 1 || T < 1;
+  const bool generatorMeasure = T == -9 || T == -8 || T == -7 || T == -6;
+  const bool meterOnLine = (L != 0 && L != 3) || generatorMeasure;
+  // 13.
+  if (!SessionState.Pause) {
+    if (T != SessionState.LastSignalType && T > -10 && notBothSine && meterOnLine && L != 10) {
+      if (Hooks.SignalChanged) Hooks.SignalChanged(T);
+      SessionState.LastSignalType = T;
+      if (!replay) SessionState.ContentFlags |= 0x20;
+    }
+    const char* format = Options.Resolution01 ? "%1.1f" : "%1.2f";
+    if (Hooks.AutoRangeBySignal) Hooks.AutoRangeBySignal();
+    if (meterOnLine && L != 10) WriteValues(r, format);
+  }
+  // 14.
+  if (T > -10 && L != 10 && meterOnLine && Hooks.UpdateTrends) Hooks.UpdateTrends();
+  // 15. A frame that cannot be recorded stops the recording and says so.
+  if (!replay && Hooks.RecordFrame && SessionState.Recording && !Hooks.RecordFrame()) {
+    SessionState.Recording = 0;
+    Save_Button->setChecked(false);
+    N14->setChecked(false);
+    CurrentDialogs().MessageBox(this, kRecordFailedText, LoadStr(5), MsgButtons::Ok,
+                                MsgIcon::Error);
+  }
+}
+
+void TMainForm::WriteValues(const TResultsBlock& r, const char* format) {
+  const int T = r.SignalType;
+  switch (r.ResultCode) {
+    case 0:
+      ShowNoiseValues(r, format);
+      break;
+    case -1:
+      ShowMcsValues(r, format);
+      break;
+    case -2:
+      ShowO131Values(r, format);
+      break;
+    case -3:
+      ShowO42Values(r, format);
+      break;
+    case -4:
+    case -5:
+      if (T > 0) ShowSineValues(r, format);
+      if (T == 0) ShowNoiseValues(r, format);
+      ShowEventValues(r, format);
+      break;
+    case -6:
+      ShowEchoValues(r, format);
+      break;
+    case -7:
+      ShowImpedanceValues(r);
+      break;
+    case -9:
+      SessionState.RefreshStage = 1;
+      break;
+    default:
+      if (T > 0) ShowSineValues(r, format);
+      break;
+  }
+}
+
+void TMainForm::Put(ViewWindow view, const char* name, const char* format, double value) {
+  if (QWidget* w = ViewControl(view, name)) ShowValue(w, format, value);
+}
+
+void TMainForm::ShowSineValues(const TResultsBlock& r, const char* f) {
+  using V = ViewWindow;
+  if (r.ResultCode > 0) {
+    const SineMainBlock& s = r.SineMain;
+    Put(V::Result, "signal", f, s.SignalLevel);
+    Put(V::Result, "noise", f, s.Noise);
+    Put(V::Result, "ratio", f, s.SignalNoise);
+    Put(V::Result, "noisePs", f, s.NoisePs);
+    Put(V::Result, "ratioPs", f, s.SignalNoisePs);
+    Put(V::Result, "freq", f, s.Frequency);
+    Put(V::Result, "freqSH", f, s.FrequencyShift);
+    Put(V::Result, "cHarm2", f, s.KPercent[0]);
+    Put(V::Result, "cHarm3", f, s.KPercent[1]);
+    Put(V::Result, "cSum", f, s.KPercent[2]);
+    const char* const am[] = {"am4", "am20", "am"};
+    const char* const ph[] = {"ph4", "ph20", "ph"};
+    for (int i = 0; i < 3; ++i) {
+      Put(V::Rand, am[i], f, s.AmplJitter[i]);
+      Put(V::Rand, ph[i], f, s.PhaseJitter[i]);
+    }
+    SessionState.RefreshStage = 1;
+    return;
+  }
+  Put(V::Result, "meanSD", f, r.LevelMeter[2]);
+  Put(V::Rand, "phMax", f, r.LevelMeter[6]);
+  Put(V::Rand, "amMax", f, r.LevelMeter[5]);
+  Put(V::Rand, "iAmMin", f, r.LevelMeter[3]);
+  Put(V::Rand, "pAmMax", f, r.LevelMeter[4]);
+  const char* const cnt[] = {"iCnt1", "iCnt2", "iCnt3", "iCnt4", "iCnt5"};
+  const char* const cnp[] = {"iCnp1", "iCnp2", "iCnp3", "iCnp4", "iCnp5"};
+  for (int k = 0; k < 5; ++k) {
+    Put(V::Rand, cnt[k], "%d", r.InterruptionTotals[k]);
+    Put(V::Rand, cnp[k], "%d", r.InterruptionIncreases[k]);
+  }
+  Put(V::Rand, "iSec", f, r.SineEvents.InterruptionPercent);
+  if (QWidget* w = ViewControl(V::Rand, "iRel"))
+    SetControlText(w, ExponentForm(r.SineEvents.InterruptionRelTime));
+  Put(V::Rand, "phCnt", "%d", r.PhaseHitTotal);
+  Put(V::Rand, "phCnp", "%d", r.PhaseHitIncrease);
+  Put(V::Rand, "amCnt", "%d", r.GainHitTotal);
+  Put(V::Rand, "amCnp", "%d", r.GainHitIncrease);
+  Put(V::Rand, "phPorog", f, r.SineEvents.PhaseHitThreshold);
+  Put(V::Rand, "aPorog", f, r.SineEvents.GainHitThreshold);
+  if (Hooks.ShowSinePanel) Hooks.ShowSinePanel(true);
+}
+
+void TMainForm::ShowNoiseValues(const TResultsBlock& r, const char* f) {
+  if (r.ResultCode == 0) {
+    Put(ViewWindow::Result, "noise", f, r.NoiseMain.Noise);
+    Put(ViewWindow::Result, "noisePs", f, r.NoiseMain.NoisePs);
+    SessionState.RefreshStage = 1;
+  } else if (r.ResultCode == -5) {
+    Put(ViewWindow::Rand, "pAmMax", f, r.NoiseLevelMeter);
+  }
+  if (Hooks.ShowSinePanel) Hooks.ShowSinePanel(false);
+}
+
+void TMainForm::ShowMcsValues(const TResultsBlock& r, const char* f) {
+  Put(ViewWindow::Result, "signal", f, r.McsMain.Signal);
+  Put(ViewWindow::Result, "noise", f, r.McsMain.Noise);
+  Put(ViewWindow::Result, "ratio", f, r.McsMain.SignalNoise);
+  SessionState.RefreshStage = 1;
+}
+
+void TMainForm::ShowO131Values(const TResultsBlock& r, const char* f) {
+  Put(ViewWindow::Result, "signal", f, r.O131.Signal);
+  Put(ViewWindow::Result, "noise", f, r.O131.Noise);
+  Put(ViewWindow::Result, "ratio", f, r.O131.SignalNoise);
+  SessionState.RefreshStage = 1;
+}
+
+void TMainForm::ShowO42Values(const TResultsBlock& r, const char* f) {
+  Put(ViewWindow::Result, "signal", f, r.O42.Signal);
+  Put(ViewWindow::Result, "noise", f, r.O42.Noise);
+  Put(ViewWindow::Result, "ratio", f, r.O42.SignalNoise);
+  Put(ViewWindow::Result, "cHarm2", f, r.O42.ProductsPercent[0]);
+  Put(ViewWindow::Result, "cHarm3", f, r.O42.ProductsPercent[1]);
+  Put(ViewWindow::Result, "cSum", f, r.O42.ProductsPercent[2]);
+  SessionState.RefreshStage = 1;
+}
+
+void TMainForm::ShowEventValues(const TResultsBlock& r, const char* f) {
+  using V = ViewWindow;
+  const EventsBlock& e = r.Events;
+  if (e.ElapsedTime >= 0)
+    if (QWidget* w = ViewControl(V::Rand, "TimeRand"))
+      SetControlText(w, TimeText(e.ElapsedTime, true));
+  Put(V::Rand, "ipCnt", "%d", e.Total);
+  Put(V::Rand, "ipCnp", "%d", e.TotalIncrease);
+  Put(V::Rand, "ipSec", f, e.Percent);
+  if (QWidget* w = ViewControl(V::Rand, "ipRel")) SetControlText(w, ExponentForm(e.RelTime));
+  Put(V::Rand, "pCnt", "%d", e.Impulses);
+  Put(V::Rand, "pCnp", "%d", e.ImpulsesIncrease);
+  Put(V::Rand, "pSec", f, e.ImpulsePercent);
+  if (QWidget* w = ViewControl(V::Rand, "pRel")) SetControlText(w, ExponentForm(e.ImpulseRelTime));
+  Put(V::Rand, "pPorog", f, e.ImpulseThreshold);
+  Put(V::Rand, "iPorog", f, e.InterruptionThreshold);
+  if (e.RegistrationTime >= 0)
+    if (QWidget* w = ViewControl(V::Rand, "Rand_Timer"))
+      SetControlText(w, TimeText(e.RegistrationTime, true));
+}
+
+void TMainForm::ShowEchoValues(const TResultsBlock& r, const char* f) {
+  Put(ViewWindow::Result, "Att_ECHO", f, r.EchoLoss);
+  SessionState.RefreshStage = 1;
+}
+
+void TMainForm::ShowImpedanceValues(const TResultsBlock& r) {
+  ShowStatus(r.ImpedanceState >= 0.5f ? 0 : 20);
+  SessionState.RefreshStage = 1;
+}
+
+void TMainForm::SoundAlarms(const TResultsBlock& r) {
+  const auto& b = Options.BeepFlags;
+  if (b[1] && r.ResultCode == -10) Beep(100, 40);
+  if (r.SignalType > 0) {
+    if (b[2] && r.PhaseHitIncrease > 0) Beep(400, 15);
+    if (b[3] && r.GainHitIncrease > 0) Beep(800, 15);
+    bool interruptions = false;
+    for (int k = 0; k < 5; ++k) interruptions |= r.InterruptionIncreases[k] > 0;
+    if (b[5] && interruptions) Beep(6000, 10);
+  }
+  if (r.SignalType >= 0 && b[4] && r.Events.ImpulsesIncrease > 0) Beep(3000, 10);
+}
+
+}  // namespace vrk

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolButton>
+#include <memory>
+
+#include "controls/beep.h"
+#include "controls/dialogs.h"
+#include "controls/panel.h"
+#include "controls/string_table.h"
+#include "mainwin/session_state.h"
+#include "mainwin_test_util.h"
+#include "platform/clock.h"
+
+namespace vrk {
+namespace {
+
+QString U(const char* s) {
+  return QString::fromUtf8(s);
+}
+
+class FrameTest : public ::testing::Test, public MainFormFixture {
+ protected:
+  void SetUp() override {
+    form = MakeForm();
+    record = std::make_unique<TResultsBlock>();
+    r().SignalType = 40;
+    r().ResultCode = 40;
+    r().LineType = 1;
+    r().GenFreq = 1020;
+    r().GenLevel = -10;
+    r().GeneratorType = 0;
+    SessionState.LastSignalType = -999;
+    SessionState.LastLineType = 10;
+    SessionState.ShownGenFreq = SessionState.ShownGenLevel = -998;
+    SessionState.ContentFlags = 0;
+    StartTimeKnown = 1;
+    // A stand-in results window with the read-outs the writers fill.
+    results = new QWidget;
+    for (const char* name : {"signal", "noise", "ratio", "Att_ECHO", "cHarm2"})
+      (new QLabel(results))->setObjectName(name);
+    form->SetViewWindow(ViewWindow::Result, results);
+  }
+  void TearDown() override {
+    SessionState.Pause = 0;
+    SessionState.Recording = 0;
+    delete results;
+  }
+  TResultsBlock& r() { return *record; }
+  QString Text(const char* name) { return results->findChild<QLabel*>(name)->text(); }
+  void Show(bool newFrame = true) { form->ShowFrame(r(), ui, newFrame, 3, 4); }
+
+  ManualClock clock{0, 0};
+  ScopedClock scoped{clock};
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<TResultsBlock> record;
+  DeviceSettings ui{};
+  QWidget* results = nullptr;
+};
+
+TEST_F(FrameTest, RemoteRepliesBecomeStatusTexts) {
+  ui.SIN_REMOTE_LEV = -10;
+  ui.SIN_REMOTE_FREQ = 1020;
+  ui.AUTO_REMOTE = 5;
+  std::vector<std::string> lit;
+  form->Hooks.HighlightRemote = [&](const char* name, QColor c) {
+    lit.push_back(std::string(name) + (c == QColor(Qt::red) ? " red" : ""));
+  };
+  struct Case {
+    int reply;
+    const char* text;
+    QColor bar;
+  };
+  const QColor face = form->palette().color(QPalette::Button);
+  const Case cases[] = {
+      {10, "Команда выполнена Шлейф 0 дБ", face},
+      {20, "Команда выполнена Шлейф 17 дБ", Qt::white},
+      {30, "Команда выполнена Автопрограмма 5", face},
+      {40, "Команда выполнена SIN/-10 дБм/ 1020 Гц", face},
+      {0, "Линия свободна ", face},
+      {99, "Команда не выполнена ", Qt::red},
+      {-1, "Подключите анализатор ", Qt::red},
+  };
+  for (const Case& c : cases) {
+    r().RemoteReply = static_cast<std::int16_t>(c.reply);
+    SessionState.RemoteEvent = 1;
+    Show();
+    EXPECT_EQ(form->StatusPanel(2)->Caption(), U(c.text)) << c.reply;
+    EXPECT_EQ(form->statusBar()->palette().color(QPalette::Window), c.bar) << c.reply;
+    EXPECT_EQ(SessionState.RemoteEvent.load(), 0);
+  }
+  EXPECT_EQ(lit.back(), "FREE_LINE_Button red");  // the control last lit turns red
+}
+
+TEST_F(FrameTest, CountersGeneratorAndClocks) {
+  r().TimeSec = 90061;
+  SessionState.OwnGenChanged = 1;
+  Show();
+  EXPECT_EQ(form->BadBlock->Caption(), "3");
+  EXPECT_EQ(form->BadAnswer->Caption(), "4");
+  EXPECT_EQ(form->GenFreq_Panel->Caption(), "1020.00");
+  EXPECT_EQ(form->GenLevel_Panel->Caption(), "-10.00");
+  EXPECT_EQ(form->GenState_Panel->Caption(), "SIN");
+  EXPECT_EQ(form->TimeCadr->Caption(), " 25:01:01");
+  EXPECT_EQ(form->FlowSignal->Caption(), "SIN");
+
+  struct Case {
+    int type, sweepOwner;
+    const char* text;
+  };
+  const Case cases[] = {{1, 0, "O.131"},      {2, 0, "МЧС"},  {6, 0, "Блок"},
+                        {7, 2, "Авто:O.131"}, {8, 0, "O.81"}, {5, 0, "Эхо"}};
+  for (const Case& c : cases) {
+    r().GeneratorType = static_cast<std::int16_t>(c.type);
+    ui.SweepOwner = static_cast<std::uint8_t>(c.sweepOwner);
+    SessionState.OwnGenChanged = 1;
+    Show(false);  // the generator panels change without a new frame too
+    EXPECT_EQ(form->GenState_Panel->Caption(), U(c.text)) << c.type;
+  }
+  r().GenFreq = -999;
+  Show(false);
+  EXPECT_EQ(form->GenFreq_Panel->Caption(), U("нет"));
+}
+
+TEST_F(FrameTest, LineTypeDrivesTheComboAndTheProtocolButton) {
+  r().LineType = 10;
+  SessionState.LastLineType = 1;
+  Show();
+  EXPECT_FALSE(form->Protocol_Button->isEnabled());
+  EXPECT_EQ(form->TypeLine->currentIndex(), 10);
+  r().LineType = 9;  // shown at item 3
+  Show();
+  EXPECT_TRUE(form->Protocol_Button->isEnabled());
+  EXPECT_TRUE(form->N24->isEnabled());
+  EXPECT_EQ(form->TypeLine->currentIndex(), 3);
+  EXPECT_EQ(SessionState.LastLineType, 9);
+  for (int code = 0; code <= 10; ++code)
+    EXPECT_EQ(TMainForm::TypeLineCodeOf(TMainForm::TypeLineItemOf(code)), code);
+}
+
+TEST_F(FrameTest, ValuesAreWrittenOnlyWhenTheMeterIsOnTheLineAndNotPaused) {
+  r().SineMain.SignalLevel = -10.004f;
+  r().SineMain.Noise = -999;
+  r().SineMain.SignalNoise = 45.5f;
+  int changes = 0;
+  form->Hooks.SignalChanged = [&](int) { ++changes; };
+  Show();
+  EXPECT_EQ(Text("signal"), "-10.00");
+  EXPECT_EQ(Text("noise"), U("нет"));
+  EXPECT_EQ(Text("ratio"), "45.50");
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(SessionState.ContentFlags & 0x20);
+  EXPECT_EQ(SessionState.RefreshStage, 1);
+
+  // Another sine frequency is no signal change; the 0.1 resolution shortens the values.
+  r().SignalType = 41;
+  form->Options.Resolution01 = true;
+  Show();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(Text("signal"), "-10.0");
+
+  SessionState.Pause = 1;
+  r().SineMain.SignalLevel = 3;
+  Show();
+  EXPECT_EQ(Text("signal"), "-10.0");  // paused: no writer runs
+  SessionState.Pause = 0;
+
+  r().LineType = 0;  // the generator alone on the line
+  Show();
+  EXPECT_EQ(Text("signal"), "-10.0");
+  r().SignalType = -6;  // but echo is measured there
+  r().ResultCode = -6;
+  r().EchoLoss = 21.25f;
+  Show();
+  EXPECT_EQ(Text("Att_ECHO"), "21.2");
+}
+
+TEST_F(FrameTest, FailedRecordingStopsWithAMessage) {
+  SessionState.Recording = 1;
+  form->Save_Button->setChecked(true);
+  int records = 0;
+  form->Hooks.RecordFrame = [&] { return ++records < 2; };
+  Show();
+  EXPECT_TRUE(SessionState.Recording);
+  Show();
+  EXPECT_FALSE(SessionState.Recording);
+  EXPECT_FALSE(form->Save_Button->isChecked());
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, LoadStr(5));
+  Show();
+  EXPECT_EQ(records, 2);  // recording stays off
+}
+
+TEST_F(FrameTest, StartTimeIsWhenTheAnalyserStarted) {
+  clock.SetCalendar(1120000000000LL, 180);
+  StartTimeKnown = 0;
+  r().TimeSec = 100;
+  Show();
+  EXPECT_EQ(StartTimeKnown, 1);
+  EXPECT_EQ(SessionState.StartTime.time, 1120000000 - 100);
+  EXPECT_EQ(SessionState.StartTime.timezone, -180);
+}
+
+TEST_F(FrameTest, AlarmBeepsFollowTheirFlags) {
+  std::vector<std::pair<int, int>> tones;
+  SetToneHandler([&](int f, int ms) { tones.emplace_back(f, ms); });
+  form->Options.BeepFlags = {false, true, true, true, true, true};
+  r().ResultCode = -10;
+  r().PhaseHitIncrease = 1;
+  r().GainHitIncrease = 2;
+  r().InterruptionIncreases[4] = 1;
+  r().Events.ImpulsesIncrease = 1;
+  form->SoundAlarms(r());
+  EXPECT_EQ(tones, (std::vector<std::pair<int, int>>{
+                       {100, 40}, {400, 15}, {800, 15}, {6000, 10}, {3000, 10}}));
+  tones.clear();
+  r().SignalType = 0;  // noise: only the impulse-noise beep of the hit beeps
+  form->SoundAlarms(r());
+  EXPECT_EQ(tones, (std::vector<std::pair<int, int>>{{100, 40}, {3000, 10}}));
+  tones.clear();
+  form->Options.BeepFlags = {};
+  form->SoundAlarms(r());
+  EXPECT_TRUE(tones.empty());
+  SetToneHandler({});
+}
+
+}  // namespace
+}  // namespace vrk
