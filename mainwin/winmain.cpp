@@ -15,6 +15,7 @@
 #include "mainwin/globals.h"
 #include "mainwin/main_form.h"
 #include "mainwin/splash_form.h"
+#include "mainwin/trend_catalogue.h"
 #include "platform/instance_slot.h"
 #include "platform/program_folder.h"
 
@@ -37,7 +38,8 @@ std::vector<AutoForm> DefaultAutoForms() {
   // Each window joins here, in this order, as it is built; its constructor steps the splash.
   return {
       {"TForm_Result", 10, {}},    {"TRand_Form", 10, {}},         {"TForm_Bar", 6, {}},
-      {"TForm_Signal", 6, {}},     {"TForm_Spectr_Signal", 6, {}}, {"TTable_Graph", 10, {}},
+      {"TForm_Signal", 6, CreateTrendWindow},
+      {"TForm_Spectr_Signal", 6, {}}, {"TTable_Graph", 10, {}},
       {"TForm_SetDevice", 10, {}}, {"TForm_Settings", 10, {}},     {"TForm_DiagLev", 6, {}},
       {"TForm_KgDiag", 6, {}},     {"TForm_FreqDiag", 6, {}},      {"TFormScaleLabel", 0, {}},
       {"TForm_MaskEdit", 0, {}},

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QWidget>
 #include <cmath>
+#include <cstring>
 
 #include "chart/chart.h"
+#include "views/trend_window.h"
 
 namespace {
 
@@ -66,6 +68,55 @@ void TrendsRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(TrendsRepaint)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A frame as the trend window takes it: 28 parameters of a harmonic signal, each series
+// already holding 100 000 points (a long replay), one new point each, then the redraw.
+struct RunningSession : vrk::ChartWindowHost {
+  bool StartButtonEnabled() const override { return false; }
+};
+
+void TrendWindowFrame(benchmark::State& state) {
+  RunningSession host;
+  vrk::SetChartWindowHost(&host);
+  {
+    vrk::TForm_Signal w;
+    w.resize(800, 400);
+    w.show();
+    std::vector<uint8_t> record(23896, 0);
+    vrk::TrendInputs in;
+    in.results = record.data();
+    in.size = record.size();
+    in.signalType = 326;
+    in.replay = true;
+    in.start.time = 1700000000;
+    in.timeSec = 100000;
+    w.Inputs = [&] { return in; };
+    std::vector<int> params;
+    for (int n : vrk::ParamsOfMode(326))
+      if (params.size() < 28) params.push_back(n);
+    const double t0 = vrk::TrendFrameTime(in.start, 0);
+    for (int n : params) {
+      w.SelectParameter(nullptr, n, vrk::clRed);
+      std::vector<double> xs(100000), ys(100000);
+      for (int i = 0; i < 100000; ++i) {
+        xs[i] = t0 + i / 86400.0;
+        ys[i] = std::sin(i * 0.01 + n);
+      }
+      w.ParamSeries[n]->Assign(std::move(xs), std::move(ys));
+    }
+    w.Chart1.Repaint();
+    float v = 0;
+    for (auto _ : state) {
+      ++in.timeSec;
+      v += 0.5f;
+      for (size_t off = 0x4020; off < 0x4070; off += 4) std::memcpy(&record[off], &v, 4);
+      w.UpdateGraph();
+      w.Chart1.Repaint();
+    }
+  }
+  vrk::SetChartWindowHost(nullptr);
+}
+BENCHMARK(TrendWindowFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

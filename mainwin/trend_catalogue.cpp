@@ -1,0 +1,108 @@
+#include "mainwin/trend_catalogue.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolButton>
+#include <cstring>
+
+#include "controls/panel.h"
+#include "mainwin/main_form.h"
+#include "mainwin/session_state.h"
+#include "views/le_bytes.h"
+
+namespace vrk {
+
+TForm_Signal* Form_Signal = nullptr;
+std::function<std::vector<uint8_t>()> CurrentResultsImage;
+std::function<QWidget*(int n)> TrendSourceControl;
+
+namespace {
+
+constexpr size_t kSignalTypeOffset = 6;
+
+class MainChartHost : public ChartWindowHost {
+ public:
+  explicit MainChartHost(TMainForm* main) : main_(main) {}
+  bool StartButtonEnabled() const override {
+    return !main_->Start_Button || main_->Start_Button->isEnabled();
+  }
+  bool ReplayMode() const override { return SessionState.ReplayMode != 0; }
+  int SignalType() const override { return CurrentTrendInputs().signalType; }
+  QWidget* ActiveChild() const override {
+    return main_->MdiArea ? main_->MdiArea->activeSubWindow() : nullptr;
+  }
+  QString DatePanelText() const override {
+    return main_->Date_Panel ? main_->Date_Panel->text() : QString();
+  }
+  QString TimePanelText() const override {
+    return main_->Time_Panel ? main_->Time_Panel->text() : QString();
+  }
+  bool IsTrendChart(const chart::Chart* c) const override {
+    return Form_Signal && c == &Form_Signal->Chart1;
+  }
+
+ private:
+  TMainForm* main_;
+};
+
+}  // namespace
+
+void InstallChartHost(TMainForm* main) {
+  static MainChartHost* host = nullptr;
+  if (host) return;
+  host = new MainChartHost(main);  // lives as long as the program
+  SetChartWindowHost(host);
+}
+
+TrendInputs CurrentTrendInputs() {
+  static std::vector<uint8_t> image;
+  image = CurrentResultsImage ? CurrentResultsImage() : std::vector<uint8_t>();
+  TrendInputs in;
+  in.results = image.data();
+  in.size = image.size();
+  if (image.size() >= kSignalTypeOffset + 2) {
+    in.timeSec = le::GetI32(image.data());
+    in.signalType =
+        static_cast<int16_t>(image[kSignalTypeOffset] | image[kSignalTypeOffset + 1] << 8);
+  }
+  const TimeB& t = SessionState.StartTime;
+  in.start = {t.time, t.millitm, t.timezone, t.dstflag};
+  in.paused = SessionState.Pause != 0;
+  in.replay = SessionState.ReplayMode != 0;
+  return in;
+}
+
+QWidget* CreateTrendWindow(TMainForm* main) {
+  InstallChartHost(main);
+  auto* w = new TForm_Signal;
+  w->Inputs = CurrentTrendInputs;
+  QObject::connect(w, &QObject::destroyed, [] { Form_Signal = nullptr; });
+  Form_Signal = w;
+  main->AddMdiChild(w);
+  main->SetViewWindow(ViewWindow::Param, w);
+  main->SelectTrendParam = [](int n, std::uint32_t color) {
+    SelectTrendParam(n, static_cast<int>(color));
+  };
+  return w;
+}
+
+void SelectTrendParam(int n, int action) {
+  if (!Form_Signal || n < 0 || n >= kParamCount) return;
+  if (n >= 50 && n < 880) {
+    const TrendInputs in = CurrentTrendInputs();
+    const std::vector<float> f = ImpedanceFrequencies(in.results, in.size);
+    Form_Signal->ParamNames[n] = CatalogueName(n, f.data());
+  }
+  QWidget* source = TrendSourceControl ? TrendSourceControl(n) : nullptr;
+  Form_Signal->SelectParameter(source, n, action);
+}
+
+void ComboBox1Change(const QString& title) {
+  if (!Form_Signal) return;
+  for (int n = 0; n < kParamCount; ++n) {
+    const chart::ChartSeries* s = Form_Signal->ParamSeries[n];
+    if (Form_Signal->ParamSelected[n] && s && s->Title() == title) SelectTrendParam(n, -1);
+  }
+}
+
+}  // namespace vrk

@@ -1,0 +1,42 @@
+#pragma once
+// The trend window as the main window holds it, the catalogue entry that selects, recolours
+// and deselects trend parameters, and the main window's side of what the chart windows ask.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "views/trend_window.h"
+
+class QWidget;
+
+namespace vrk {
+
+class TMainForm;
+
+// The trend window while it exists, else null.
+extern TForm_Signal* Form_Signal;
+
+// The current results record as stored (23896 bytes), set by frame presentation; the trend
+// window and the catalogue's impedance names read it.
+extern std::function<std::vector<uint8_t>()> CurrentResultsImage;
+
+// The control whose font shows a trend's colour (labels, counters, the table grid), set by the
+// windows that own them; null while not built.
+extern std::function<QWidget*(int n)> TrendSourceControl;
+
+// Builds the trend window as an MDI child of the main window (its start-up step).
+QWidget* CreateTrendWindow(TMainForm* main);
+
+// action >= 0: a colour; -1 toggles; -2 the colour dialog for a selected parameter.
+void SelectTrendParam(int n, int action);
+// The removal list: every selected parameter whose graph has this title is deselected.
+void ComboBox1Change(const QString& title);
+
+// What an update of the trend window reads: the current record and the session record.
+TrendInputs CurrentTrendInputs();
+
+// Installs the main window as the chart windows' host (once).
+void InstallChartHost(TMainForm* main);
+
+}  // namespace vrk

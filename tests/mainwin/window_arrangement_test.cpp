@@ -1,0 +1,174 @@
+#include "mainwin/window_arrangement.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vrk {
+namespace {
+
+using V = ViewWindow;
+
+constexpr V kViews[] = {V::Result, V::Rand, V::Spectr, V::Modul, V::Param,
+                        V::Signal, V::SN,   V::Kg,     V::SNF};
+
+const char* Name(V v) {
+  static const char* names[] = {"Result", "Rand", "Spectr", "Modul", "Param",
+                                "Signal", "SN",   "Kg",     "SNF"};
+  return names[static_cast<int>(v)];
+}
+
+// Nine plain windows in an MDI area; every slot enabled with a geometry naming view and slot.
+struct FakeHost : ArrangementHost {
+  QMdiArea area;
+  std::map<V, QMdiSubWindow*> frames;
+  std::map<V, Placements> placements;
+  uint16_t masks[8] = {};
+  bool checks[3] = {true, true, true};
+  bool rangeChanged = false, replaying = false, wanted = false;
+  std::vector<std::string> drawn;
+
+  FakeHost() {
+    area.resize(1200, 900);
+    for (V v : kViews) {
+      frames[v] = area.addSubWindow(new QWidget);
+      Placements& p = placements[v];
+      for (int s = 0; s < 8; ++s) p[s] = {10 * s, 100 * static_cast<int>(v), 200, 300 + s, 1};
+    }
+    area.show();
+    for (uint16_t& m : masks) m = 0x1FF;
+  }
+  QWidget* ViewFrame(V v) const override { return frames.at(v); }
+  Placements* ViewPlacements(V v) const override {
+    return const_cast<Placements*>(&placements.at(v));
+  }
+  void UpdateGraph(V v) override { drawn.push_back(Name(v)); }
+  QMdiArea* Area() const override { return const_cast<QMdiArea*>(&area); }
+  uint16_t WindowVisibility(int k) const override { return masks[k]; }
+  bool Checked(Check c) const override { return checks[c]; }
+  bool TakeRangeChanged() override { return std::exchange(rangeChanged, false); }
+  bool IsGraphWanted(int) const override { return wanted; }
+  bool Replaying() const override { return replaying; }
+  Dialog FocusedDialog() const override { return NoDialog; }
+  void FocusDialog(Dialog) override {}
+  std::string Shown() const {
+    std::string s;
+    for (V v : kViews)
+      if (!frames.at(v)->isMinimized()) s += std::string(s.empty() ? "" : " ") + Name(v);
+    return s;
+  }
+};
+
+TEST(Arrangement, SlotsKindsAndVisibleWindowsPerSignal) {
+  struct Case {
+    int t, kind;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, 0, "Result Rand Spectr Modul Param Signal"},
+      {-1, 2, "Result Spectr Modul Param Signal"},
+      {-2, 3, "Result Spectr Param Signal SN"},
+      {-3, 4, "Result Spectr Param Signal Kg"},
+      {-6, 5, "Result Spectr Param"},
+      {-7, 6, "Spectr Modul Param"},
+      {-9, 7, "Modul Param"},
+      {326, 1, "Result Rand Spectr Modul Param Signal SN Kg SNF"},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    EXPECT_EQ(SignalKindIndexOf(c.t), c.kind);
+    for (V v : kViews) host.frames[v]->showMinimized();
+    ArrangeWindowsForSignal(host, c.t);
+    EXPECT_EQ(host.Shown(), c.shown) << c.t;
+  }
+  EXPECT_EQ(SignalKindIndexOf(-12), -1);
+}
+
+TEST(Arrangement, PlacementsMasksAndCheckBoxes) {
+  FakeHost host;
+  ArrangeWindowsForSignal(host, -6);  // slot 4 places Result, Spectr and Param only
+  EXPECT_EQ(host.frames[V::Spectr]->geometry(), QRect(200, 40, 304, 200));
+  EXPECT_NE(host.frames[V::Modul]->geometry().width(), 304);
+
+  FakeHost masked;
+  masked.masks[1] = 0x1FF & ~4;  // trends hidden for a sine
+  masked.checks[0] = false;      // no diagrams for a sine
+  ArrangeWindowsForSignal(masked, 326);
+  EXPECT_EQ(masked.Shown(), "Result Rand Spectr Modul Signal");
+  masked.frames[V::Param]->showMinimized();
+  masked.masks[1] = 0x1FF;
+  ArrangeWindowsForSignal(masked, 326);
+  EXPECT_EQ(masked.Shown(), "Result Rand Spectr Modul Param Signal");
+
+  FakeHost other;
+  ArrangeWindowsForSignal(other, -12);  // no arrangement: nothing changes
+  EXPECT_EQ(other.Shown(), "Result Rand Spectr Modul Param Signal SN Kg SNF");
+}
+
+std::vector<std::string> Refresh(FakeHost& host, int t, int& steps) {
+  int32_t stage = 1;
+  int last = -999;
+  steps = 0;
+  while (stage > 0) {
+    RefreshChartsStep(host, t, stage, last);
+    ++steps;
+    if (steps > 10) break;
+  }
+  EXPECT_EQ(last, t);
+  return host.drawn;
+}
+
+TEST(StagedRefresh, SequencesPerSignal) {
+  using S = std::vector<std::string>;
+  struct Case {
+    int t;
+    S drawn;
+    int steps;
+  };
+  const Case cases[] = {
+      {326, {"Spectr", "Signal", "Modul", "SN", "Kg", "SNF"}, 4},
+      {-6, {"Spectr"}, 2},
+      {0, {"Spectr", "Signal", "Modul"}, 4},
+      {-2, {"Spectr", "Signal", "SN"}, 4},
+      {-3, {"Spectr", "Signal", "Kg"}, 4},
+      {-9, {"Spectr", "Signal", "Modul"}, 4},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    int steps = 0;
+    EXPECT_EQ(Refresh(host, c.t, steps), c.drawn) << c.t;
+    EXPECT_EQ(steps, c.steps) << c.t;
+  }
+}
+
+TEST(StagedRefresh, RangeChangeReplayAndMinimisedWindows) {
+  FakeHost host;
+  int steps = 0;
+  host.rangeChanged = true;
+  EXPECT_EQ(Refresh(host, 326, steps),
+            (std::vector<std::string>{"Spectr", "Signal", "Modul"}));  // one diagram redraw skipped
+  EXPECT_FALSE(host.rangeChanged);
+
+  FakeHost replay;
+  replay.replaying = true;
+  replay.frames[V::Modul]->showMinimized();
+  EXPECT_EQ(Refresh(replay, 0, steps), (std::vector<std::string>{"Spectr"}));
+  replay.drawn.clear();
+  replay.wanted = true;  // a picture wants the minimised table
+  EXPECT_EQ(Refresh(replay, 0, steps), (std::vector<std::string>{"Spectr", "Modul"}));
+
+  FakeHost odd;  // a type the refresh does not know leaves the stage: the runner ends it
+  int32_t stage = 4;
+  int last = 0;
+  RunStagedRefresh(odd, -10, stage, last);
+  EXPECT_EQ(stage, 0);
+  EXPECT_TRUE(odd.drawn.empty());
+}
+
+}  // namespace
+}  // namespace vrk
