@@ -83,6 +83,10 @@ QWidget* CreateTrendWindow(TMainForm* main) {
   main->SelectTrendParam = [](int n, std::uint32_t color) {
     SelectTrendParam(n, static_cast<int>(color));
   };
+  // Frame presentation feeds the trends.
+  main->Hooks.UpdateTrends = [] {
+    if (Form_Signal) Form_Signal->UpdateGraph();
+  };
   return w;
 }
 
