@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QToolButton>
 #include <cstring>
 
@@ -20,38 +21,47 @@ namespace {
 
 constexpr size_t kSignalTypeOffset = 6;
 
+// The main window's answers; the plain ones while it is gone (it is rebuilt in tests).
 class MainChartHost : public ChartWindowHost {
  public:
-  explicit MainChartHost(TMainForm* main) : main_(main) {}
+  QPointer<TMainForm> main;
   bool StartButtonEnabled() const override {
-    return !main_->Start_Button || main_->Start_Button->isEnabled();
+    return !main || !main->Start_Button || main->Start_Button->isEnabled();
   }
   bool ReplayMode() const override { return SessionState.ReplayMode != 0; }
   int SignalType() const override { return CurrentTrendInputs().signalType; }
   QWidget* ActiveChild() const override {
-    return main_->MdiArea ? main_->MdiArea->activeSubWindow() : nullptr;
+    return main && main->MdiArea ? main->MdiArea->activeSubWindow() : nullptr;
   }
   QString DatePanelText() const override {
-    return main_->Date_Panel ? main_->Date_Panel->text() : QString();
+    return main && main->Date_Panel ? main->Date_Panel->text() : QString();
   }
   QString TimePanelText() const override {
-    return main_->Time_Panel ? main_->Time_Panel->text() : QString();
+    return main && main->Time_Panel ? main->Time_Panel->text() : QString();
   }
   bool IsTrendChart(const chart::Chart* c) const override {
     return Form_Signal && c == &Form_Signal->Chart1;
   }
-
- private:
-  TMainForm* main_;
 };
 
 }  // namespace
 
+void UseResultsBlock(const TResultsBlock* block) {
+  if (!block) {
+    CurrentResultsImage = nullptr;
+    return;
+  }
+  CurrentResultsImage = [block] {
+    std::vector<uint8_t> image(kResultsBlockSize);
+    StoreResultsBlock(*block, image.data());
+    return image;
+  };
+}
+
 void InstallChartHost(TMainForm* main) {
-  static MainChartHost* host = nullptr;
-  if (host) return;
-  host = new MainChartHost(main);  // lives as long as the program
-  SetChartWindowHost(host);
+  static MainChartHost host;
+  host.main = main;
+  SetChartWindowHost(&host);
 }
 
 TrendInputs CurrentTrendInputs() {

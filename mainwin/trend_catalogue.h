@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "link/results_block.h"
 #include "views/trend_window.h"
 
 class QWidget;
@@ -20,6 +21,8 @@ extern TForm_Signal* Form_Signal;
 // The current results record as stored (23896 bytes), set by frame presentation; the trend
 // window and the catalogue's impedance names read it.
 extern std::function<std::vector<uint8_t>()> CurrentResultsImage;
+// Makes CurrentResultsImage read this record (the UI copy the link hands over).
+void UseResultsBlock(const TResultsBlock* block);
 
 // The control whose font shows a trend's colour (labels, counters, the table grid), set by the
 // windows that own them; null while not built.

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolButton>
 #include <cstring>
+
+#include "mainwin/main_form.h"
+#include "mainwin/session_state.h"
+#include "mainwin_test_util.h"
 
 namespace vrk {
 namespace {
@@ -50,6 +55,45 @@ TEST(TrendCatalogue, RemovalByTitleDeselectsEveryMatch) {
   EXPECT_FALSE(c.window.ParamSelected[2]);
   EXPECT_TRUE(c.window.ParamSelected[576]);
   EXPECT_EQ(c.titles, QStringList{QString::fromUtf8("МЧС ГВП 100Гц")});
+}
+
+TEST(TrendCatalogue, PresentedFramesFeedTheDefaultTrends) {
+  MainFormFixture fixture;
+  std::unique_ptr<TMainForm> form = fixture.MakeForm();
+  CreateTrendWindow(form.get());
+  ASSERT_NE(Form_Signal, nullptr);
+  TResultsBlock r{};
+  r.SignalType = 326;
+  r.LineType = 1;
+  r.TimeSec = 5;
+  r.SineMain.SignalLevel = -10;
+  r.SineMain.Noise = -60;
+  r.SineMain.NoisePs = -65;
+  UseResultsBlock(&r);
+  for (auto [n, color] : {std::pair{4, 0x0000FF}, {2, 0x00FF00}, {0, 0xFFFFFF}})
+    form->SelectTrendParam(n, color);
+  form->Start_Button->setEnabled(false);  // a session runs
+  DeviceSettings ui{};
+  form->ShowFrame(r, ui, true, 0, 0);
+  r.TimeSec = 6;
+  r.SineMain.SignalLevel = -12;
+  form->ShowFrame(r, ui, true, 0, 0);
+  const TForm_Signal& w = *Form_Signal;
+  ASSERT_EQ(w.ParamSeries[0]->Count(), 2);
+  EXPECT_EQ(w.ParamSeries[0]->Y(1), -12);
+  EXPECT_EQ(w.ParamSeries[2]->Y(1), -60);
+  EXPECT_EQ(w.ParamSeries[4]->Y(1), -65);
+  EXPECT_NEAR((w.ParamSeries[0]->X(1) - w.ParamSeries[0]->X(0)) * 86400, 1, 1e-6);
+  // Noise: the signal level is not measured there, so its line breaks.
+  r.SignalType = 0;
+  r.TimeSec = 7;
+  r.NoiseMain.Noise = -70;
+  form->ShowFrame(r, ui, true, 0, 0);
+  EXPECT_EQ(w.ParamSeries[0]->Y(2), -999);
+  EXPECT_EQ(w.ParamSeries[2]->Y(3), -70);
+  UseResultsBlock(nullptr);
+  form.reset();
+  EXPECT_EQ(Form_Signal, nullptr);
 }
 
 }  // namespace
