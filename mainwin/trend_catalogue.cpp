@@ -9,6 +9,7 @@
 #include "controls/panel.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
+#include "mainwin/window_arrangement.h"
 #include "views/le_bytes.h"
 
 namespace vrk {
@@ -93,6 +94,8 @@ QWidget* CreateTrendWindow(TMainForm* main) {
   main->SelectTrendParam = [](int n, std::uint32_t color) {
     SelectTrendParam(n, static_cast<int>(color));
   };
+  // The trend window is the first view the arrangement covers that is built.
+  InstallWindowArrangement(main);
   // Frame presentation feeds the trends.
   main->Hooks.UpdateTrends = [] {
     if (Form_Signal) Form_Signal->UpdateGraph();

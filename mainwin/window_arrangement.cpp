@@ -3,6 +3,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <initializer_list>
+#include <map>
+#include <memory>
+
+#include "mainwin/session_state.h"
+#include "views/chart_window.h"
 
 namespace vrk {
 
@@ -233,6 +238,78 @@ void RunStagedRefresh(ArrangementHost& host, int signalType, int32_t& stage, int
     RefreshChartsStep(host, signalType, stage, lastRefreshType);
     if (stage == before) stage = 0;
   }
+}
+
+QWidget* MainArrangementHost::ViewFrame(ViewWindow view) const {
+  QWidget* w = main_->GetViewWindow(view);
+  if (!w) return nullptr;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) return sub;
+  return w;
+}
+
+Placements* MainArrangementHost::ViewPlacements(ViewWindow view) const {
+  if (auto* chart = dynamic_cast<ChartWindow*>(main_->GetViewWindow(view)))
+    return &chart->Placements;
+  return OtherPlacements ? OtherPlacements(view) : nullptr;
+}
+
+void MainArrangementHost::UpdateGraph(ViewWindow view) {
+  if (auto* chart = dynamic_cast<ChartWindow*>(main_->GetViewWindow(view))) chart->UpdateGraph();
+}
+
+QMdiArea* MainArrangementHost::Area() const {
+  return main_->MdiArea;
+}
+
+uint16_t MainArrangementHost::WindowVisibility(int kindIndex) const {
+  return Visibility ? Visibility(kindIndex) : 0x1FF;
+}
+
+bool MainArrangementHost::Checked(Check box) const {
+  return CheckBox && CheckBox(box);
+}
+
+bool MainArrangementHost::TakeRangeChanged() {
+  return RangeChanged && RangeChanged();
+}
+
+bool MainArrangementHost::IsGraphWanted(int bit) const {
+  return GraphWanted && GraphWanted(bit);
+}
+
+bool MainArrangementHost::Replaying() const {
+  return SessionState.ReplayMode != 0;
+}
+
+ArrangementHost::Dialog MainArrangementHost::FocusedDialog() const {
+  if (QWidget* d = main_->SetDeviceDialog(); d && d->isActiveWindow()) return SetDeviceDialog;
+  if (QWidget* d = main_->SettingsDialog(); d && d->isActiveWindow()) return SettingsDialog;
+  return NoDialog;
+}
+
+void MainArrangementHost::FocusDialog(Dialog d) {
+  QWidget* w = d == SetDeviceDialog  ? main_->SetDeviceDialog()
+               : d == SettingsDialog ? main_->SettingsDialog()
+                                     : nullptr;
+  if (w) w->activateWindow();
+}
+
+MainArrangementHost& MainArrangement(TMainForm* main) {
+  static std::map<TMainForm*, std::unique_ptr<MainArrangementHost>> hosts;
+  auto& host = hosts[main];
+  if (!host) {
+    host = std::make_unique<MainArrangementHost>(main);
+    QObject::connect(main, &QObject::destroyed, [main] { hosts.erase(main); });
+  }
+  return *host;
+}
+
+void InstallWindowArrangement(TMainForm* main) {
+  auto previous = main->Hooks.SignalChanged;
+  main->Hooks.SignalChanged = [main, previous](int signalType) {
+    if (previous) previous(signalType);
+    if (main->Options.AutoChangeForm) ArrangeWindowsForSignal(MainArrangement(main), signalType);
+  };
 }
 
 }  // namespace vrk

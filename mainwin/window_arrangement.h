@@ -52,4 +52,37 @@ void RefreshChartsStep(ArrangementHost& host, int signalType, int32_t& stage, in
 // The steps back to back until the stage is 0; a step that leaves it unchanged ends it.
 void RunStagedRefresh(ArrangementHost& host, int signalType, int32_t& stage, int& lastRefreshType);
 
+// The main window's side of it. What the settings dialogs and the result files own comes
+// through the functions, which those parts set; until then every view is allowed, no check box
+// is ticked and no picture is wanted.
+class MainArrangementHost : public ArrangementHost {
+ public:
+  explicit MainArrangementHost(TMainForm* main) : main_(main) {}
+  std::function<uint16_t(int kindIndex)> Visibility;
+  std::function<bool(Check)> CheckBox;
+  std::function<bool()> RangeChanged;  // reads and clears
+  std::function<bool(int bit)> GraphWanted;
+  std::function<Placements*(ViewWindow)> OtherPlacements;  // views that are not chart windows
+
+  QWidget* ViewFrame(ViewWindow view) const override;
+  Placements* ViewPlacements(ViewWindow view) const override;
+  void UpdateGraph(ViewWindow view) override;
+  QMdiArea* Area() const override;
+  uint16_t WindowVisibility(int kindIndex) const override;
+  bool Checked(Check box) const override;
+  bool TakeRangeChanged() override;
+  bool IsGraphWanted(int bit) const override;
+  bool Replaying() const override;
+  Dialog FocusedDialog() const override;
+  void FocusDialog(Dialog d) override;
+
+ private:
+  TMainForm* main_;
+};
+
+// The main window's arrangement host (made on first use).
+MainArrangementHost& MainArrangement(TMainForm* main);
+// Frame presentation's signal change arranges the windows when "automatic window change" is on.
+void InstallWindowArrangement(TMainForm* main);
+
 }  // namespace vrk

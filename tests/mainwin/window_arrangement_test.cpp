@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "link/results_block.h"
+#include "mainwin/session_state.h"
+#include "mainwin/trend_catalogue.h"
+#include "mainwin_test_util.h"
+
 namespace vrk {
 namespace {
 
@@ -168,6 +173,29 @@ TEST(StagedRefresh, RangeChangeReplayAndMinimisedWindows) {
   RunStagedRefresh(odd, -10, stage, last);
   EXPECT_EQ(stage, 0);
   EXPECT_TRUE(odd.drawn.empty());
+}
+
+TEST(Arrangement, SignalChangeOfAFrameArrangesTheMainWindowsViews) {
+  MainFormFixture fixture;
+  std::unique_ptr<TMainForm> form = fixture.MakeForm();
+  CreateTrendWindow(form.get());
+  form->show();
+  Placements& p = Form_Signal->Placements;
+  p[7] = {15, 25, 333, 444, 1};
+  p[0] = {5, 6, 222, 111, 1};
+  TResultsBlock r{};
+  r.SignalType = 326;
+  r.LineType = 1;
+  DeviceSettings ui{};
+  form->ShowFrame(r, ui, true, 0, 0);  // automatic window change is off
+  QWidget* frame = MainArrangement(form.get()).ViewFrame(ViewWindow::Param);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(frame->geometry(), QRect(25, 15, 444, 333));
+  form->Options.AutoChangeForm = true;
+  r.SignalType = 0;
+  form->ShowFrame(r, ui, true, 0, 0);
+  EXPECT_EQ(frame->geometry(), QRect(6, 5, 111, 222));
+  form.reset();
 }
 
 }  // namespace
