@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -40,8 +41,26 @@ struct LinkShared {
   int16_t MeterStatus = 0;
   std::atomic<uint8_t> StopRequest{0};
   uint8_t RemoteEvent = 0;
-  uint8_t NewFrame = 0;
-  uint64_t HandOvers = 0;  // counts every hand-over that copied the results
+  std::atomic<uint8_t> NewFrame{0};
+  std::atomic<uint64_t> HandOvers{0};  // counts every hand-over that copied the results
+
+  // The display side's part of the session record (guarded by the work mutex as well).
+  std::atomic<uint8_t> ReplayMode{0};
+  std::atomic<uint8_t> Pause{0};
+  int RefreshStage = 0;
+  uint8_t DialogRefreshPending = 0;
+  uint8_t OwnGenChanged = 0;
+  uint16_t ContentFlags = 0;
+  std::atomic<uint8_t> EndRequested{0};
+  std::atomic<uint8_t> FrameStepHeld{0};
+  int ReplayRecordRead = 0;
+
+  // A new frame waits for the display thread; the link's next hand-over lets it be presented
+  // first (for a while), so no frame is overwritten unseen.
+  std::atomic<bool> DisplayRunning{false};
+  std::atomic<uint64_t> PresentedHandOver{0};  // HandOvers at the last frame presented
+  std::mutex PresentMutex;
+  std::condition_variable Presented;
 };
 
 // The program's side. ClockTick and ShowNoDataStatus run on the UI thread (Synchronize).

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "link/dsp/dsp_link.h"
 #include "link/obr_thread.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
@@ -16,14 +17,6 @@ uint32_t Now() {
 }
 uint32_t Since(uint32_t t) {
   return static_cast<uint32_t>(Now() - t);
-}
-
-// Runs fn on the UI thread when a dispatcher exists, else here.
-void OnUiThread(const std::function<void()>& fn) {
-  if (Dispatcher* d = GetDispatcher())
-    d->Synchronize(fn);
-  else
-    fn();
 }
 
 }  // namespace
@@ -48,13 +41,12 @@ bool TObrThread::Prepare() {
   if (shared_) shared_->LinkEnded = 0;
   OscBuffer.assign(2 * kOscPoints, 0.0f);
   ClearEventTotals();
-  Engine.reset(new (std::nothrow) MeasureEngine(*this, State));
-  Cmd.reset(new (std::nothrow) LinkCommands(*this, State, *this));
-  if (!Engine || !Cmd || !Engine->AllocResultBuffers()) {
+  UseDsp(std::unique_ptr<DspLink>(
+      new (std::nothrow) DspLink(*this, State, [this](int16_t code) { LinkStatusCode = code; })));
+  if (!Dsp || !Engine->AllocResultBuffers()) {
     LinkErrorCode = kLinkSystemError;
     return false;
   }
-  SetDecoder(this);
   OpenPort();
   if (LinkErrorCode == 0) {
     Rx->SetAckSeen(true);
@@ -68,20 +60,11 @@ bool TObrThread::Prepare() {
   return true;
 }
 
-int TObrThread::DecodePacket(const int16_t* words, int16_t count) {
-  // The builders and the engine share the range, the averaging and the impedance sequencing.
-  DspInputs& in = Engine->In;
-  in.RangeTop = Cmd->RangeTop;
-  in.AttenuatorLevel = Cmd->AttenuatorLevel;
-  in.AppliedMaxsig = State.Maxsig;
-  in.AppliedMinsig = State.Minsig;
-  in.MinSignalNoise = Cmd->MinSignalNoise;
-  in.AverTime = Cmd->AverTime;
-  in.ImpedanceStep = Cmd->ImpedanceStep;
-  in.SpectrumBandBins = Cmd->SpectrumBandBins;
-  const int r = Engine->DecodePacket(words, count);
-  Cmd->ImpedanceStep = in.ImpedanceStep;
-  return r;
+void TObrThread::UseDsp(std::unique_ptr<DspLink> dsp) {
+  Dsp = std::move(dsp);
+  Engine = Dsp ? &Dsp->Engine : nullptr;
+  Cmd = Dsp ? &Dsp->Commands : nullptr;
+  SetDecoder(Dsp.get());
 }
 
 void TObrThread::InitAnalyser() {
@@ -127,7 +110,7 @@ void TObrThread::InitAnalyser() {
 
 void TObrThread::ClockTick() {
   ClockTickTime = Now();
-  if (host_) OnUiThread([this] { host_->ClockTick(); });
+  if (host_) Synchronize([this] { host_->ClockTick(); });
 }
 
 void TObrThread::Execute() {
@@ -162,7 +145,7 @@ void TObrThread::PollAnalyser() {
   if (r >= -999) {
     if (StopRequest) return;
     if (NoDataShown) {
-      if (host_) OnUiThread([this] { host_->ShowNoDataStatus(false); });
+      if (host_) Synchronize([this] { host_->ShowNoDataStatus(false); });
       NoDataShown = false;
     }
     NoDataTiming = false;
@@ -181,7 +164,7 @@ void TObrThread::PollAnalyser() {
     if (shared_ && shared_->ResultsBlock.ResultCode > -6)
       limit += static_cast<uint32_t>(State.Aver_T) * 1000;
     if (Since(NoDataSince) > limit) {
-      if (host_) OnUiThread([this] { host_->ShowNoDataStatus(true); });
+      if (host_) Synchronize([this] { host_->ShowNoDataStatus(true); });
       NoDataShown = true;
       NoDataTiming = false;
     }
@@ -194,12 +177,23 @@ void TObrThread::PollAnalyser() {
 }
 
 void TObrThread::HandOverStep(bool newData) {
+  LinkShared& s = *shared_;
   // A hand-over that cannot get the mutex copies nothing; the next one tries again.
-  WorkLock lock(shared_->Mutex, 30000);
-  if (!lock) return;
+  if (!s.Mutex.Wait(30000)) return;
+  auto presented = [&] { return s.PresentedHandOver == s.HandOvers || !s.DisplayRunning; };
+  if (!presented()) {
+    // The display thread has not presented the previous hand-over yet: give it a while.
+    s.Mutex.Release();
+    {
+      std::unique_lock<std::mutex> lock(s.PresentMutex);
+      GetClock().WaitCondition(s.Presented, lock, 2000, presented);
+    }
+    if (!s.Mutex.Wait(30000)) return;
+  }
   HandOver();
-  shared_->NewFrame = newData ? 1 : 0;
+  s.NewFrame = newData ? 1 : 0;
   if (host_) host_->ResumeDisplay();
+  s.Mutex.Release();
 }
 
 bool TObrThread::HandOver() {

@@ -43,11 +43,6 @@ void TObrThread::ClearEventTotals() {
   r.GainHitTotal = 0;
 }
 
-void TObrThread::OnEchoStarted() {
-  LinkStatusCode = 1000;
-  Engine->MeterStatusState = 1;
-}
-
 void TObrThread::UpdateGeneratorDisplay() {
   LinkResults.GeneratorType = GeneratorType;
   LinkSettings.SIN_FREQ = State.SIN_FREQ;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "link/byte_order.h"
+#include "link/dsp/dsp_link.h"
 #include "link/identification.h"
 #include "platform/clock.h"
 #include "platform/debug_trace.h"

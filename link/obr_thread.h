@@ -49,7 +49,9 @@ struct SweepState {
   uint32_t NextFreqTick = 0, NextLevelTick = 0;
 };
 
-class TObrThread : public CommandSink, public PacketDecoder, public DspHost, public BuilderHooks {
+class DspLink;
+
+class TObrThread : public CommandSink {
  public:
   using PortOpener = std::function<std::unique_ptr<SerialPort>(int comPort, int* error)>;
 
@@ -124,27 +126,16 @@ class TObrThread : public CommandSink, public PacketDecoder, public DspHost, pub
   void ClearEventTotals();
   void UpdateGeneratorDisplay();
 
-  // PacketDecoder, DspHost, BuilderHooks: the glue between the engine and the builders.
-  int DecodePacket(const int16_t* words, int16_t count) override;
-  void SetLinkStatus(int16_t code) override { LinkStatusCode = code; }
-  void SendMeasureMode() override { Cmd->SendMeasureMode(); }
-  void ResetEventCounters() override { Cmd->ResetEventCounters(); }
-  int16_t CurrentLineMode() override { return Cmd->CurrentLineMode; }
-  void SetMode(int16_t word) override { Cmd->SetMode(word); }
-  void SendCurrentMode() override { Cmd->SendCurrentMode(); }
-  int16_t MeasureModeBin() override { return Engine->MeasureModeBin(); }
-  void OnMeasureModeSent() override { Engine->OnMeasureModeSent(); }
-  void OnAverageTimeSent() override { Engine->OnAverageTimeSent(); }
-  void OnO81Starting() override { Engine->ResetO81(); }
-  void OnEchoStarted() override;
-  int CommutatorChannels() override { return Engine ? Engine->DeviceCalibr[24] : 0; }
+  // The engine and the builders of this link, joined by their glue; also the decoder.
+  void UseDsp(std::unique_ptr<DspLink> dsp);
 
   DeviceSettings LinkSettings{};
   LinkState State;
   TResultsBlock LinkResults{};
   std::vector<float> OscBuffer;
-  std::unique_ptr<MeasureEngine> Engine;
-  std::unique_ptr<LinkCommands> Cmd;
+  std::unique_ptr<DspLink> Dsp;
+  MeasureEngine* Engine = nullptr;
+  LinkCommands* Cmd = nullptr;
   SweepState Sweep;
   int16_t GeneratorType = 6;
   int32_t RemoteCommandIndex = 0;

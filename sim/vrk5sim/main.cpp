@@ -36,6 +36,7 @@ void Usage() {
                "  --drop-acks N          fault: no acknowledgement for the next N frames\n"
                "  --ack-delay MS         fault: every acknowledgement MS late\n"
                "  --bad-calibration      fault: calibration packet one word short\n"
+               "  --silent               fault: answer nothing at all\n"
                "  --log FILE             append every received command to FILE\n"
                "  --scenario TEXT|FILE   the line the generator is looped through, as key=value\n"
                "                         items (loss noise h2 h3 pj pjf aj ajf delay band r c l\n"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
       faults.ackDelayMs = static_cast<uint32_t>(n);
     } else if (a == "--bad-calibration") {
       faults.malformedCalibration = true;
+    } else if (a == "--silent") {
+      faults.silent = true;
     } else if (a == "--log") {
       logPath = value();
     } else if (a == "--scenario") {

@@ -256,7 +256,7 @@ TEST_F(Builders, O81SweepWords) {
   cmd_.SetMode(265);
   EXPECT_FLOAT_EQ(cmd_.SetGenO81(-13, 200, 3800, 1900, 100), -13);
   cmd_.SetGenSine(-10, 1000);  // ends the sweep
-  cmd_.SetMode(3);  // generator not on the line: silent
+  cmd_.SetMode(3);             // generator not on the line: silent
   EXPECT_FLOAT_EQ(cmd_.SetGenO81(-13, 100, 200, 5000, 400), -200);
   Words w = sink_.Of(16).back();
   ASSERT_EQ(w.size(), 11u);

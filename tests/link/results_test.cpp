@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/byte_order.h"
+#include "link/dsp/dsp_link.h"
 #include "link/obr_thread.h"
 #include "link/results_block.h"
 #include "link/results_tools.h"
@@ -111,8 +112,7 @@ TEST(Oscillogram, FirstPointsUntouchedThenQuarterSampleSteps) {
 class Dispatch : public ::testing::Test {
  protected:
   Dispatch() {
-    obr_.Engine = std::make_unique<MeasureEngine>(obr_, obr_.State);
-    obr_.Cmd = std::make_unique<LinkCommands>(obr_, obr_.State, obr_);
+    obr_.UseDsp(std::make_unique<DspLink>(obr_, obr_.State, nullptr));
     obr_.OscBuffer.assign(2 * kOscPoints, 0);
     obr_.State.Rand_T = 900;
   }

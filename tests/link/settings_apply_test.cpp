@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "link/dsp/dsp_link.h"
 #include "link/obr_thread.h"
 #include "platform/clock.h"
 #include "tests/link/recording_box.h"
@@ -29,8 +30,7 @@ struct Recorder : CommandSink {
 class Apply : public ::testing::Test {
  protected:
   Apply() {
-    obr_.Engine = std::make_unique<MeasureEngine>(obr_, obr_.State);
-    obr_.Cmd = std::make_unique<LinkCommands>(rec_, obr_.State, obr_);
+    obr_.UseDsp(std::make_unique<DspLink>(rec_, obr_.State, nullptr));
     DeviceSettings& d = obr_.LinkSettings;
     d.SIN_LEV = -10, d.SIN_FREQ = 1020, d.MTTS = d.O131 = d.O42 = -10, d.Impedans = -15;
     d.ECHO_T1 = d.ECHO_T2 = 1000, d.ECHO_LEV = -10, d.ECHO_FREQ = 1600, d.ECHO_T = 50;

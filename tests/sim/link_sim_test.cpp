@@ -113,11 +113,13 @@ TEST_F(LinkOverPty, FaultKnobsGiveTheirCodes) {
       {"30 of 31 characters", 19200, 1, S::None, I::Short, 12, "Ошибка!"},
       {"other text", 9600, 1, S::None, I::Wrong, 12, "Ошибка!"},
       {"no identification", 115200, 1, S::None, I::Silent, 4, nullptr},
+      {"silent analyser", 9600, 1, S::None, I::None, 4, "Устройство не готово !"},
   };
   for (const auto& c : cases) {
     sim::Faults f;
     f.speedEcho = c.speed;
     f.ident = c.ident;
+    f.silent = std::string(c.name) == "silent analyser";
     sim_.SetFaults(f);
     box_.shown.clear();
     link_.ClosePort();
@@ -133,7 +135,6 @@ TEST_F(LinkOverPty, FaultKnobsGiveTheirCodes) {
       EXPECT_TRUE(box_.shown.empty()) << c.name;
     }
   }
-  EXPECT_EQ(box_.shown.size(), 0u);
 }
 
 TEST_F(LinkOverPty, IdentificationBoxNamesTheIncompatibility) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/dsp/dsp_link.h"
 #include "link/identification.h"
 #include "link/link_control.h"
 #include "platform/clock.h"
@@ -359,8 +360,7 @@ TEST_F(HandOverTest, ShutDownSendsNothingWithoutALine) {
     LinkShared shared(mutex);
     RecordingHost host;
     obr.Attach(shared, host);
-    obr.Engine = std::make_unique<MeasureEngine>(obr, obr.State);
-    obr.Cmd = std::make_unique<LinkCommands>(obr, obr.State, obr);
+    obr.UseDsp(std::make_unique<DspLink>(obr, obr.State, nullptr));
     obr.Engine->DeviceCalibr[24] = 4;
     obr.Engine->RemoteReply = 40;
     if (c.open) {

@@ -115,6 +115,7 @@ bool AnalyserSim::WaitForCommands(size_t n, uint32_t timeoutMs) const {
 
 // Called with the lock held. Keeps the queue ordered by due time, first come first out.
 void AnalyserSim::Queue(std::vector<uint8_t> bytes, uint32_t delayMs) {
+  if (faults_.silent) return;
   const uint64_t due = NowMs() + delayMs;
   auto it = out_.end();
   while (it != out_.begin() && std::prev(it)->dueMs > due) --it;

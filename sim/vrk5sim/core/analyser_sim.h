@@ -28,6 +28,7 @@ struct Faults {
   uint32_t ackDelayMs = 0;              // every acknowledgement this late
   uint32_t remoteReceiptDelayMs = 200;  // receipt {-14, 1} after a remote command
   bool malformedCalibration = false;    // the calibration packet one word short
+  bool silent = false;                  // answers nothing at all, acknowledgements included
 };
 
 // What the commands have set. Words as received; the generator and meter values are decoded
