@@ -700,14 +700,15 @@ void Chart::SyncSeries() {
         cv->data()->set(all, true);
       }
     } else if (auto* b = qobject_cast<QCPBars*>(p)) {
-      if (s->syncedFrom_ < n || s->frontRemoved_ > 0 || b->dataCount() != n) {
-        QVector<QCPBarsData> all;
-        all.reserve(n);
-        for (int i = 0; i < n; ++i)
-          if (!s->null_[i]) all.append({s->x_[i], s->y_[i]});
-        b->data()->set(all, true);
-      }
-      b->setBaseValue(Axis(s->vertAxis_).Minimum());  // bars stand on the bottom of the plot
+      // Bars stand on the bottom of the plot; the library adds a bar's value to its base, so
+      // the heights follow the axis minimum (bar series are short: rebuilt every draw).
+      const double base = Axis(s->vertAxis_).Minimum();
+      b->setBaseValue(base);
+      QVector<QCPBarsData> all;
+      all.reserve(n);
+      for (int i = 0; i < n; ++i)
+        if (!s->null_[i]) all.append({s->x_[i], s->y_[i] - base});
+      b->data()->set(all, true);
     }
     s->syncedFrom_ = n;
     s->syncedCount_ = n;

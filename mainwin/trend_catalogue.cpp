@@ -1,11 +1,13 @@
 #include "mainwin/trend_catalogue.h"
 
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QToolButton>
 #include <cstring>
 
+#include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
@@ -96,11 +98,27 @@ QWidget* CreateTrendWindow(TMainForm* main) {
   };
   // The trend window is the first view the arrangement covers that is built.
   InstallWindowArrangement(main);
+  // The time span edit drives the trend window's span, once now and at every change.
+  QObject::connect(main->Interval_Sel_Par, &TNvQXCSpinEdit::Change, w,
+                   [main] { ApplyTrendTimeSpan(main); });
+  ApplyTrendTimeSpan(main);
   // Frame presentation feeds the trends.
   main->Hooks.UpdateTrends = [] {
     if (Form_Signal) Form_Signal->UpdateGraph();
   };
   return w;
+}
+
+void ApplyTrendTimeSpan(TMainForm* main) {
+  TNvQXCSpinEdit* edit = main->Interval_Sel_Par;
+  if (!edit || !Form_Signal) return;
+  if (edit->GetValue() > edit->GetMaxValue()) edit->SetValue(edit->GetMaxValue());
+  const double minutes = edit->GetValue();
+  const long seconds = static_cast<long>(minutes * 60);
+  if (main->Interval_Edit)
+    main->Interval_Edit->setText(
+        QString::asprintf(" %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60));
+  Form_Signal->SetTimeWindow(static_cast<float>(minutes));
 }
 
 void SelectTrendParam(int n, int action) {

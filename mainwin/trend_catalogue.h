@@ -31,6 +31,10 @@ extern std::function<QWidget*(int n)> TrendSourceControl;
 // Builds the trend window as an MDI child of the main window (its start-up step).
 QWidget* CreateTrendWindow(TMainForm* main);
 
+// The time span edit's value (capped at its maximum) becomes the trend window's span in
+// minutes; Interval_Edit shows it as " hh:mm:ss"; the trend window redraws.
+void ApplyTrendTimeSpan(TMainForm* main);
+
 // action >= 0: a colour; -1 toggles; -2 the colour dialog for a selected parameter.
 void SelectTrendParam(int n, int action);
 // The removal list: every selected parameter whose graph has this title is deselected.

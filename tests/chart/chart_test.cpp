@@ -127,6 +127,22 @@ TEST(ChartRendering, StairsAreaFillsToTheBottomOfThePlot) {
   EXPECT_EQ(At(image, floorX, y.PixelOfValue(-120) - 4), black);
 }
 
+TEST(ChartRendering, BarsStandOnTheBottomOfThePlot) {
+  DrawnChart d;
+  ChartSeries* bars = d.chart.AddSeries(SeriesKind::Bars);
+  bars->SetColor(clYellow);
+  bars->SetBarWidth(10);
+  bars->Add(3200, -60);
+  d.chart.Repaint();
+  const QImage image = d.chart.RenderImage();
+  const int x = d.chart.BottomAxis().PixelOfValue(3200);
+  const ChartAxis& y = d.chart.LeftAxis();
+  EXPECT_EQ(At(image, x, y.PixelOfValue(-100)), QColor(255, 255, 0));
+  EXPECT_EQ(At(image, x, d.chart.PlotRect().bottom() - 2), QColor(255, 255, 0));
+  EXPECT_EQ(At(image, x, y.PixelOfValue(-50)), QColor(0, 0, 0));
+  EXPECT_EQ(At(image, x + 12, y.PixelOfValue(-100)), QColor(0, 0, 0));
+}
+
 TEST(ChartRendering, HatchedPolygonInTheAfterDrawEvent) {
   DrawnChart d;
   d.chart.SetBackColor(clWhite);

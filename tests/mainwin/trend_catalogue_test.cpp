@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QToolButton>
 #include <cstring>
 
+#include "controls/nvqxc_spin_edit.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "mainwin_test_util.h"
@@ -91,6 +93,9 @@ TEST(TrendCatalogue, PresentedFramesFeedTheDefaultTrends) {
   form->ShowFrame(r, ui, true, 0, 0);
   EXPECT_EQ(w.ParamSeries[0]->Y(2), -999);
   EXPECT_EQ(w.ParamSeries[2]->Y(3), -70);
+  form->Interval_Sel_Par->SetValue(10);
+  EXPECT_EQ(w.TimeWindowMinutes, 10.0f);
+  EXPECT_EQ(form->Interval_Edit->text(), " 00:10:00");
   UseResultsBlock(nullptr);
   form.reset();
   EXPECT_EQ(Form_Signal, nullptr);

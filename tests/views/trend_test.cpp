@@ -137,7 +137,7 @@ TEST(TrendWindow, TrimKeepsOnePointBeforeTheCut) {
   EXPECT_LT(s->X(0), cut);
   EXPECT_GE(s->X(1), cut);
   EXPECT_EQ(s->Count(), 31);  // the cut-off lies a hair after the point 30 minutes back
-  t.in.replay = true;  // replay keeps 100 days
+  t.in.replay = true;         // replay keeps 100 days
   for (int i = 0; i < 10; ++i) t.Frame(static_cast<float>(i % 2), 3600);
   EXPECT_EQ(s->Count(), 41);
   t.in.timeSec -= 7200;  // a backward seek starts the series afresh
@@ -220,6 +220,16 @@ TEST(TrendWindow, UnitSlotsAndTheirStoredRanges) {
   t.w.ReadUnitRanges(bytes);
   EXPECT_EQ(t.w.UnitRanges[3].first, kEmptySlot);
   EXPECT_EQ(t.w.UnitRanges[7].second, 25);
+}
+
+TEST(TrendWindow, LegendClickSwitchesTheTimeFormat) {
+  Trend t;
+  chart::ChartAxis& bottom = t.w.Chart1.BottomAxis();
+  EXPECT_EQ(bottom.LabelText(45000.5), "12:00:00");
+  t.w.Chart1ClickLegend();
+  EXPECT_EQ(bottom.LabelText(45000.5), "12:00:00 15.03.2023");
+  t.w.Chart1ClickLegend();
+  EXPECT_EQ(bottom.LabelText(45000.5), "12:00:00");
 }
 
 TEST(TrendWindow, FrameTimeInLocalSeconds) {
