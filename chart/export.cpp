@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "chart/byte_writer.h"
+#include "chart/chart.h"
 
 namespace vrk::chart {
 
@@ -135,6 +136,18 @@ int WriteFileReplacing(const std::string& path, const Bytes& bytes) {
     return err;
   }
   return 0;
+}
+
+int SaveChartPicture(Chart& chart, const QString& fileName) {
+  switch (PictureKindOf(fileName)) {
+    case PictureKind::Wmf:
+      return WriteFileReplacing(fileName.toStdString(), EncodeWmf(chart));
+    case PictureKind::Bmp:
+      return WriteFileReplacing(fileName.toStdString(), EncodeBmp24(chart.RenderImage({}, true)));
+    case PictureKind::None:
+      break;
+  }
+  return EINVAL;
 }
 
 PictureKind PictureKindOf(const QString& fileName) {

@@ -26,4 +26,8 @@ enum class PictureKind { None, Wmf, Bmp };
 // By the file name's extension, case ignored; the folder part does not count.
 PictureKind PictureKindOf(const QString& fileName);
 
+// The chart as a picture file by its extension: ".wmf" a metafile, ".bmp" a 24-bit bitmap drawn
+// on white; any other extension writes nothing (EINVAL). 0 or an errno value.
+int SaveChartPicture(Chart& chart, const QString& fileName);
+
 }  // namespace vrk::chart

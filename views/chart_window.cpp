@@ -8,6 +8,7 @@
 
 #include "chart/canvas.h"
 #include "controls/dialogs.h"
+#include "controls/help_service.h"
 #include "controls/splash_progress.h"
 #include "views/chart_helpers.h"
 #include "views/keys.h"
@@ -70,6 +71,8 @@ ChartWindow::~ChartWindow() {
   if (watched_) watched_->removeEventFilter(this);
   FormDestroy();
 }
+
+void ChartWindow::SetHelpContext(int context) { HelpService::SetHelpContext(this, context); }
 
 void ChartWindow::UpdateGraph() {
   if (Host().ActiveChild() == Frame() && Cursors) Cursors->Refresh();

@@ -106,8 +106,8 @@ class ChartWindow : public QWidget {
   virtual void ResetLeftRangeSlot() {}
   // Steps 3 and 4 of UpdateGraph: mode change and refill.
   virtual void RedrawSeries() {}
-  // The help context number (set by each window).
-  int HelpContext = 0;
+  // The window's help context number (each window sets its own).
+  void SetHelpContext(int context);
 
   void keyPressEvent(QKeyEvent* e) override;
   void moveEvent(QMoveEvent* e) override;

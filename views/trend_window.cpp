@@ -64,7 +64,7 @@ void ChooseSeriesColor(chart::Chart& chart, chart::ChartSeries& series, const QS
 }
 
 TForm_Signal::TForm_Signal(QWidget* parent) : ChartWindow(parent, 6) {
-  HelpContext = 73;
+  SetHelpContext(73);
   setWindowTitle(QString::fromUtf8("Выбранные параметры. Динамика изменения"));
   Cursors->Role = CursorChartRole::Trend;
   TrendStarted = 0;

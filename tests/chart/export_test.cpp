@@ -82,6 +82,20 @@ TEST(PictureFiles, ReplacingWritesWholeFileOrLeavesTheOldOne) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"graphic.bmp"});
 }
 
+TEST(PictureFiles, SavedByExtensionOnly) {
+  Chart chart;
+  chart.Widget()->resize(200, 100);
+  chart.Repaint();
+  QTemporaryDir dir;
+  EXPECT_EQ(SaveChartPicture(chart, dir.filePath("a.BMP")), 0);
+  EXPECT_EQ(SaveChartPicture(chart, dir.filePath("b.wmf")), 0);
+  EXPECT_NE(SaveChartPicture(chart, dir.filePath("c.png")), 0);
+  QFile bmp(dir.filePath("a.BMP"));
+  ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+  EXPECT_EQ(bmp.size(), 54 + 100 * 600);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.BMP", "b.wmf"}));
+}
+
 TEST(WmfExport, PlaceableMetafileThatAConverterReads) {
   Chart chart;
   chart.Widget()->resize(400, 300);
