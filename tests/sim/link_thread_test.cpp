@@ -272,6 +272,55 @@ TEST_F(RunningLink, MissingCalibrationStopsTheLinkWithCode14) {
   EXPECT_EQ(shared_.LinkEnded, 1);
 }
 
+// A port whose modem lines the test switches; everything else goes to the pseudo-terminal.
+class SwitchedLines : public SerialPort {
+ public:
+  SwitchedLines(std::unique_ptr<SerialPort> port, std::atomic<bool>& dsr)
+      : port_(std::move(port)), dsr_(dsr) {}
+  bool Configure(const PortSettings& s) override { return port_->Configure(s); }
+  int Read(void* b, size_t n, uint32_t ms) override { return port_->Read(b, n, ms); }
+  int Write(const void* b, size_t n, uint32_t ms) override { return port_->Write(b, n, ms); }
+  bool PurgeBuffers(bool in, bool out) override { return port_->PurgeBuffers(in, out); }
+  bool Flush(uint32_t ms) override { return port_->Flush(ms); }
+  int Available() override { return port_->Available(); }
+  bool ModemStatus(ModemLines& lines) override {
+    lines.dsr = dsr_;
+    lines.cts = true;
+    return true;
+  }
+  bool SetDtr(bool on) override { return port_->SetDtr(on); }
+  bool Close() override { return port_->Close(); }
+  bool IsOpen() const override { return port_->IsOpen(); }
+  int LastError() const override { return port_->LastError(); }
+
+ private:
+  std::unique_ptr<SerialPort> port_;
+  std::atomic<bool>& dsr_;
+};
+
+TEST_F(RunningLink, DsrLossEndsTheLinkWithoutAnotherCommand) {
+  std::atomic<bool> dsr{true};
+  control_.SetPortOpener([&](int, int* err) -> std::unique_ptr<SerialPort> {
+    auto port = OpenSerialDevice(pty_.SlavePath(), err);
+    if (!port) return nullptr;
+    return std::make_unique<SwitchedLines>(std::move(port), dsr);
+  });
+  box_.answerYes = false;
+  ASSERT_EQ(Start(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return control_.ObrThread()->LinkRunning == 1; }));
+  const size_t before = sim_.Commands().size();
+  const int resets = sim_.State().resets;
+  dsr = false;
+  ASSERT_TRUE(WaitUntil([&] { return shared_.LinkEnded == 1; }));
+  ASSERT_TRUE(StopAndWait());
+  Settle();
+  EXPECT_EQ(sim_.Commands().size(), before);
+  EXPECT_EQ(sim_.State().resets, resets);
+  ASSERT_FALSE(box_.shown.empty());
+  EXPECT_TRUE(box_.shown.back().question);  // the running link offered to go on
+  EXPECT_EQ(box_.shown.back().caption, "Анализатор VRK-5 Ошибка!");
+}
+
 // Hand-overs without a thread, on a link with a port that is not open.
 class HandOverTest : public ::testing::Test {
  protected:
@@ -319,9 +368,13 @@ TEST_F(HandOverTest, EditsBetweenTakeAndEchoAreKept) {
 TEST_F(HandOverTest, StopRequestIsNeverClearedAndATimedOutWaitCopiesNothing) {
   shared_.StopRequest = 1;
   obr_.LinkResults.TimeSec = 77;
+  obr_.OscBuffer.assign(2 * kOscPoints, 0.5f);
   ASSERT_TRUE(obr_.HandOver());
   EXPECT_EQ(shared_.StopRequest, 1);  // LinkEnded is 0, the request stays
   EXPECT_EQ(shared_.ResultsBlock.TimeSec, 77);
+  // The oscillogram goes over as a copy, never as an address inside the record.
+  EXPECT_EQ(shared_.Oscillogram, obr_.OscBuffer);
+  EXPECT_EQ(shared_.ResultsBlock.OscBufferAddress, 0u);
 
   // Another thread holds the work mutex beyond the limit: nothing is copied.
   ManualClock clock(0, 5);
