@@ -147,7 +147,9 @@ TEST_F(Display, EndRequestedSuspendsInsteadOfSpinning) {
     WorkLock lock(mutex_, 0);
     EXPECT_TRUE(lock.Owned());
   }
-  End();
+  shared_.LinkEnded = 1;  // the second frame is never presented: the end was asked for
+  display_.Resume();
+  ASSERT_TRUE(display_.WaitFor(10000));
   EXPECT_EQ(ui_.ends, 1);
 }
 
