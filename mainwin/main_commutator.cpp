@@ -49,7 +49,12 @@ void TMainForm::SetupCommutator(int channelCount) {
 void TMainForm::CommutatorChange() {
   if (SessionState.ReplayMode) return;
   SessionState.ContentFlags |= 0x0004;
-  if (QueueCommutatorChannel) QueueCommutatorChannel(Commutator->currentIndex());
+  const int channel = Commutator->currentIndex();
+  EditUiSettings(Link(), [channel](DeviceSettings& s) {
+    s.CommandFlags |= kCmdMeter;
+    s.MeterFlags |= kMeterCommutator;
+    s.CommutatorChannel = static_cast<std::int16_t>(channel);
+  });
 }
 
 void TMainForm::Commut_LabelDblClick() {

@@ -24,6 +24,7 @@
 #include "controls/panel.h"
 #include "controls/screen_cursor.h"
 #include "controls/string_table.h"
+#include "controls/vcl.h"
 #include "mainwin/about_form.h"
 #include "mainwin/globals.h"
 #include "mainwin/session_state.h"
@@ -159,6 +160,12 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
 
+  workMutex_ = std::make_unique<WorkMutex>();
+  link_ = std::make_unique<LinkShared>(*workMutex_);
+  link_->UiSettings.LineType = 10;  // the analyser off the line
+  ClearPendingCommands();
+  ResetAutoSweepDefaults();
+
   MdiArea = new QMdiArea(this);
   MdiArea->setObjectName("MdiArea");
   setCentralWidget(MdiArea);
@@ -171,6 +178,11 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
   connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
   Timer1->start();
   Commut_Label->installEventFilter(this);
+  OnComboChange(TypeLine, [this] { TypeLineChange(); });
+  OnComboChange(Commutator, [this] { CommutatorChange(); });
+  deferredTimer_ = new QTimer(this);
+  deferredTimer_->setInterval(250);
+  connect(deferredTimer_, &QTimer::timeout, this, &TMainForm::CheckDeferredSend);
   ResetSessionState();
   Interval_Sel_Par->SetMaxValue(30);
   SessionState.ProtocolOpen = 0;
@@ -215,7 +227,6 @@ void TMainForm::FormCreate() {
   }
   // One work mutex per running copy; its name carries the instance number.
   WorkMutexName = "hMutexWorkVrkwin_" + QString::number(InstanceNumber);
-  workMutex_ = std::make_unique<WorkMutex>();
   SessionState.WorkMutex = workMutex_.get();
 
   idleTimer_ = new QTimer(this);
@@ -879,9 +890,7 @@ void TMainForm::Open_ButtonClick() {}
 void TMainForm::OpenConfigButtonClick() {}
 void TMainForm::SaveConfigButtonClick() {}
 void TMainForm::Protocol_ButtonClick() {}
-void TMainForm::Blok_ButtonClick() {}
 void TMainForm::RestartMeter_ToolButtonClick() {}
-void TMainForm::Freq_SpectrChange() {}
 void TMainForm::Interval_Sel_ParChange() {}
 
 }  // namespace vrk

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "link/device_settings.h"
+#include "link/link_shared.h"
 #include "link/results_block.h"
 #include "mainwin/form_storage.h"
 
@@ -157,15 +158,23 @@ class TMainForm : public QMainWindow {
   static int TypeLineItemOf(int code);
   static int TypeLineCodeOf(int item);
 
+  // The settings, results and hand-over flags shared with the link thread.
+  LinkShared& Link() { return *link_; }
+  // The spectrum step is sent this long after its last edit.
+  static constexpr std::uint32_t kDeferredSendMs = 2000;
+  void CheckDeferredSend();
+  // No pending commands in the dialogs' settings copy.
+  void ClearPendingCommands();
+  // The sweep defaults into the dialogs' settings copy.
+  void ResetAutoSweepDefaults();
+  void TypeLineChange();
+
   // Commutator: the channel list from the analyser's channel count and "commutat.vrk".
   void SetupCommutator(int channelCount);
   void CommutatorChange();
   void Commut_LabelDblClick();
   // The identification and calibration items (25) into the settings dialog's labels.
   void ShowInstrumentInfo(const std::array<std::int16_t, 25>& calibr);
-  // Runs after a channel was chosen or renamed, with the channel index; the settings side
-  // queues it for the analyser.
-  std::function<void(int channel)> QueueCommutatorChannel;
   // Ends the process when the exit leaves worker threads running.
   std::function<void()> EndProcess = [] { std::_Exit(0); };
 
@@ -319,6 +328,10 @@ class TMainForm : public QMainWindow {
   QAction* commutLabelAction_ = nullptr;
   QAction* commutatorAction_ = nullptr;
   std::unique_ptr<WorkMutex> workMutex_;
+  std::unique_ptr<LinkShared> link_;
+  bool sendPending_ = false;
+  std::uint32_t lastEditTick_ = 0;
+  QTimer* deferredTimer_ = nullptr;
 };
 
 }  // namespace vrk

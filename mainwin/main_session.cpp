@@ -22,6 +22,7 @@
 #include "mainwin/session_state.h"
 #include "mainwin/session_threads.h"
 #include "platform/clock.h"
+#include "platform/work_mutex.h"
 
 namespace vrk {
 namespace {
@@ -163,6 +164,82 @@ void TMainForm::ShowMeterWarning(int code, int lineType, int resultCode, bool pr
   }
 }
 
+void TMainForm::TypeLineChange() {
+  int signalType = -999;
+  {
+    WorkLock lock(*workMutex_, 1000);
+    if (lock) signalType = Link().ResultsBlock.SignalType;
+  }
+  // The line must not change under an O.81, echo or impedance measurement.
+  if (signalType == -9 || signalType == -6 || signalType == -7) {
+    int code;
+    {
+      std::lock_guard<std::mutex> guard(Link().SettingsLock);
+      code = Link().UiSettings.LineType;
+    }
+    if (const int item = TypeLineItemOf(code); item >= 0) TypeLine->setCurrentIndex(item);
+    return;
+  }
+  const int item = TypeLine->currentIndex();
+  SessionState.ContentFlags |= 0x0002;
+  if (item < 0) {
+    std::lock_guard<std::mutex> guard(Link().SettingsLock);
+    Link().UiSettings.CommandFlags &= static_cast<std::uint16_t>(~kCmdLineType);
+    Link().SettingsChanged = 0;
+    return;
+  }
+  EditUiSettings(Link(), [item](DeviceSettings& s) {
+    s.CommandFlags |= kCmdLineType;
+    s.LineType = static_cast<std::uint16_t>(TypeLineCodeOf(item));
+  });
+}
+
+void TMainForm::Blok_ButtonClick() {
+  EditUiSettings(Link(),
+                 [](DeviceSettings& s) { s.CommandFlags |= kCmdOwnGenerator | kCmdNextGenerator; });
+}
+
+void TMainForm::Freq_SpectrChange() {
+  const double value = Freq_Spectr->GetValue();
+  {
+    std::lock_guard<std::mutex> guard(Link().SettingsLock);
+    Link().UiSettings.CommandFlags |= kCmdBandWidth;
+    Link().UiSettings.Freq_Spectr = static_cast<float>(value);
+  }
+  sendPending_ = true;
+  lastEditTick_ = GetClock().TickCount();
+  if (deferredTimer_) deferredTimer_->start();
+}
+
+void TMainForm::ClearPendingCommands() {
+  std::lock_guard<std::mutex> guard(Link().SettingsLock);
+  Link().UiSettings.CommandFlags = 0;
+  Link().UiSettings.RemoteFlags = 0;
+  Link().UiSettings.MeterFlags = 0;
+}
+
+void TMainForm::ResetAutoSweepDefaults() {
+  std::lock_guard<std::mutex> guard(Link().SettingsLock);
+  DeviceSettings& s = Link().UiSettings;
+  s.SweepOwner = 0;
+  s.FreqLaw = s.SinLevelLaw = s.O131LevelLaw = s.O42LevelLaw = 1;
+  s.AUTO_F1 = 300;
+  s.AUTO_F2 = 3400;
+  s.AUTO_DF = 100;
+  s.AUTO_DT1 = 30;
+  for (float* level : {&s.SIN_AUTO_L1, &s.O131_AUTO_L1, &s.O42_AUTO_L1}) *level = -30;
+  for (float* level : {&s.SIN_AUTO_L2, &s.O131_AUTO_L2, &s.O42_AUTO_L2}) *level = 0;
+  for (float* step : {&s.SIN_AUTO_DL, &s.O131_AUTO_DL, &s.O42_AUTO_DL}) *step = 10;
+  for (float* dwell : {&s.SIN_AUTO_DT2, &s.O131_AUTO_DT2, &s.O42_AUTO_DT2}) *dwell = 30;
+}
+
+void TMainForm::CheckDeferredSend() {
+  if (!sendPending_ || GetClock().TickCount() - lastEditTick_ < kDeferredSendMs) return;
+  sendPending_ = false;
+  if (deferredTimer_) deferredTimer_->stop();
+  Link().SettingsChanged = 1;
+}
+
 void TMainForm::Pause_ButtonClick() {
   SessionState.Pause = !SessionState.Pause;
   Pause_Button->setChecked(SessionState.Pause);
@@ -253,6 +330,8 @@ void TMainForm::ResetControlsAfterEnd(bool linkEnded) {
   N12->setEnabled(true);
   N3->setChecked(false);
   N12->setChecked(false);
+  ResetAutoSweepDefaults();
+  ClearPendingCommands();
   Start_Button->setToolTip(LoadStr(154));
   N2->setText(LoadStr(154));
   setWindowTitle("Vrkwin");

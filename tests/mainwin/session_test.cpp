@@ -17,6 +17,8 @@
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
 #include "controls/string_table.h"
+#include "link/device_settings.h"
+#include "link/link_shared.h"
 #include "mainwin/commutator_names.h"
 #include "mainwin/globals.h"
 #include "mainwin/rename_num_form.h"
@@ -236,6 +238,11 @@ TEST_F(SessionTest, EndAsksAndThenStopsTheLinkAndTheDisplay) {
   EXPECT_EQ(form->windowTitle(), "Vrkwin");
   EXPECT_EQ(form->N2->text(), LoadStr(154));
   EXPECT_EQ(EndRequested.load(), 1);
+  const DeviceSettings& s = form->Link().UiSettings;  // the sweep defaults are back
+  EXPECT_EQ(s.AUTO_F2, 3400.0f);
+  EXPECT_EQ(s.O42_AUTO_L1, -30.0f);
+  EXPECT_EQ(s.SIN_AUTO_DT2, 30.0f);
+  EXPECT_EQ(s.CommandFlags, 0);
 }
 
 TEST_F(SessionTest, LinkThatDoesNotEndKeepsStartDisabledAndTheWaitIsBounded) {
@@ -342,8 +349,6 @@ TEST_F(CommutatorTest, LongLinesCountOnce) {
 }
 
 TEST_F(CommutatorTest, RenamingAChannelQueuesItAgain) {
-  std::vector<int> queued;
-  form->QueueCommutatorChannel = [&](int channel) { queued.push_back(channel); };
   form->SetupCommutator(3);
   form->Commut_LabelDblClick();  // item 0: nothing
   EXPECT_TRUE(FormNum.isNull());
@@ -356,9 +361,53 @@ TEST_F(CommutatorTest, RenamingAChannelQueuesItAgain) {
   });
   form->Commut_LabelDblClick();
   EXPECT_EQ(form->Commutator->itemText(2), "Moscow 2");
-  EXPECT_EQ(queued, std::vector<int>{2});
+  EXPECT_EQ(form->Link().UiSettings.CommutatorChannel, 2);
+  EXPECT_EQ(form->Link().UiSettings.CommandFlags & kCmdMeter, kCmdMeter);
+  EXPECT_EQ(form->Link().UiSettings.MeterFlags & kMeterCommutator, kMeterCommutator);
+  EXPECT_EQ(form->Link().SettingsChanged.load(), 1);
   EXPECT_TRUE(SessionState.ContentFlags & 0x0004);
   EXPECT_TRUE(FormNum.isNull());
+}
+
+TEST_F(SessionTest, LineTypeAndGeneratorCommandsReachTheSharedSettings) {
+  LinkShared& link = form->Link();
+  form->TypeLine->setCurrentIndex(3);  // from code: no command
+  EXPECT_EQ(link.SettingsChanged.load(), 0);
+  emit form->TypeLine->activated(3);  // the operator's choice
+  EXPECT_EQ(link.UiSettings.LineType, 9);
+  EXPECT_TRUE(link.UiSettings.CommandFlags & kCmdLineType);
+  EXPECT_EQ(link.SettingsChanged.load(), 1);
+  EXPECT_TRUE(SessionState.ContentFlags & 0x0002);
+
+  // Under an echo measurement the combo goes back and nothing is sent.
+  link.SettingsChanged = 0;
+  link.UiSettings.CommandFlags = 0;
+  link.ResultsBlock.SignalType = -6;
+  form->TypeLine->setCurrentIndex(0);
+  emit form->TypeLine->activated(0);
+  EXPECT_EQ(form->TypeLine->currentIndex(), 3);
+  EXPECT_EQ(link.UiSettings.CommandFlags, 0);
+  EXPECT_EQ(link.SettingsChanged.load(), 0);
+  link.ResultsBlock.SignalType = 40;
+
+  form->Blok_Button->click();
+  EXPECT_EQ(link.UiSettings.CommandFlags, kCmdOwnGenerator | kCmdNextGenerator);
+}
+
+TEST_F(SessionTest, SpectrumStepIsSentTwoSecondsAfterTheLastEdit) {
+  LinkShared& link = form->Link();
+  form->Freq_Spectr->SetValue(50);
+  EXPECT_EQ(link.UiSettings.Freq_Spectr, 50.0f);
+  EXPECT_TRUE(link.UiSettings.CommandFlags & kCmdBandWidth);
+  clock.Advance(1500);
+  form->Freq_Spectr->SetValue(75);  // a later edit starts the time again
+  clock.Advance(1500);
+  form->CheckDeferredSend();
+  EXPECT_EQ(link.SettingsChanged.load(), 0);
+  clock.Advance(600);
+  form->CheckDeferredSend();
+  EXPECT_EQ(link.SettingsChanged.load(), 1);
+  EXPECT_EQ(link.UiSettings.Freq_Spectr, 75.0f);
 }
 
 TEST_F(SessionTest, InstrumentInformationFillsTheSettingsLabels) {
