@@ -25,8 +25,10 @@
 #include "controls/screen_cursor.h"
 #include "controls/string_table.h"
 #include "controls/vcl.h"
+#include "link/identification.h"
 #include "mainwin/about_form.h"
 #include "mainwin/globals.h"
+#include "mainwin/live_session.h"
 #include "mainwin/session_state.h"
 #include "mainwin/splash_form.h"
 #include "platform/work_mutex.h"
@@ -165,6 +167,9 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
   link_->UiSettings.LineType = 10;  // the analyser off the line
   ClearPendingCommands();
   ResetAutoSweepDefaults();
+  live_ = std::make_unique<TLiveSession>(
+      *this, *link_, IdentificationTextFromIni((programDir + "/Vrkwin.ini").toStdString()));
+  Threads = live_.get();
 
   MdiArea = new QMdiArea(this);
   MdiArea->setObjectName("MdiArea");
@@ -885,7 +890,6 @@ void TMainForm::Exit1Click() {
 }
 
 // The session, file and settings commands do their work in the session control.
-void TMainForm::StartClick() {}
 void TMainForm::Open_ButtonClick() {}
 void TMainForm::OpenConfigButtonClick() {}
 void TMainForm::SaveConfigButtonClick() {}

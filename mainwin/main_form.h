@@ -32,6 +32,7 @@ namespace vrk {
 
 class TMainForm;
 class SessionThreads;
+class TLiveSession;
 class TNvQXCSpinEdit;
 class TPanel;
 class WorkMutex;
@@ -122,6 +123,15 @@ class TMainForm : public QMainWindow {
   // beeps; lineType and resultCode are those of the frame.
   void ShowMeterWarning(int code, int lineType, int resultCode, bool precisionMessages,
                         bool outOfRangeBeep);
+  // The port and speed a live session starts with when no settings dialog gives them.
+  std::int16_t StartPort = 1;
+  std::int32_t StartBaud = 115200;
+  TLiveSession* LiveSession() { return live_.get(); }
+  // The end of a run (the link has ended): Start comes back, the clock timer runs again.
+  void EndOfRun();
+  // The session's start as far as this window holds it: counters, flags and the frame memory.
+  void PrepareSession();
+  void ClearSessionData();
   // True while an end of session or the exit is under way.
   bool Ending() const { return ending_; }
 
@@ -329,6 +339,7 @@ class TMainForm : public QMainWindow {
   QAction* commutatorAction_ = nullptr;
   std::unique_ptr<WorkMutex> workMutex_;
   std::unique_ptr<LinkShared> link_;
+  std::unique_ptr<TLiveSession> live_;
   bool sendPending_ = false;
   std::uint32_t lastEditTick_ = 0;
   QTimer* deferredTimer_ = nullptr;

@@ -18,6 +18,7 @@
 #include "controls/panel.h"
 #include "controls/screen_cursor.h"
 #include "controls/string_table.h"
+#include "mainwin/live_session.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "mainwin/session_threads.h"
@@ -238,6 +239,94 @@ void TMainForm::CheckDeferredSend() {
   sendPending_ = false;
   if (deferredTimer_) deferredTimer_->stop();
   Link().SettingsChanged = 1;
+}
+
+void TMainForm::PrepareSession() {
+  EndRequested = 0;
+  SessionState.DialogRefreshPending = 0;
+  SessionState.BadBlockCount = 0;
+  SessionState.BadAnswerCount = 0;
+  SessionState.ProtocolRecordNo = 1;
+  SessionState.LastSignalType = -999;
+  SessionState.ContentFlags = 0;
+  SessionState.RemoteEvent = 0;
+  SessionState.NewFrame = 0;
+  SessionState.RefreshStage = 0;
+  StartTimeKnown = 0;
+  SessionState.StopRequest = 0;
+  WorkLock lock(*workMutex_, 5000);
+  if (lock) Link().ResultsBlock.SignalType = -999;
+  Link().LinkEnded = 0;
+}
+
+void TMainForm::ClearSessionData() {
+  SessionState.ShownGenFreq = -998.0f;
+  SessionState.ShownGenLevel = -998.0f;
+  if (!SessionState.ReplayMode) SessionState.EventLatch = 0;
+  LastRefreshType = -999;
+  {
+    WorkLock lock(*workMutex_, 5000);
+    if (lock) Link().ResultsBlock.TimeSec = 0;
+  }
+  StatusPanel(3)->SetCaption(" ");
+  StatusPanel(2)->SetCaption(" ");
+  ShowStatus(19);  // the bar back to the button face; panel 2 keeps its blank
+  StartTimeKnown = 0;
+}
+
+void TMainForm::StartClick() {
+  // One link at a time: a link that has not ended yet still holds the port.
+  if (ending_ || (Threads && Threads->LinkThreadExists())) {
+    Start_Button->setChecked(true);
+    return;
+  }
+  PrepareSession();
+  ClearSessionData();
+  Timer1->stop();
+  if (SessionState.ReplayMode) {
+    setWindowTitle("Vrkwin: " + LoadStr(125));
+    ShowStatus(3);
+    EnableSessionControls(false);
+  } else {
+    ShowStatus(2);
+    SetScreenCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    SessionState.FileMagic = 0x43400;
+    SessionState.CommutatorPresent = 0;
+    SessionState.ComPort = StartPort;
+    SessionState.Baud = StartBaud;
+    if (live_) {
+      std::int16_t port = SessionState.ComPort;
+      std::int32_t baud = SessionState.Baud;
+      live_->Start(port, baud);
+      SessionState.ComPort = port;
+      SessionState.Baud = baud;
+    }
+    MessageBeep();
+    Start_Button->setEnabled(false);
+    Start_Button->setChecked(true);
+    Open_Button->setEnabled(false);
+    N2->setEnabled(false);
+    N13->setChecked(false);
+    N13->setEnabled(false);
+    ShowPortStatus(SessionState.Baud, SessionState.ComPort);
+    const std::array<std::int16_t, 25> calibr =
+        live_ ? live_->Calibration() : std::array<std::int16_t, 25>{};
+    SetupCommutator(calibr[24]);
+    ShowInstrumentInfo(calibr);
+    ShowStatus(1);
+    setWindowTitle("Vrkwin: " + LoadStr(124));
+  }
+  SetScreenCursor(Qt::ArrowCursor);
+}
+
+void TMainForm::EndOfRun() {
+  Start_Button->setEnabled(true);
+  Open_Button->setEnabled(true);
+  N2->setEnabled(true);
+  Start_Button->setChecked(false);
+  Timer1->start();
+  ShowProgramVersion();
 }
 
 void TMainForm::Pause_ButtonClick() {

@@ -8,8 +8,8 @@ namespace vrk {
 class SessionThreads {
  public:
   virtual ~SessionThreads() = default;
-  virtual bool LinkThreadExists() const = 0;
-  virtual bool DisplayThreadExists() const = 0;
+  virtual bool LinkThreadExists() = 0;
+  virtual bool DisplayThreadExists() = 0;
   virtual void SuspendLink(bool suspended) = 0;
   virtual void SuspendDisplay(bool suspended) = 0;
   // Asks the link thread to stop (resuming it when suspended); true once it has ended or when
@@ -17,7 +17,7 @@ class SessionThreads {
   virtual bool StopObrThread() = 0;
   virtual void ResumeDisplay() = 0;
   // The link's remote-generator reply word; above 0 while the remote generator is engaged.
-  virtual int RemoteReply() const = 0;
+  virtual int RemoteReply() = 0;
 };
 
 }  // namespace vrk

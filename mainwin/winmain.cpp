@@ -18,6 +18,7 @@
 #include "mainwin/trend_catalogue.h"
 #include "platform/instance_slot.h"
 #include "platform/program_folder.h"
+#include "platform/qt/qt_dispatcher.h"
 
 namespace vrk {
 namespace {
@@ -87,6 +88,7 @@ int WinMain(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale
   app.setStyle(new HintStyle);
+  QtDispatcher dispatcher;  // the worker threads' Synchronize onto this thread
   QStringList words = app.arguments();
   if (!words.isEmpty()) words.removeFirst();
   InstanceSlot slot;

@@ -96,8 +96,8 @@ class FakeThreads : public SessionThreads {
   std::vector<std::string> log;
   std::function<void()> onStop;
 
-  bool LinkThreadExists() const override { return link; }
-  bool DisplayThreadExists() const override { return display; }
+  bool LinkThreadExists() override { return link; }
+  bool DisplayThreadExists() override { return display; }
   void SuspendLink(bool s) override { log.push_back(s ? "suspend link" : "resume link"); }
   void SuspendDisplay(bool s) override { log.push_back(s ? "suspend display" : "resume display"); }
   bool StopObrThread() override {
@@ -110,7 +110,7 @@ class FakeThreads : public SessionThreads {
     log.push_back("wake display");
     display = false;  // it sees the stop request and ends
   }
-  int RemoteReply() const override { return remote; }
+  int RemoteReply() override { return remote; }
 };
 
 class SessionTest : public ::testing::Test, public MainFormFixture {

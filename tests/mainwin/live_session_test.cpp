@@ -1,0 +1,104 @@
+// A live session from the main window's commands against the simulated analyser on a
+// pseudo-terminal.
+#include "mainwin/live_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QToolButton>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "controls/dialogs.h"
+#include "controls/panel.h"
+#include "controls/string_table.h"
+#include "link/identification.h"
+#include "mainwin/session_state.h"
+#include "mainwin_test_util.h"
+#include "platform/pty.h"
+#include "platform/serial_port.h"
+#include "sim/vrk5sim/core/analyser_sim.h"
+
+namespace vrk {
+namespace {
+
+QString U(const char* s) {
+  return QString::fromUtf8(s);
+}
+
+class LiveSessionTest : public ::testing::Test, public MainFormFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.Open());
+    sim.SetCommutatorChannels(4);
+    sim.Start(pty.MasterFd());
+    form = MakeForm();
+    form->LiveSession()->Control().SetPortOpener(
+        [this](int, int* err) { return OpenSerialDevice(pty.SlavePath(), err); });
+    DeviceSettings& s = form->Link().UiSettings;
+    s.LineType = 4;
+    s.Maxsig = 20, s.Minsig = -55, s.Freq_Spectr = 25, s.SIN_LEV = -10, s.SIN_FREQ = 1020;
+  }
+  void TearDown() override {
+    form.reset();  // ends a link that is still running
+    sim.Stop();
+  }
+  // Real-time wait that keeps the main thread's messages flowing.
+  template <class Pred>
+  bool WaitPumping(Pred pred, int ms = 15000) {
+    for (int i = 0; i < ms / 5; ++i) {
+      QApplication::processEvents();
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+  }
+
+  PtyPair pty;
+  sim::AnalyserSim sim{kDefaultIdentificationText};
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(LiveSessionTest, StartConnectsAndEndShutsTheAnalyserDown) {
+  form->Start_Button->click();
+  EXPECT_EQ(form->StatusPanel(2)->Caption(), U("Режим работы с анализатором "));
+  EXPECT_EQ(form->StatusPanel(0)->Caption(), U(" Порт:1"));
+  EXPECT_EQ(form->StatusPanel(1)->Caption(), "115200");
+  EXPECT_EQ(form->windowTitle(), U("Vrkwin: Режим работы с анализатором"));
+  EXPECT_FALSE(form->Start_Button->isEnabled());
+  EXPECT_EQ(SessionState.FileMagic, 0x43400);
+  ASSERT_EQ(form->Commutator->count(), 5);  // four channels, no names file
+  EXPECT_EQ(form->Commutator->itemText(4), "3 " + LoadStr(348));
+  EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text.toStdString();
+
+  // A second Start while the link runs does nothing.
+  form->StartClick();
+  EXPECT_FALSE(form->Start_Button->isEnabled());
+
+  const int resetsBefore = sim.State().resets;
+  dialogs.messageAnswers = {IdYes};
+  form->End_Button->click();
+  EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
+  EXPECT_FALSE(form->Start_Button->isChecked());
+  EXPECT_EQ(form->windowTitle(), "Vrkwin");
+  EXPECT_TRUE(WaitPumping([&] { return sim.State().resets > resetsBefore; }));
+  EXPECT_FALSE(form->LiveSession()->LinkThreadExists());
+}
+
+TEST_F(LiveSessionTest, APortThatCannotBeOpenedShowsTheBoxAndStartComesBack) {
+  form->LiveSession()->Control().SetPortOpener([](int, int* err) {
+    if (err) *err = EBUSY;
+    return std::unique_ptr<SerialPort>();
+  });
+  form->Start_Button->click();
+  EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_TRUE(dialogs.shown[0].text.startsWith(U("COM1: Нет доступа ! COM - порт занят!")))
+      << dialogs.shown[0].text.toStdString();
+}
+
+}  // namespace
+}  // namespace vrk
