@@ -174,6 +174,11 @@ TEST_F(RunningLink, StartAndStopTranscripts) {
   EXPECT_EQ(stop[3], (Words{15, Flagged(0)}));
 }
 
+TEST_F(RunningLink, StopWithoutALinkThreadReturnsAtOnce) {
+  EXPECT_EQ(control_.StopObrThread(), 1);
+  EXPECT_TRUE(control_.WaitForEnd(0));
+}
+
 TEST_F(RunningLink, WithoutTheLineTypeBitTheAnalyserStaysOffTheLine) {
   shared_.UiSettings.CommandFlags = 0;
   ASSERT_EQ(Start(), 0);
