@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+#include <mutex>
 
 #include "controls/beep.h"
 #include "controls/dialogs.h"
@@ -11,6 +12,7 @@
 #include "link/dsp/measure_engine.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
+#include "mainwin/window_arrangement.h"
 #include "platform/dispatcher.h"
 #include "platform/work_mutex.h"
 
@@ -62,31 +64,70 @@ int TLiveSession::RemoteReply() {
 }
 
 void TLiveSession::ResumeDisplay() {
-  // Called by the link thread after each hand-over: the frame is shown on the main thread.
-  Queue(form_, [this] { PresentFrame(); });
+  if (display_) display_->Resume();
 }
 
-void TLiveSession::PresentFrame() {
-  WorkLock lock(shared_.Mutex, 30000);
-  if (!lock) return;
-  SessionState.BadBlockCount = shared_.BadBlockCount;
-  SessionState.BadAnswerCount = shared_.BadAnswerCount;
+int TLiveSession::StartDisplay() {
+  display_.reset();  // the thread of the last run has ended
+  display_ = std::make_unique<TReceiveData>(shared_, *this);
+  return display_->Start();
+}
+
+bool TLiveSession::DisplayThreadExists() {
+  return display_ && !display_->Finished();
+}
+
+void TLiveSession::SuspendDisplay(bool suspended) {
+  if (!display_) return;
+  if (suspended)
+    display_->Suspend();
+  else
+    display_->Resume();
+}
+
+void TLiveSession::ShowSending() {
+  form_.ShowStatus(9);
+}
+
+void TLiveSession::ShowMeterWarning(std::int16_t status) {
+  form_.ShowMeterWarning(status, shared_.ResultsBlock.LineType, shared_.ResultsBlock.ResultCode,
+                         form_.Options.PrecisionMessages, form_.Options.BeepFlags[0]);
+}
+
+void TLiveSession::ShowFrame(std::uint8_t& newFrame, std::uint32_t badBlocks,
+                             std::uint32_t badAnswers) {
+  // The display thread holds the work mutex while this runs.
+  SessionState.BadBlockCount = badBlocks;
+  SessionState.BadAnswerCount = badAnswers;
   SessionState.MeterStatus = shared_.MeterStatus;
   SessionState.LinkError = shared_.LinkError;
   if (shared_.RemoteEvent) SessionState.RemoteEvent = 1;
   shared_.RemoteEvent = 0;
-  const bool newFrame = shared_.NewFrame;
-  shared_.NewFrame = 0;
+  if (shared_.OwnGenChanged) SessionState.OwnGenChanged = 1;
+  SessionState.ContentFlags |= shared_.ContentFlags;
   DeviceSettings ui;
   {
     std::lock_guard<std::mutex> guard(shared_.SettingsLock);
     ui = shared_.UiSettings;
   }
-  form_.ShowFrame(shared_.ResultsBlock, ui, newFrame, SessionState.BadBlockCount,
-                  SessionState.BadAnswerCount);
-  form_.ShowMeterWarning(SessionState.MeterStatus, shared_.ResultsBlock.LineType,
-                         shared_.ResultsBlock.ResultCode, form_.Options.PrecisionMessages,
-                         form_.Options.BeepFlags[0]);
+  form_.ShowFrame(shared_.ResultsBlock, ui, newFrame != 0, badBlocks, badAnswers);
+  shared_.OwnGenChanged = SessionState.OwnGenChanged;
+  shared_.ContentFlags = SessionState.ContentFlags;
+  shared_.RefreshStage = SessionState.RefreshStage;
+}
+
+void TLiveSession::RefreshChartsStep() {
+  vrk::RefreshChartsStep(MainArrangement(&form_), shared_.ResultsBlock.SignalType,
+                         shared_.RefreshStage, form_.LastRefreshType);
+  SessionState.RefreshStage = shared_.RefreshStage;
+}
+
+void TLiveSession::EndOfRun() {
+  form_.EndOfRun();
+}
+
+std::uint32_t TLiveSession::LastEditTick() {
+  return form_.LastEditTick();
 }
 
 void TLiveSession::ClockTick() {
@@ -101,8 +142,13 @@ void TLiveSession::ShowNoDataStatus(bool noData) {
 }
 
 void TLiveSession::LinkThreadEnded() {
-  // The end of a run: Start comes back and the clock timer runs again.
-  Queue(form_, [this] { form_.EndOfRun(); });
+  // The display thread brings Start back when it ends; without one, the end of the link does.
+  Queue(form_, [this] {
+    if (DisplayThreadExists())
+      form_.Timer1->start();
+    else
+      form_.EndOfRun();
+  });
 }
 
 void TLiveSession::SetBusyCursor(bool busy) {

@@ -6,18 +6,23 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "link/link_control.h"
 #include "link/link_errors.h"
 #include "link/link_shared.h"
+#include "link/receive_data.h"
 #include "mainwin/session_threads.h"
 
 namespace vrk {
 
 class TMainForm;
 
-class TLiveSession : public SessionThreads, public LinkHost, public LinkMessageBox {
+class TLiveSession : public SessionThreads,
+                     public LinkHost,
+                     public LinkMessageBox,
+                     public DisplayUi {
  public:
   TLiveSession(TMainForm& form, LinkShared& shared, std::string ident);
   ~TLiveSession() override;
@@ -25,14 +30,16 @@ class TLiveSession : public SessionThreads, public LinkHost, public LinkMessageB
   LinkControl& Control() { return control_; }
   // Starts the link thread (the first commands run here); the link error code.
   int Start(std::int16_t& port, std::int32_t& baud);
+  // Starts the display thread (StartReceiveData); 0, or 7 when it cannot be made.
+  int StartDisplay();
   // The analyser's identification and calibration items as the link received them.
   std::array<std::int16_t, 25> Calibration();
 
   // SessionThreads
   bool LinkThreadExists() override;
-  bool DisplayThreadExists() override { return false; }
+  bool DisplayThreadExists() override;
   void SuspendLink(bool) override {}
-  void SuspendDisplay(bool) override {}
+  void SuspendDisplay(bool suspended) override;
   bool StopObrThread() override;
   void ResumeDisplay() override;
   int RemoteReply() override;
@@ -44,17 +51,24 @@ class TLiveSession : public SessionThreads, public LinkHost, public LinkMessageB
   void SetBusyCursor(bool busy) override;
   void Beep() override;
 
+  // DisplayUi (on the main thread through Synchronize, except LastEditTick)
+  void ShowSending() override;
+  void ShowMeterWarning(std::int16_t status) override;
+  void ShowFrame(std::uint8_t& newFrame, std::uint32_t badBlocks,
+                 std::uint32_t badAnswers) override;
+  void RefreshChartsStep() override;
+  void EndOfRun() override;
+  std::uint32_t LastEditTick() override;
+
   // LinkMessageBox
   void Warning(const std::string& caption, const std::string& text) override;
   bool AskYesNo(const std::string& caption, const std::string& text) override;
 
  private:
-  // Presents the frame handed over last (main thread).
-  void PresentFrame();
-
   TMainForm& form_;
   LinkShared& shared_;
   LinkControl control_;
+  std::unique_ptr<TReceiveData> display_;
 };
 
 }  // namespace vrk

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -126,6 +127,7 @@ class TMainForm : public QMainWindow {
   // The port and speed a live session starts with when no settings dialog gives them.
   std::int16_t StartPort = 1;
   std::int32_t StartBaud = 115200;
+  bool StartedLink = false;
   TLiveSession* LiveSession() { return live_.get(); }
   // The end of a run (the link has ended): Start comes back, the clock timer runs again.
   void EndOfRun();
@@ -173,6 +175,9 @@ class TMainForm : public QMainWindow {
   // The spectrum step is sent this long after its last edit.
   static constexpr std::uint32_t kDeferredSendMs = 2000;
   void CheckDeferredSend();
+  std::uint32_t LastEditTick() const { return lastEditTick_; }
+  // The session flags the display thread polls, copied into the shared record.
+  void SyncSessionFlags();
   // No pending commands in the dialogs' settings copy.
   void ClearPendingCommands();
   // The sweep defaults into the dialogs' settings copy.
@@ -341,7 +346,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<LinkShared> link_;
   std::unique_ptr<TLiveSession> live_;
   bool sendPending_ = false;
-  std::uint32_t lastEditTick_ = 0;
+  std::atomic<std::uint32_t> lastEditTick_{0};
   QTimer* deferredTimer_ = nullptr;
 };
 

@@ -241,6 +241,13 @@ void TMainForm::CheckDeferredSend() {
   Link().SettingsChanged = 1;
 }
 
+void TMainForm::SyncSessionFlags() {
+  Link().Pause = SessionState.Pause.load();
+  Link().StopRequest = SessionState.StopRequest.load();
+  Link().EndRequested = EndRequested.load();
+  Link().ReplayMode = SessionState.ReplayMode.load();
+}
+
 void TMainForm::PrepareSession() {
   EndRequested = 0;
   SessionState.DialogRefreshPending = 0;
@@ -255,8 +262,14 @@ void TMainForm::PrepareSession() {
   StartTimeKnown = 0;
   SessionState.StopRequest = 0;
   WorkLock lock(*workMutex_, 5000);
-  if (lock) Link().ResultsBlock.SignalType = -999;
+  if (lock) {
+    Link().ResultsBlock.SignalType = -999;
+    Link().RefreshStage = 0;
+    Link().ContentFlags = 0;
+    Link().NewFrame = 0;
+  }
   Link().LinkEnded = 0;
+  SyncSessionFlags();
 }
 
 void TMainForm::ClearSessionData() {
@@ -302,6 +315,7 @@ void TMainForm::StartClick() {
       SessionState.ComPort = port;
       SessionState.Baud = baud;
     }
+    StartedLink = true;
     MessageBeep();
     Start_Button->setEnabled(false);
     Start_Button->setChecked(true);
@@ -318,6 +332,8 @@ void TMainForm::StartClick() {
     setWindowTitle("Vrkwin: " + LoadStr(124));
   }
   SetScreenCursor(Qt::ArrowCursor);
+  if (live_ && StartedLink) live_->StartDisplay();
+  StartedLink = false;
 }
 
 void TMainForm::EndOfRun() {
@@ -331,6 +347,7 @@ void TMainForm::EndOfRun() {
 
 void TMainForm::Pause_ButtonClick() {
   SessionState.Pause = !SessionState.Pause;
+  Link().Pause = SessionState.Pause.load();
   Pause_Button->setChecked(SessionState.Pause);
   N3->setChecked(Pause_Button->isChecked());
 }
@@ -374,6 +391,7 @@ void TMainForm::End_ButtonClick() {
     return;
   ending_ = true;
   EndRequested = 1;
+  SyncSessionFlags();
   std::uint32_t limit = 15000;
   bool linkEnded = true;
   if (SessionState.ReplayMode) {
@@ -397,6 +415,7 @@ void TMainForm::End_ButtonClick() {
   }
   if (Threads && Threads->DisplayThreadExists()) {
     SessionState.StopRequest = 1;
+    SyncSessionFlags();
     Threads->ResumeDisplay();
     GetClock().Sleep(1000);
   }
@@ -455,6 +474,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   if (Threads && Threads->DisplayThreadExists()) {
     SessionState.StopRequest = 1;
     EndRequested = 1;
+    SyncSessionFlags();
     Threads->ResumeDisplay();
     GetClock().Sleep(1000);
   }

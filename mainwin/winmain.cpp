@@ -38,11 +38,12 @@ class HintStyle : public QProxyStyle {
 std::vector<AutoForm> DefaultAutoForms() {
   // Each window joins here, in this order, as it is built; its constructor steps the splash.
   return {
-      {"TForm_Result", 10, {}},    {"TRand_Form", 10, {}},         {"TForm_Bar", 6, {}},
-      {"TForm_Signal", 6, CreateTrendWindow},
+      {"TForm_Result", 10, {}},       {"TRand_Form", 10, {}},
+      {"TForm_Bar", 6, {}},           {"TForm_Signal", 6, CreateTrendWindow},
       {"TForm_Spectr_Signal", 6, {}}, {"TTable_Graph", 10, {}},
-      {"TForm_SetDevice", 10, {}}, {"TForm_Settings", 10, {}},     {"TForm_DiagLev", 6, {}},
-      {"TForm_KgDiag", 6, {}},     {"TForm_FreqDiag", 6, {}},      {"TFormScaleLabel", 0, {}},
+      {"TForm_SetDevice", 10, {}},    {"TForm_Settings", 10, {}},
+      {"TForm_DiagLev", 6, {}},       {"TForm_KgDiag", 6, {}},
+      {"TForm_FreqDiag", 6, {}},      {"TFormScaleLabel", 0, {}},
       {"TForm_MaskEdit", 0, {}},
   };
 }

@@ -19,6 +19,8 @@
 #include "mainwin_test_util.h"
 #include "platform/pty.h"
 #include "platform/serial_port.h"
+#include "sim/engine/streams.h"
+#include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 
 namespace vrk {
@@ -98,6 +100,35 @@ TEST_F(LiveSessionTest, APortThatCannotBeOpenedShowsTheBoxAndStartComesBack) {
   ASSERT_FALSE(dialogs.shown.empty());
   EXPECT_TRUE(dialogs.shown[0].text.startsWith(U("COM1: Нет доступа ! COM - порт занят!")))
       << dialogs.shown[0].text.toStdString();
+}
+
+TEST_F(LiveSessionTest, FramesAppearInThePanelsWhileTheSessionRuns) {
+  sim::Scenario line;
+  std::string error;
+  ASSERT_TRUE(sim::ParseScenario("loss=6 noise=-60", line, error)) << error;
+  sim::EngineStreamSource streams(line);
+  sim.SetStreamSource(&streams);
+  form->Link().UiSettings.CommandFlags = kCmdLineType;  // the line type goes out first
+  form->Start_Button->click();
+  EXPECT_TRUE(WaitPumping([&] { return form->FlowSignal->Caption().trimmed() != ""; }));
+  EXPECT_TRUE(WaitPumping([&] { return form->TimeCadr->Caption() > " 00:00:00"; }));
+  EXPECT_EQ(form->BadBlock->Caption(), "0");
+  EXPECT_EQ(form->BadAnswer->Caption(), "0");
+  EXPECT_EQ(form->TypeLine->currentIndex(), TMainForm::TypeLineItemOf(4));
+
+  // Pause freezes the values but the frames go on.
+  form->Pause_Button->click();
+  EXPECT_EQ(form->Link().Pause.load(), 1);
+  const QString before = form->TimeCadr->Caption();
+  EXPECT_TRUE(WaitPumping([&] { return form->TimeCadr->Caption() != before; }));
+  form->Pause_Button->click();
+
+  dialogs.messageAnswers = {IdYes};
+  form->End_Button->click();
+  EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
+  EXPECT_FALSE(form->LiveSession()->DisplayThreadExists());
+  sim.Stop();
+  sim.SetStreamSource(nullptr);
 }
 
 }  // namespace
