@@ -17,6 +17,7 @@
 #include "link/identification.h"
 #include "mainwin/session_state.h"
 #include "mainwin_test_util.h"
+#include "platform/memory_port.h"
 #include "platform/pty.h"
 #include "platform/serial_port.h"
 #include "sim/engine/streams.h"
@@ -102,6 +103,18 @@ TEST_F(LiveSessionTest, APortThatCannotBeOpenedShowsTheBoxAndStartComesBack) {
       << dialogs.shown[0].text.toStdString();
 }
 
+TEST_F(LiveSessionTest, AnAnalyserWithoutDsrShowsTheLinkBox) {
+  auto pair = std::make_shared<MemoryPortPair>();
+  pair->A().SetModemLines(false, true);
+  form->LiveSession()->Control().SetPortOpener(
+      [pair](int, int*) -> std::unique_ptr<SerialPort> { return pair->TakeA(); });
+  form->Start_Button->click();
+  EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_TRUE(dialogs.shown[0].text.startsWith(U("COM1: Нет сигнала DSR !")))
+      << dialogs.shown[0].text.toStdString();
+}
+
 TEST_F(LiveSessionTest, FramesAppearInThePanelsWhileTheSessionRuns) {
   sim::Scenario line;
   std::string error;
@@ -115,6 +128,15 @@ TEST_F(LiveSessionTest, FramesAppearInThePanelsWhileTheSessionRuns) {
   EXPECT_EQ(form->BadBlock->Caption(), "0");
   EXPECT_EQ(form->BadAnswer->Caption(), "0");
   EXPECT_EQ(form->TypeLine->currentIndex(), TMainForm::TypeLineItemOf(4));
+
+  // The operator's line type reaches the analyser as command 15 at a following hand-over.
+  form->TypeLine->setCurrentIndex(1);
+  emit form->TypeLine->activated(1);  // "PSTN 2  M  600": line mode word 11
+  EXPECT_TRUE(WaitPumping([&] {
+    const auto state = sim.State();
+    const auto it = state.lastCommand.find(15);
+    return it != state.lastCommand.end() && it->second.size() > 1 && (it->second[1] & ~0x20) == 11;
+  }));
 
   // Pause freezes the values but the frames go on.
   form->Pause_Button->click();
