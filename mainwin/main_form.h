@@ -165,6 +165,13 @@ class TMainForm : public QMainWindow {
     std::function<void(bool show)> ShowSinePanel;
     // Records the frame; false when it could not be written.
     std::function<bool()> RecordFrame;
+    // The end of a session and the exit: the recorded results and the protocol are offered
+    // for saving under names of the user's choice.
+    std::function<void()> SaveResults;
+    std::function<void()> SaveProtocol;
+    // Start: the settings dialog's values into the shared settings (and its port and speed
+    // into StartPort and StartBaud).
+    std::function<void()> DialogToSettings;
   } Hooks;
   static const char kRecordFailedText[];
   static int TypeLineItemOf(int code);
@@ -329,6 +336,7 @@ class TMainForm : public QMainWindow {
   void ShowEchoValues(const TResultsBlock& r, const char* format);
   void ShowImpedanceValues(const TResultsBlock& r);
   void ResetControlsAfterEnd(bool linkEnded);
+  void UnlightGenerators();
 
   std::array<QPointer<QWidget>, static_cast<int>(ViewWindow::Count)> views_;
   QPointer<QWidget> setDevice_;

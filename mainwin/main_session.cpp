@@ -306,6 +306,7 @@ void TMainForm::StartClick() {
     QApplication::processEvents();
     SessionState.FileMagic = 0x43400;
     SessionState.CommutatorPresent = 0;
+    if (Hooks.DialogToSettings) Hooks.DialogToSettings();
     SessionState.ComPort = StartPort;
     SessionState.Baud = StartBaud;
     if (live_) {
@@ -401,11 +402,14 @@ void TMainForm::End_ButtonClick() {
     SessionState.ReplayMode = 0;
     CloseStream(SessionState.IndexFile);
     CloseStream(SessionState.DataFile);
+    UnlightGenerators();
   } else {
     ShowStatus(8);
+    UnlightGenerators();
     SetScreenCursor(Qt::WaitCursor);
     limit = Threads && Threads->RemoteReply() > 0 ? 30000 : 15000;
     linkEnded = StopLink(limit);
+    if (Hooks.SaveResults) Hooks.SaveResults();
     if (linkEnded) N2->setEnabled(true);
     if (setDevice_) {
       for (const char* name : {"State_Label", "SoftVer_Label", "SerNum_Label", "TypeDevice_Label",
@@ -420,10 +424,16 @@ void TMainForm::End_ButtonClick() {
     GetClock().Sleep(1000);
   }
   WaitPumping(limit, [this] { return !Threads || !Threads->DisplayThreadExists(); });
+  if (Hooks.SaveProtocol) Hooks.SaveProtocol();
   SessionState.Stop = 0;
   SessionState.Pause = 0;
   ResetControlsAfterEnd(linkEnded);
   ending_ = false;
+}
+
+void TMainForm::UnlightGenerators() {
+  if (Hooks.HighlightGenerator) Hooks.HighlightGenerator("Block_Gen_Button", Qt::black);
+  if (Hooks.HighlightRemote) Hooks.HighlightRemote("BLOCK_REMOTE_Button", Qt::black);
 }
 
 void TMainForm::ResetControlsAfterEnd(bool linkEnded) {
@@ -479,6 +489,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     GetClock().Sleep(1000);
   }
   WaitPumping(limit, [this] { return !Threads || !Threads->DisplayThreadExists(); });
+  if (Hooks.SaveProtocol) Hooks.SaveProtocol();
+  if (Hooks.SaveResults) Hooks.SaveResults();
   for (QToolButton* b : {Stop_Button, Pause_Button, Open_Button}) {
     b->setEnabled(true);
     b->setChecked(false);

@@ -230,7 +230,14 @@ TEST_F(SessionTest, EndAsksAndThenStopsTheLinkAndTheDisplay) {
   form->Start_Button->setEnabled(false);
   form->setWindowTitle("Vrkwin: x");
   threads.stopsUntilEnd = 3;
+  std::vector<std::string> saves;
+  form->Hooks.SaveResults = [&] { saves.push_back(threads.link ? "results early" : "results"); };
+  form->Hooks.SaveProtocol = [&] {
+    saves.push_back(threads.display ? "protocol early" : "protocol");
+  };
   form->End_Button->click();
+  // The results after the link has ended, the protocol after the display thread.
+  EXPECT_EQ(saves, (std::vector<std::string>{"results", "protocol"}));
   EXPECT_FALSE(threads.link);
   EXPECT_FALSE(threads.display);
   EXPECT_TRUE(form->Start_Button->isEnabled());
@@ -282,7 +289,11 @@ TEST_F(SessionTest, ExitAnsweredNoKeepsTheWindowAndYesEndsWorkersThatHang) {
   threads.stopsUntilEnd = -1;
   bool ended = false;
   form->EndProcess = [&] { ended = true; };
+  std::vector<std::string> saves;
+  form->Hooks.SaveResults = [&] { saves.push_back("results"); };
+  form->Hooks.SaveProtocol = [&] { saves.push_back("protocol"); };
   form->close();
+  EXPECT_EQ(saves, (std::vector<std::string>{"protocol", "results"}));  // the exit's order
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(ended);  // the link did not end: the process ends rather than free its mutex
 }
