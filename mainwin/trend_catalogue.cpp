@@ -9,9 +9,11 @@
 
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
+#include "link/link_shared.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "mainwin/window_arrangement.h"
+#include "platform/work_mutex.h"
 #include "views/le_bytes.h"
 
 namespace vrk {
@@ -89,6 +91,19 @@ QWidget* CreateTrendWindow(TMainForm* main) {
   InstallChartHost(main);
   auto* w = new TForm_Signal;
   w->Inputs = CurrentTrendInputs;
+  // The record handed over by the link, read under the work mutex (the presentation holds it
+  // already; the mutex is recursive).
+  QPointer<TMainForm> guard(main);
+  CurrentResultsImage = [guard] {
+    std::vector<uint8_t> image;
+    if (!guard) return image;
+    LinkShared& shared = guard->Link();
+    WorkLock lock(shared.Mutex, 30000);
+    if (!lock) return image;
+    image.resize(kResultsBlockSize);
+    StoreResultsBlock(shared.ResultsBlock, image.data());
+    return image;
+  };
   QObject::connect(w, &QObject::destroyed, [] { Form_Signal = nullptr; });
   Form_Signal = w;
   main->AddMdiChild(w);
