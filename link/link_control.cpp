@@ -12,6 +12,7 @@ LinkControl::LinkControl(LinkShared& shared, LinkHost& host, LinkMessageBox& box
 LinkControl::~LinkControl() {
   if (!obr_) return;
   obr_->StopRequest = true;
+  SuspendLink(false);
   if (thread_ && !thread_->WaitFor(60000)) obr_->Terminate();
   thread_.reset();
   obr_.reset();
@@ -40,6 +41,9 @@ int LinkControl::StartObrThread(int16_t& port, int32_t& baud) {
   obr->InitAnalyser();
   TObrThread* raw = obr.get();
   thread_ = std::make_unique<Thread>([raw](Thread&) { raw->Execute(); });
+  Thread* gate = thread_.get();
+  raw->SetSuspendPoint([gate] { gate->SuspendPoint(); });
+  suspended_ = false;
   obr_ = std::move(obr);
   thread_->Resume();
   return obr_->LinkErrorCode;
@@ -49,11 +53,22 @@ int LinkControl::StopObrThread() {
   WorkLock lock(shared_.Mutex, 5000);
   if (!obr_) return 1;
   obr_->StopRequest = true;
+  SuspendLink(false);
   return shared_.LinkEnded;
+}
+
+void LinkControl::SuspendLink(bool suspended) {
+  if (!thread_ || suspended == suspended_) return;
+  suspended_ = suspended;
+  if (suspended)
+    thread_->Suspend();
+  else
+    thread_->Resume();
 }
 
 bool LinkControl::WaitForEnd(uint32_t ms) {
   if (!obr_) return true;
+  if (suspended_ && obr_->StopRequest) SuspendLink(false);
   if (thread_ && !thread_->WaitFor(ms)) return false;
   thread_.reset();
   obr_.reset();

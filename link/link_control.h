@@ -25,8 +25,12 @@ class LinkControl {
   // Returns the link error code (7 when the thread cannot be made); port and speed are
   // written back.
   int StartObrThread(int16_t& port, int32_t& baud);
-  // Asks the link thread to end; returns LinkEnded (1 when there is no link thread).
+  // Asks the link thread to end, resuming it first when Stop holds it; returns LinkEnded (1
+  // when there is no link thread).
   int StopObrThread();
+  // Stop command: holds the link thread at its next safe point, or lets it go on.
+  void SuspendLink(bool suspended);
+  bool LinkSuspended() const { return suspended_; }
   // Waits until the link thread has ended and frees it; true when it has.
   bool WaitForEnd(uint32_t ms);
   TObrThread* ObrThread() { return obr_.get(); }
@@ -39,6 +43,7 @@ class LinkControl {
   TObrThread::PortOpener opener_;
   std::unique_ptr<TObrThread> obr_;
   std::unique_ptr<Thread> thread_;
+  bool suspended_ = false;
 };
 
 }  // namespace vrk

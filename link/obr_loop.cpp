@@ -115,6 +115,8 @@ void TObrThread::ClockTick() {
 
 void TObrThread::Execute() {
   while (!Terminated()) {
+    if (suspendPoint_) suspendPoint_();
+    if (Terminated()) break;
     if (Since(ClockTickTime) > 1000) ClockTick();
     if (LinkErrorCode != 0) {
       StopRequest = true;

@@ -95,6 +95,9 @@ class TObrThread : public CommandSink {
   // The thread was asked to end: the operations stop touching the port.
   bool Terminated() const { return terminated_.load(); }
   void Terminate() { terminated_.store(true); }
+  // The safe point of the poll loop where a Stop command holds the link (between polls, never
+  // inside a hand-over); the thread object that runs Execute provides it.
+  void SetSuspendPoint(std::function<void()> point) { suspendPoint_ = std::move(point); }
 
   // --- the running link (needs Attach) ---
   void Attach(LinkShared& shared, LinkHost& host);
@@ -172,6 +175,7 @@ class TObrThread : public CommandSink {
   int32_t AckTimeout = 3000;
 
  private:
+  std::function<void()> suspendPoint_;
   bool ReadChunk();
   void ReadFailed();
   bool ConfigureSpeed(int32_t baud);

@@ -85,6 +85,10 @@ void TLiveSession::SuspendDisplay(bool suspended) {
     display_->Resume();
 }
 
+void TLiveSession::SuspendLink(bool suspended) {
+  control_.SuspendLink(suspended);
+}
+
 void TLiveSession::ShowSending() {
   form_.ShowStatus(9);
 }

@@ -38,7 +38,7 @@ class TLiveSession : public SessionThreads,
   // SessionThreads
   bool LinkThreadExists() override;
   bool DisplayThreadExists() override;
-  void SuspendLink(bool) override {}
+  void SuspendLink(bool suspended) override;
   void SuspendDisplay(bool suspended) override;
   bool StopObrThread() override;
   void ResumeDisplay() override;

@@ -224,6 +224,30 @@ TEST_F(RunningLink, IdleHandOversEvery4sAndOneNoDataAlarm) {
   EXPECT_EQ(host_.noDataCalls, std::vector<bool>{true});
 }
 
+TEST_F(RunningLink, StopHoldsTheLinkUntilResumedAndTheEndStillComes) {
+  ASSERT_EQ(Start(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return host_.Resumes().size() >= 2; }, 30000));
+  control_.SuspendLink(true);
+  EXPECT_TRUE(control_.LinkSuspended());
+  // Whatever poll was under way when Stop came finishes; then the thread stays at its gate.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const size_t held = host_.Resumes().size();
+  const uint64_t heldAt = clock_.Milliseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(host_.Resumes().size(), held);
+  EXPECT_EQ(clock_.Milliseconds(), heldAt);  // nobody waits on the clock while held
+
+  control_.SuspendLink(false);
+  EXPECT_TRUE(WaitUntil([&] { return host_.Resumes().size() > held; }, 30000));
+
+  // End of session while Stop holds the link: the stop request resumes it, the link ends.
+  control_.SuspendLink(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(StopAndWait());
+  EXPECT_EQ(shared_.LinkEnded, 1);
+  EXPECT_FALSE(control_.LinkSuspended());
+}
+
 TEST_F(RunningLink, RemoteSineMovesTheLineAndWaitsLonger) {
   shared_.UiSettings.LineType = 0;  // "PSTN 2  G  600"
   ASSERT_EQ(Start(), 0);
