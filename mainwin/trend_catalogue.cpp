@@ -13,7 +13,6 @@
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "mainwin/window_arrangement.h"
-#include "platform/work_mutex.h"
 #include "views/le_bytes.h"
 
 namespace vrk {
@@ -91,17 +90,14 @@ QWidget* CreateTrendWindow(TMainForm* main) {
   InstallChartHost(main);
   auto* w = new TForm_Signal;
   w->Inputs = CurrentTrendInputs;
-  // The record handed over by the link, read under the work mutex (the presentation holds it
-  // already; the mutex is recursive).
+  // The record handed over by the link. Views read it on the main thread without the work
+  // mutex: the display thread holds that mutex for them while a frame is presented.
   QPointer<TMainForm> guard(main);
   CurrentResultsImage = [guard] {
     std::vector<uint8_t> image;
     if (!guard) return image;
-    LinkShared& shared = guard->Link();
-    WorkLock lock(shared.Mutex, 30000);
-    if (!lock) return image;
     image.resize(kResultsBlockSize);
-    StoreResultsBlock(shared.ResultsBlock, image.data());
+    StoreResultsBlock(guard->Link().ResultsBlock, image.data());
     return image;
   };
   QObject::connect(w, &QObject::destroyed, [] { Form_Signal = nullptr; });

@@ -14,6 +14,7 @@
 #include "mainwin/trend_catalogue.h"
 #include "mainwin_test_util.h"
 #include "platform/pty.h"
+#include "platform/qt/qt_dispatcher.h"
 #include "platform/serial_port.h"
 #include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
@@ -59,6 +60,7 @@ class TrendLiveTest : public ::testing::Test, public MainFormFixture {
     return s ? s->Count() : -1;
   }
 
+  QtDispatcher dispatcher;  // the display thread's frames reach the windows on this thread
   sim::Scenario scenario;
   sim::EngineStreamSource streams{scenario};
   PtyPair pty;
