@@ -24,6 +24,7 @@
 #include "mainwin/session_threads.h"
 #include "platform/clock.h"
 #include "platform/work_mutex.h"
+#include "views/trend_window.h"
 
 namespace vrk {
 namespace {
@@ -425,6 +426,7 @@ void TMainForm::End_ButtonClick() {
   }
   WaitPumping(limit, [this] { return !Threads || !Threads->DisplayThreadExists(); });
   if (Hooks.SaveProtocol) Hooks.SaveProtocol();
+  TrendStarted = 0;  // the next session's first frame starts the trends afresh
   SessionState.Stop = 0;
   SessionState.Pause = 0;
   ResetControlsAfterEnd(linkEnded);

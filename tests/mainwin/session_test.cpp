@@ -27,6 +27,7 @@
 #include "mainwin/show_value.h"
 #include "mainwin_test_util.h"
 #include "platform/clock.h"
+#include "views/trend_window.h"
 
 namespace vrk {
 namespace {
@@ -235,7 +236,9 @@ TEST_F(SessionTest, EndAsksAndThenStopsTheLinkAndTheDisplay) {
   form->Hooks.SaveProtocol = [&] {
     saves.push_back(threads.display ? "protocol early" : "protocol");
   };
+  TrendStarted = 1;
   form->End_Button->click();
+  EXPECT_EQ(TrendStarted, 0);  // the next session starts its trends afresh
   // The results after the link has ended, the protocol after the display thread.
   EXPECT_EQ(saves, (std::vector<std::string>{"results", "protocol"}));
   EXPECT_FALSE(threads.link);
