@@ -9,6 +9,11 @@ namespace vrk {
 
 namespace {
 std::atomic<Dispatcher*> gDispatcher{nullptr};
+thread_local std::thread::id tSynchronizedCaller;
+}  // namespace
+
+std::thread::id SynchronizedCaller() {
+  return tSynchronizedCaller;
 }
 
 Dispatcher* GetDispatcher() {
@@ -42,6 +47,7 @@ bool Dispatcher::Synchronize(const std::function<void()>& fn) {
   }
   auto call = std::make_shared<Call>();
   call->fn = fn;
+  call->caller = std::this_thread::get_id();
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (shutDown_) return false;
@@ -74,7 +80,10 @@ int Dispatcher::Pump() {
       call = queue_.front();
       queue_.pop_front();
     }
+    const std::thread::id outer = tSynchronizedCaller;
+    tSynchronizedCaller = call->caller;
     call->fn();
+    tSynchronizedCaller = outer;
     ++ran;
     std::lock_guard<std::mutex> lock(queueMutex_);
     call->ran = true;

@@ -45,6 +45,7 @@ class Dispatcher {
   friend class UiWaitRegistration;
   struct Call {
     std::function<void()> fn;
+    std::thread::id caller;
     bool done = false;
     bool ran = false;
   };
@@ -67,6 +68,10 @@ Dispatcher* GetDispatcher();
 void SetDispatcher(Dispatcher* dispatcher);
 // Synchronize on the process dispatcher.
 bool Synchronize(const std::function<void()>& fn);
+
+// On the UI thread while it runs a synchronized call: the thread that made the call (blocked
+// until it returns, so the call may use what that thread holds); otherwise no thread.
+std::thread::id SynchronizedCaller();
 
 // Waits like Clock::WaitCondition; on the UI thread it also runs queued Synchronize calls
 // meanwhile (with the lock released), so a worker that synchronizes never deadlocks the wait.

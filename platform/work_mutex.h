@@ -1,7 +1,8 @@
 // The work mutex: owned by one thread at a time, recursive, and every wait has a time limit
 // whose result the caller must test. A release by a thread that does not own it does nothing.
 // On the UI thread a wait keeps serving Synchronize calls, so a worker that synchronizes while
-// holding the mutex cannot deadlock the UI.
+// holding the mutex cannot deadlock the UI; and a synchronized call owns the mutex whenever its
+// caller does, so the call may take it again.
 #pragma once
 
 #include <condition_variable>

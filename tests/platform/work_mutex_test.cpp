@@ -106,5 +106,36 @@ TEST(WorkMutexTest, UiWaitServesSynchronizeFromTheOwner) {
   SetDispatcher(nullptr);
 }
 
+// The owner's synchronized call takes the mutex again (the presentation of a frame reading what
+// the mutex guards), at once and balanced; the UI thread outside such a call does not own it.
+TEST(WorkMutexTest, SynchronizedCallOfTheOwnerTakesTheMutex) {
+  TestDispatcher ui;
+  SetDispatcher(&ui);
+  WorkMutex m;
+  std::atomic<bool> holding{false}, stillOwned{false};
+  bool tookIt = false, ownedInCall = false;
+  std::thread worker([&] {
+    ASSERT_TRUE(m.Wait(1000));
+    holding = true;
+    Synchronize([&] {
+      ownedInCall = m.OwnedByCurrentThread();
+      WorkLock lock(m, 0);
+      tookIt = lock.Owned();
+    });
+    stillOwned = m.OwnedByCurrentThread();
+    m.Release();
+  });
+  while (!holding) std::this_thread::yield();
+  EXPECT_FALSE(m.OwnedByCurrentThread());
+  EXPECT_TRUE(m.Wait(30000));  // serves the call, then gets the mutex once the worker lets go
+  EXPECT_TRUE(ownedInCall);
+  EXPECT_TRUE(tookIt);
+  EXPECT_TRUE(stillOwned);
+  m.Release();
+  worker.join();
+  EXPECT_EQ(SynchronizedCaller(), std::thread::id());
+  SetDispatcher(nullptr);
+}
+
 }  // namespace
 }  // namespace vrk
