@@ -1,5 +1,6 @@
 #include "mainwin/trend_catalogue.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +14,7 @@
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "mainwin/window_arrangement.h"
+#include "platform/work_mutex.h"
 #include "views/le_bytes.h"
 
 namespace vrk {
@@ -46,6 +48,45 @@ class MainChartHost : public ChartWindowHost {
   bool IsTrendChart(const chart::Chart* c) const override {
     return Form_Signal && c == &Form_Signal->Chart1;
   }
+};
+
+QWidget* FrameOf(QWidget* view) {
+  if (!view) return nullptr;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget())) return sub;
+  return view;
+}
+
+bool SamePlacements(const Placements& a, const Placements& b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].Top != b[i].Top || a[i].Left != b[i].Left || a[i].Height != b[i].Height ||
+        a[i].Width != b[i].Width || a[i].Enabled != b[i].Enabled)
+      return false;
+  return true;
+}
+
+// The main window is laid out only when it is first shown, and its tool bars settle over a
+// few resizes: the trend window's default bounds follow the MDI area until they are changed
+// (by the operator or a configuration).
+class DefaultPlacementFilter : public QObject {
+ public:
+  explicit DefaultPlacementFilter(TMainForm* main) : QObject(main->MdiArea), main_(main) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Resize || !Form_Signal || main_->MdiArea->height() <= 0) return false;
+    if (applied_ && !SamePlacements(Form_Signal->Placements, defaults_)) {
+      watched->removeEventFilter(this);
+      deleteLater();
+      return false;
+    }
+    PlaceTrendWindowByDefault(main_);
+    defaults_ = Form_Signal->Placements;
+    applied_ = true;
+    return false;
+  }
+
+ private:
+  TMainForm* main_;
+  Placements defaults_{};
+  bool applied_ = false;
 };
 
 }  // namespace
@@ -90,12 +131,15 @@ QWidget* CreateTrendWindow(TMainForm* main) {
   InstallChartHost(main);
   auto* w = new TForm_Signal;
   w->Inputs = CurrentTrendInputs;
-  // The record handed over by the link. Views read it on the main thread without the work
-  // mutex: the display thread holds that mutex for them while a frame is presented.
+  // The record handed over by the link, read under the work mutex. While a frame is presented
+  // the display thread holds it and its synchronized call shares that ownership; a read at any
+  // other time (the time span edit, a pick from the catalogue) waits for the hand-over.
   QPointer<TMainForm> guard(main);
   CurrentResultsImage = [guard] {
     std::vector<uint8_t> image;
     if (!guard) return image;
+    WorkLock lock(guard->Link().Mutex, 30000);
+    if (!lock) return image;
     image.resize(kResultsBlockSize);
     StoreResultsBlock(guard->Link().ResultsBlock, image.data());
     return image;
@@ -107,6 +151,7 @@ QWidget* CreateTrendWindow(TMainForm* main) {
   main->SelectTrendParam = [](int n, std::uint32_t color) {
     SelectTrendParam(n, static_cast<int>(color));
   };
+  main->MdiArea->installEventFilter(new DefaultPlacementFilter(main));
   // The trend window is the first view the arrangement covers that is built.
   InstallWindowArrangement(main);
   // The time span edit drives the trend window's span, once now and at every change.
@@ -148,6 +193,31 @@ void ComboBox1Change(const QString& title) {
   for (int n = 0; n < kParamCount; ++n) {
     const chart::ChartSeries* s = Form_Signal->ParamSeries[n];
     if (Form_Signal->ParamSelected[n] && s && s->Title() == title) SelectTrendParam(n, -1);
+  }
+}
+
+void PlaceTrendWindowByDefault(TMainForm* main) {
+  if (!Form_Signal || !main || !main->MdiArea) return;
+  Placements& p = Form_Signal->Placements;
+  // Below the spectrum window and as wide as the main-parameters window; the whole area's
+  // width while those are not there. The MDI area is the client height less the tool bars.
+  const int client = static_cast<int>(main->MdiArea->height() * 0.95);
+  const QWidget* spectrum = FrameOf(main->GetViewWindow(ViewWindow::Spectr));
+  const QWidget* results = FrameOf(main->GetViewWindow(ViewWindow::Result));
+  const int top = spectrum ? spectrum->geometry().bottom() + 1 : 0;
+  const int left = results ? results->x() : 0;
+  const int width = results ? results->width() : main->MdiArea->width();
+  const int resultsHeight = results ? results->height() : 0;
+  for (int slot : {0, 1, 7}) SetPlacementSlot(p, top, left, slot, width, client - top);
+  for (int slot : {2, 3, 4})
+    SetPlacementSlot(p, resultsHeight, left, slot, width, client - resultsHeight);
+  SetPlacementSlot(p, client / 2, left, 5, width, client / 2);
+  SetPlacementSlot(p, 0, left, 6, width, client);
+  if (QWidget* frame = FrameOf(Form_Signal)) {
+    const bool minimized = frame->isMinimized();
+    if (minimized) frame->showNormal();
+    frame->setGeometry(left, top, width, client - top);
+    if (minimized) frame->showMinimized();
   }
 }
 

@@ -43,6 +43,10 @@ void ComboBox1Change(const QString& title);
 // What an update of the trend window reads: the current record and the session record.
 TrendInputs CurrentTrendInputs();
 
+// The trend window's default bounds from the main window's layout, into all its slots, and the
+// window placed there (its creation step; redone while the MDI area settles).
+void PlaceTrendWindowByDefault(TMainForm* main);
+
 // Installs the main window as the chart windows' host (once).
 void InstallChartHost(TMainForm* main);
 

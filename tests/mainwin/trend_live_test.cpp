@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QToolButton>
 #include <chrono>
 #include <thread>
 
 #include "controls/dialogs.h"
+#include "controls/panel.h"
 #include "link/identification.h"
 #include "mainwin/live_session.h"
 #include "mainwin/main_form.h"
@@ -25,7 +27,6 @@ namespace {
 class TrendLiveTest : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override {
-    scenario.noiseDbm = -50;
     ASSERT_TRUE(pty.Open());
     sim.SetStreamSource(&streams);
     sim.Start(pty.MasterFd());
@@ -55,13 +56,35 @@ class TrendLiveTest : public ::testing::Test, public MainFormFixture {
     }
     return pred();
   }
+  // Command 15 with another line mode than the last one before command number from.
+  bool LineModeChanged(size_t from) const {
+    const auto log = sim.Commands();
+    int last = -1;
+    for (size_t i = 0; i < log.size(); ++i) {
+      if (log[i].words.size() != 2 || log[i].words[0] != 15) continue;
+      if (i >= from && last >= 0 && log[i].words[1] != last) return true;
+      last = log[i].words[1];
+    }
+    return false;
+  }
+  // The frame clock " hh:mm:ss" in seconds.
+  int Clock() const {
+    const QStringList parts = form->TimeCadr->Caption().trimmed().split(':');
+    if (parts.size() != 3) return -1;
+    return parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
+  }
   int Points(int n) const {
     const chart::ChartSeries* s = Form_Signal ? Form_Signal->ParamSeries[n] : nullptr;
     return s ? s->Count() : -1;
   }
 
   QtDispatcher dispatcher;  // the display thread's frames reach the windows on this thread
-  sim::Scenario scenario;
+  // Set before the streams copy it.
+  sim::Scenario scenario = [] {
+    sim::Scenario sc;
+    sc.noiseDbm = -50;
+    return sc;
+  }();
   sim::EngineStreamSource streams{scenario};
   PtyPair pty;
   sim::AnalyserSim sim{kDefaultIdentificationText};
@@ -103,6 +126,34 @@ TEST_F(TrendLiveTest, DefaultTrendsFollowTheLiveValuesAndAPickStartsASeries) {
   const int noisePoints = Points(2);
   EXPECT_TRUE(WaitPumping([&] { return Points(2) > noisePoints; }));
   EXPECT_NE(Form_Signal->ParamSeries[2]->Y(Points(2) - 1), -999);
+}
+
+// The operator connects the line from the disconnected state a fresh start has: from then on
+// every frame also feeds the trend window, and the frames must keep coming at the analyser's pace.
+TEST_F(TrendLiveTest, FramesKeepComingAfterTheLineIsConnected) {
+  form->Link().UiSettings.LineType = 10;  // "Отключ.анализатора"
+  form->SelectTrendParam(4, 0x0000FF);
+  form->SelectTrendParam(2, 0x00FF00);
+  form->SelectTrendParam(0, 0xFFFFFF);
+  form->Start_Button->click();
+  ASSERT_TRUE(WaitPumping([&] { return Clock() >= 1; }));
+  const size_t sent = sim.Commands().size();
+  const int item = TMainForm::TypeLineItemOf(6);  // "VFC 4 G 600 M 600"
+  form->TypeLine->setCurrentIndex(item);
+  emit form->TypeLine->activated(item);
+  ASSERT_TRUE(WaitPumping([&] { return LineModeChanged(sent); }));
+  const int connectedAt = Clock();
+  EXPECT_TRUE(WaitPumping([&] { return Clock() >= connectedAt + 3 && Points(2) >= 5; }))
+      << "clock " << form->TimeCadr->Caption().toStdString() << " from " << connectedAt
+      << ", noise points " << Points(2);
+  EXPECT_EQ(form->BadBlock->Caption(), "0");
+  EXPECT_EQ(form->BadAnswer->Caption(), "0");
+  const chart::ChartSeries* noise = Form_Signal->ParamSeries[2];
+  const double last = noise->Y(noise->Count() - 1);
+  EXPECT_GT(last, -60);  // the line's -50 dBm of noise, measured in the channel's band
+  EXPECT_LT(last, -45);
+  // The time axis follows the newest frame.
+  EXPECT_DOUBLE_EQ(Form_Signal->TrendTimeMax, noise->X(noise->Count() - 1));
 }
 
 }  // namespace
