@@ -189,6 +189,9 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
   deferredTimer_->setInterval(250);
   connect(deferredTimer_, &QTimer::timeout, this, &TMainForm::CheckDeferredSend);
   ResetSessionState();
+  // The record the first frame of a session is shown from: no signal, the generator off.
+  link_->ResultsBlock.SignalType = -999;
+  link_->ResultsBlock.GeneratorType = 6;
   Interval_Sel_Par->SetMaxValue(30);
   SessionState.ProtocolOpen = 0;
 

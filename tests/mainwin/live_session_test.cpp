@@ -125,6 +125,7 @@ TEST_F(LiveSessionTest, FramesAppearInThePanelsWhileTheSessionRuns) {
   form->Start_Button->click();
   EXPECT_TRUE(WaitPumping([&] { return form->FlowSignal->Caption().trimmed() != ""; }));
   EXPECT_TRUE(WaitPumping([&] { return form->TimeCadr->Caption() > " 00:00:00"; }));
+  EXPECT_EQ(form->GenState_Panel->Caption(), U("Блок"));  // nothing switched the generator on
   EXPECT_EQ(form->BadBlock->Caption(), "0");
   EXPECT_EQ(form->BadAnswer->Caption(), "0");
   EXPECT_EQ(form->TypeLine->currentIndex(), TMainForm::TypeLineItemOf(4));
