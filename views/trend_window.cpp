@@ -78,6 +78,8 @@ TForm_Signal::TForm_Signal(QWidget* parent) : ChartWindow(parent, 6) {
   bottom.SetDateTime(true);
   bottom.SetDateTimeFormat(kTimeFormat);
   SetAxisRange(bottom, kTrendIncrement, TrendTimeMin, TrendTimeMax);
+  // Black like the program's other charts: the default trends include a white one.
+  Chart1.SetBackColor(clBlack);
   Chart1.SetLegendVisible(true);
   Chart1.OnLegendClick = [this](chart::ChartSeries*) { Chart1ClickLegend(); };
   for (int n = 0; n < kParamCount; ++n) ParamNames[n] = ParamBaseName(n);
@@ -156,13 +158,18 @@ void TForm_Signal::AddPoint(int n, double value) {
 }
 
 TColor TForm_Signal::NextFreeColor() const {
+  // The chart's own back colour would hide the series, so it is never offered.
+  const TColor back = TColorFromColor(ColorFromTColor(Chart1.BackColor()));
+  const auto visible = [&](TColor c) { return TColorFromColor(ColorFromTColor(c)) != back; };
   for (TColor c : kSeriesColors) {
+    if (!visible(c)) continue;
     bool used = false;
     for (int i = 0; i < Chart1.SeriesCount(); ++i)
       if (Chart1.Series(i)->Color() == c) used = true;
     if (!used) return c;
   }
-  return kSeriesColors[Chart1.SeriesCount() % std::size(kSeriesColors)];
+  for (size_t k = Chart1.SeriesCount();; ++k)
+    if (TColor c = kSeriesColors[k % std::size(kSeriesColors)]; visible(c)) return c;
 }
 
 namespace {

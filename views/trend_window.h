@@ -88,9 +88,12 @@ class TForm_Signal : public ChartWindow {
   // Ranges that are not finite and in order read as empty slots.
   void ReadUnitRanges(const uint8_t* in176);
 
+  // The colour a new trend starts with: the first palette colour no series uses, never the
+  // chart's back colour (which would hide it).
+  TColor NextFreeColor() const;
+
  private:
   void RemoveParameter(QWidget* sender, int n);
-  TColor NextFreeColor() const;
   double pointTime_ = 0;  // the time of the frame being added
   int mode_ = -100;       // its signal type
   bool replay_ = false;

@@ -200,6 +200,17 @@ TEST(TrendWindow, SeriesLimitAndColourDialog) {
   EXPECT_EQ(titles, QStringList{t.w.ParamNames[29]});
 }
 
+TEST(TrendWindow, NextFreeColourIsNeverTheBackColour) {
+  Trend t;
+  EXPECT_EQ(t.w.Chart1.BackColor(), clBlack);
+  // Picks of the catalogue without a colour take the next free one: all must stay visible.
+  for (int n = 0; n < 20; ++n) {
+    const TColor offered = t.w.NextFreeColor();
+    EXPECT_NE(offered, t.w.Chart1.BackColor()) << n;
+    ASSERT_EQ(t.w.SelectParameter(nullptr, n, static_cast<int>(offered)), 1);
+  }
+}
+
 TEST(TrendWindow, UnitSlotsAndTheirStoredRanges) {
   Trend t;
   EXPECT_EQ(t.w.Chart1.LeftAxis().Title(), QString::fromUtf8("дБм"));
