@@ -154,5 +154,38 @@ TEST_F(LiveSessionTest, FramesAppearInThePanelsWhileTheSessionRuns) {
   sim.SetStreamSource(nullptr);
 }
 
+TEST_F(LiveSessionTest, StopHoldsThePresentationAndTheSecondStopGoesOnWithoutRepeats) {
+  sim::Scenario line;
+  std::string error;
+  ASSERT_TRUE(sim::ParseScenario("loss=6 noise=-60", line, error)) << error;
+  sim::EngineStreamSource streams(line);
+  sim.SetStreamSource(&streams);
+  std::vector<std::uint64_t> presented;  // the hand-over each presented frame came with
+  form->Hooks.CheckAutoProtocol = [&] { presented.push_back(form->Link().HandOvers); };
+  form->Link().UiSettings.CommandFlags = kCmdLineType;
+  form->Start_Button->click();
+  ASSERT_TRUE(WaitPumping([&] { return presented.size() >= 3; }));
+
+  form->Stop_Button->click();
+  EXPECT_TRUE(SessionState.Stop);
+  WaitPumping([] { return false; }, 400);  // what was under way when Stop came
+  const size_t held = presented.size();
+  const QString clock = form->TimeCadr->Caption();
+  WaitPumping([] { return false; }, 1500);
+  EXPECT_EQ(presented.size(), held);
+  EXPECT_EQ(form->TimeCadr->Caption(), clock);
+
+  form->Stop_Button->click();
+  EXPECT_FALSE(SessionState.Stop);
+  EXPECT_TRUE(WaitPumping([&] { return presented.size() >= held + 3; }));
+  for (size_t i = 1; i < presented.size(); ++i) EXPECT_LT(presented[i - 1], presented[i]) << i;
+
+  dialogs.messageAnswers = {IdYes};
+  form->End_Button->click();
+  EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
+  sim.Stop();
+  sim.SetStreamSource(nullptr);
+}
+
 }  // namespace
 }  // namespace vrk
