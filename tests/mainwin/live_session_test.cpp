@@ -48,16 +48,6 @@ class LiveSessionTest : public ::testing::Test, public MainFormFixture {
     form.reset();  // ends a link that is still running
     sim.Stop();
   }
-  // Real-time wait that keeps the main thread's messages flowing.
-  template <class Pred>
-  bool WaitPumping(Pred pred, int ms = 15000) {
-    for (int i = 0; i < ms / 5; ++i) {
-      QApplication::processEvents();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-  }
 
   PtyPair pty;
   sim::AnalyserSim sim{kDefaultIdentificationText};

@@ -47,15 +47,6 @@ class TrendLiveTest : public ::testing::Test, public MainFormFixture {
     form.reset();
     sim.Stop();
   }
-  template <class Pred>
-  bool WaitPumping(Pred pred, int ms = 20000) {
-    for (int i = 0; i < ms / 5; ++i) {
-      QApplication::processEvents();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-  }
   // Command 15 with another line mode than the last one before command number from.
   bool LineModeChanged(size_t from) const {
     const auto log = sim.Commands();
