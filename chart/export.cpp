@@ -1,7 +1,5 @@
 #include "chart/export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QFileInfo>
 #include <array>
@@ -10,6 +8,7 @@
 
 #include "chart/byte_writer.h"
 #include "chart/chart.h"
+#include "platform/replace_file.h"
 
 namespace vrk::chart {
 
@@ -110,32 +109,7 @@ Bytes EncodeBmp16(const QImage& source) {
 }
 
 int WriteFileReplacing(const std::string& path, const Bytes& bytes) {
-  const std::string temp = path + ".part";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return errno;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return err;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return err;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return err;
-  }
-  return 0;
+  return vrk::WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 
 int SaveChartPicture(Chart& chart, const QString& fileName) {
