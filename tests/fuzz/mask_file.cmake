@@ -1,0 +1,1 @@
+vrk_fuzz(mask_file mask_file.cpp DEPS settings_core)

@@ -1,0 +1,1 @@
+vrk_fuzz(mask_list mask_list.cpp DEPS settings_core)
