@@ -87,4 +87,13 @@ void EditUiSettings(LinkShared& shared, Edit edit) {
   shared.SettingsChanged = 1;
 }
 
+// The same for a write that is sent later or only stored: the changed flag is left alone, but
+// it counts as an edit, so a hand-over's copy back keeps it.
+template <class Edit>
+void StoreUiSettings(LinkShared& shared, Edit edit) {
+  std::lock_guard<std::mutex> lock(shared.SettingsLock);
+  edit(shared.UiSettings);
+  ++shared.SettingsEdits;
+}
+
 }  // namespace vrk

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <exception>
 #include <memory>
+#include <string_view>
 
 #include "controls/dialogs.h"
 #include "controls/help_service.h"
@@ -33,11 +34,20 @@ class HintStyle : public QProxyStyle {
   }
 };
 
+std::vector<AutoForm>& RegisteredForms() {
+  static std::vector<AutoForm> forms;
+  return forms;
+}
+
 }  // namespace
+
+void RegisterAutoForm(const char* name, std::function<QWidget*(TMainForm* main)> create) {
+  RegisteredForms().push_back({name, 0, std::move(create)});
+}
 
 std::vector<AutoForm> DefaultAutoForms() {
   // Each window joins here, in this order, as it is built; its constructor steps the splash.
-  return {
+  std::vector<AutoForm> forms = {
       {"TForm_Result", 10, {}},       {"TRand_Form", 10, {}},
       {"TForm_Bar", 6, {}},           {"TForm_Signal", 6, CreateTrendWindow},
       {"TForm_Spectr_Signal", 6, {}}, {"TTable_Graph", 10, {}},
@@ -46,6 +56,10 @@ std::vector<AutoForm> DefaultAutoForms() {
       {"TForm_FreqDiag", 6, {}},      {"TFormScaleLabel", 0, {}},
       {"TForm_MaskEdit", 0, {}},
   };
+  for (AutoForm& form : forms)
+    for (const AutoForm& r : RegisteredForms())
+      if (!form.create && std::string_view(form.name) == r.name) form.create = r.create;
+  return forms;
 }
 
 TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString& commandLine,

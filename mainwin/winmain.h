@@ -25,6 +25,10 @@ struct AutoForm {
 // The windows after the main window, in the order they are built.
 std::vector<AutoForm> DefaultAutoForms();
 
+// A window built in a library above this one gives its constructor here before start-up; its
+// slot in DefaultAutoForms takes it.
+void RegisterAutoForm(const char* name, std::function<QWidget*(TMainForm* main)> create);
+
 // Everything before the message loop. Returns the main window, or nullptr when start-up ended
 // with a message (no free instance slot, or an error while the windows were built).
 TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString& commandLine,

@@ -1,0 +1,143 @@
+#include "settings/set_device_form.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "controls/help_service.h"
+#include "controls/splash_progress.h"
+#include "controls/vcl.h"
+#include "mainwin/main_form.h"
+
+namespace vrk {
+
+TForm_SetDevice* Form_SetDevice = nullptr;
+
+namespace {
+
+struct PageEntry {
+  const char* name;
+  const char* caption;
+  int help;
+};
+// Tab order. The first caption starts with a Latin "C", as the analyser's own software has it.
+const PageEntry kPages[] = {{"TabSheet1", "Cобственный генератор", 54},
+                            {"TabSheet2", "Удаленный генератор", 55},
+                            {"TabSheet3", "Измеритель", 56},
+                            {"TabSheet5", "Маски", 57},
+                            {"TabSheet4", "Общие", 50}};
+
+}  // namespace
+
+TForm_SetDevice::TForm_SetDevice(TMainForm* main, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
+      main_(main) {
+  setObjectName("Form_SetDevice");
+  setWindowTitle(QString::fromUtf8("Настройки"));
+  setModal(false);
+  QFont f("Arial");
+  f.setPixelSize(15);
+  setFont(f);
+  BuildFrame();
+  BuildOwnGeneratorPage();
+  BuildMeterPage();
+  resize(516, 401);
+  StepSplashProgress(10);
+  QApplication::processEvents();
+  SendPending = false;
+  OwnGenMode = kGenBlocked;
+  LastEditTick_ = 0;
+  SweepOwner = 0;
+  PortNumber = 1;
+  RangeChanged = false;
+  PageControl1->setCurrentWidget(TabSheet3);
+  HelpService::SetHelpContext(PageControl1, PageHelpContext(TabSheet3));
+}
+
+TForm_SetDevice::~TForm_SetDevice() {
+  if (Form_SetDevice == this) Form_SetDevice = nullptr;
+}
+
+void TForm_SetDevice::BuildFrame() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName("PageControl1");
+  PageControl1->setUsesScrollButtons(false);
+  PageControl1->setDocumentMode(false);
+  QWidget** sheets[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet5, &TabSheet4};
+  for (int i = 0; i < 5; ++i) {
+    auto* page = new QWidget(PageControl1);
+    page->setObjectName(kPages[i].name);
+    HelpService::SetHelpContext(page, kPages[i].help);
+    PageControl1->addTab(page, QString::fromUtf8(kPages[i].caption));
+    *sheets[i] = page;
+  }
+  layout->addWidget(PageControl1, 1);
+  connect(PageControl1, &QTabWidget::tabBarClicked, this, &TForm_SetDevice::PageControl1Change);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  BitBtn1 = new QPushButton(QString::fromUtf8("Закрыть"), this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setAutoDefault(false);
+  BitBtn2 = new QPushButton(QString::fromUtf8("Помощь"), this);
+  BitBtn2->setObjectName("BitBtn2");
+  BitBtn2->setAutoDefault(false);
+  buttons->addWidget(BitBtn1);
+  buttons->addWidget(BitBtn2);
+  layout->addLayout(buttons);
+  OnButtonClick(BitBtn1, [this] { BitBtn1Click(); });
+  OnButtonClick(BitBtn2, [this] { BitBtn2Click(); });
+}
+
+int TForm_SetDevice::PageHelpContext(const QWidget* page) {
+  if (!page) return 0;
+  for (const PageEntry& e : kPages)
+    if (page->objectName() == e.name) return e.help;
+  return 0;
+}
+
+void TForm_SetDevice::FormCreate() {
+  LevelRangeLoaded = false;
+  FreqRangeLoaded = false;
+}
+
+void TForm_SetDevice::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    hide();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TForm_SetDevice::BitBtn1Click() {
+  hide();
+}
+
+void TForm_SetDevice::BitBtn2Click() {
+  HelpService::HelpContext(PageHelpContext(PageControl1->currentWidget()));
+}
+
+void TForm_SetDevice::PageControl1Change(int index) {
+  // Only the user's choice of a page moves the help context; the main window's commands choose
+  // pages from code.
+  if (index < 0) return;
+  HelpService::SetHelpContext(PageControl1, PageHelpContext(PageControl1->widget(index)));
+}
+
+QWidget* CreateSetDeviceForm(TMainForm* main) {
+  auto* dialog = new TForm_SetDevice(main, main);
+  Form_SetDevice = dialog;
+  dialog->FormCreate();
+  main->SetSettingsDialogs(dialog, main->SettingsDialog());
+  return dialog;
+}
+
+}  // namespace vrk

@@ -1,0 +1,213 @@
+#pragma once
+
+// TForm_SetDevice: the instrument settings dialog "Настройки". Every control writes straight
+// into the shared settings and marks the commands it needs; the link thread sends them.
+
+#include <QColor>
+#include <QDialog>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "link/device_settings.h"
+#include "mainwin/device_dialog.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTabWidget;
+
+namespace vrk {
+
+class TMainForm;
+class TMaskEdit;
+class TNvQXCSpinEdit;
+struct LinkShared;
+
+// The own generator mode last chosen in the dialog (not the link's generator numbering).
+enum OwnGenModes : std::uint32_t {
+  kGenBlocked = 0,
+  kGenSine = 1,
+  kGenMultiTone = 2,
+  kGenO131 = 3,
+  kGenO42 = 4,
+  kGenImpedance = 5,
+  kGenEcho = 6,
+  kGenO81 = 7
+};
+
+class TForm_SetDevice : public QDialog, public DeviceDialog {
+  Q_OBJECT
+
+ public:
+  // main: the main window whose combo, panels and shared settings the dialog works with.
+  explicit TForm_SetDevice(TMainForm* main, QWidget* owner = nullptr);
+  ~TForm_SetDevice() override;
+
+  void FormCreate();
+
+  // The controls into the shared settings (no pending bit, no flag), and back.
+  void DialogToSettings();
+  void SettingsToDialog() override;
+  // Display thread: releases a deferred send that is due.
+  bool CheckDeferredSend() override;
+  bool DeferredSendDue() const;
+  std::uint32_t LastEditTick() const override { return LastEditTick_.load(); }
+  void NoteEdit(bool sendPending) override;
+  // A value into a numeric edit, leaving it alone when it already shows it (within 0.01).
+  bool SetSpinValue(TNvQXCSpinEdit* edit, double value);
+
+  // The 19-byte block of the characteristic diagram options in a configuration file.
+  bool WriteCharBuildSettings(std::FILE* f);
+  int ReadCharBuildSettings(std::FILE* f);
+
+  // Own generator page.
+  void SINClick(QObject* sender);
+  void MTTSClick(QObject* sender);
+  void O131Click(QObject* sender);
+  void O42Click(QObject* sender);
+  void ImpedClick(QObject* sender);
+  void O81_ButtonClick(QObject* sender);
+  void ECHO_ButtonClick(QObject* sender);
+  void Block_Gen_ButtonClick(QObject* sender);
+  void SINLEVCheckBoxClick(QObject* sender);
+  void SINFREQCheckBoxClick(QObject* sender);
+  void O131CheckBoxClick(QObject* sender);
+  void O42CheckBoxClick(QObject* sender);
+  void FreqLAW1Click(QObject* sender);
+  void FreqLAW2Click(QObject* sender);
+  void LevelLAW1Click(QObject* sender);
+  void LevelLAW2Click(QObject* sender);
+  void StartSweep(QObject* sender);
+  void HighlightGeneratorPanel(QWidget* control, const QColor& colour);
+  void EnableGeneratorButtons(bool first, bool second);
+  void ShowLevelLaw(double endLevel, double startLevel);
+  void ShowFreqLaw(double endFreq, double startFreq);
+  // The caller's rule on a change of the reported line type.
+  void LineTypeApplied(int lineType, int generatorType, int remoteReply);
+
+  // Meter page.
+  void Zero_ButtonClick();
+  void Restart_ButtonClick();
+  void Meter_CheckBoxClick(QObject* sender);
+  void AutoRangeBySignal();
+  void AutoRange(float allowance, float level);
+  // True once after the input range changed (the staged refresh skips one diagram update).
+  bool TakeRangeChanged();
+
+  // Frame.
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void PageControl1Change(int index);
+  // The help context of a page by the page table.
+  static int PageHelpContext(const QWidget* page);
+
+  // Private state (public for the units and tests that drive the dialog).
+  std::uint32_t CurMaskKind = 0;
+  bool LevelRangeLoaded = false;
+  bool FreqRangeLoaded = false;
+  std::int32_t PortNumber = 1;
+  std::atomic<std::uint32_t> LastEditTick_{0};
+  std::atomic<bool> SendPending{false};
+  std::uint32_t OwnGenMode = kGenBlocked;
+  std::int8_t SweepOwner = 0;
+  QWidget* LastRemotePanel = nullptr;
+  bool RangeChanged = false;
+
+  // Designer controls: the frame.
+  QTabWidget* PageControl1 = nullptr;
+  QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet5 = nullptr,
+          *TabSheet4 = nullptr;
+  QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
+
+  // Own generator page.
+  QFrame *Sin_Panel = nullptr, *MTTS_Panel = nullptr, *O131_Panel = nullptr, *O42_Panel = nullptr,
+         *Impedans_Panel = nullptr, *ECHO_Panel = nullptr, *O81_Panel = nullptr;
+  QPushButton *SIN = nullptr, *MTTS = nullptr, *O131 = nullptr, *O42 = nullptr, *Imped = nullptr,
+              *ECHO_Button = nullptr, *O81_Button = nullptr, *Block_Gen_Button = nullptr;
+  TNvQXCSpinEdit *SIN_LEV_Edit = nullptr, *SIN_FREQ_Edit = nullptr, *MTTS_Edit = nullptr,
+                 *O131_Edit = nullptr, *O42_Edit = nullptr, *Impedans_Edit = nullptr;
+  TNvQXCSpinEdit *ECHO_LEV_Edit = nullptr, *ECHO_FREQ_Edit = nullptr, *ECHO_T1_Edit = nullptr,
+                 *ECHO_T2_Edit = nullptr, *ECHO_T_Edit = nullptr;
+  TNvQXCSpinEdit *O81_LEV_Edit = nullptr, *O81_FREQ_Edit = nullptr, *O81_F1_Edit = nullptr,
+                 *O81_F2_Edit = nullptr, *O81_FT_Edit = nullptr;
+  QCheckBox *SINLEVCheckBox = nullptr, *SINFREQCheckBox = nullptr, *O131CheckBox = nullptr,
+            *O42CheckBox = nullptr;
+  QGroupBox *AutoFreqGroupBox = nullptr, *AutoLevelGroupBox = nullptr;
+  TNvQXCSpinEdit *Auto_F1_Edit = nullptr, *AUTO_F2_Edit = nullptr, *AUTO_DF_Edit = nullptr,
+                 *AUTO_DT1_Edit = nullptr;
+  TNvQXCSpinEdit *AUTO_L1_Edit = nullptr, *AUTO_L2_Edit = nullptr, *AUTO_DL_Edit = nullptr,
+                 *AUTO_DT2_Edit = nullptr;
+  QRadioButton *FreqLAW1 = nullptr, *FreqLAW2 = nullptr, *LevelLAW1 = nullptr, *LevelLAW2 = nullptr;
+  QLabel *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr, *Image4 = nullptr,
+         *Image5 = nullptr, *Image6 = nullptr, *Image7 = nullptr, *Image8 = nullptr;
+
+  // Meter page.
+  QGroupBox *Meter_GroupBox11 = nullptr, *Meter_GroupBox12 = nullptr, *Meter_GroupBox13 = nullptr,
+            *Meter_GroupBox14 = nullptr;
+  TNvQXCSpinEdit *Fi_tm = nullptr, *Fi_Porog = nullptr, *Am_tm = nullptr, *Am_Porog = nullptr,
+                 *I_tm = nullptr, *I_Porog = nullptr, *P_tm = nullptr, *P_Porog = nullptr;
+  QGroupBox *Meter_Panel1 = nullptr, *Meter_Panel2 = nullptr, *Meter_Panel3 = nullptr;
+  QScrollBar* Rand_T = nullptr;
+  TMaskEdit *Rand_T_Edit = nullptr, *Aver_T_Edit = nullptr;
+  TNvQXCSpinEdit* Aver_T = nullptr;
+  TNvQXCSpinEdit *Maxsig = nullptr, *Minsig = nullptr, *Minsignoise = nullptr, *StateGVP = nullptr,
+                 *StateAPC = nullptr, *Meter_SetSignal = nullptr;
+  QCheckBox* Meter_CheckBox = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit *Maxsig_Edit = nullptr, *Minsig_Edit = nullptr;
+  QPushButton *Zero_Button = nullptr, *Restart_Button = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QCheckBox *SIN_ACHCheckBox = nullptr, *O131_ACHCheckBox = nullptr, *O42_ACHCheckBox = nullptr;
+  TNvQXCSpinEdit *SIN_ACH = nullptr, *O131_ACH = nullptr, *O42_ACH = nullptr, *DELLEV_ACH = nullptr;
+
+  TMainForm* Main() const { return main_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildFrame();
+  void BuildOwnGeneratorPage();
+  void BuildMeterPage();
+  void ConnectOwnGenerator();
+  void ConnectMeter();
+  LinkShared& Link() const;
+  // The send rule: at once sets SettingsChanged; deferred moves the tick and sets SendPending.
+  void SendAtOnce();
+  void SendDeferred();
+  // A write of the shared settings under the settings lock. Edit() also sends at once; Store()
+  // leaves the changed flag alone (deferred and stored-only writes).
+  template <class Fn>
+  void Edit(Fn fn);
+  template <class Fn>
+  void Store(Fn fn);
+  DeviceSettings Settings() const;
+  void SendMode(QObject* sender, bool atOnce, std::uint16_t bits, bool clearSweep);
+  void LevelEditChange(TNvQXCSpinEdit* edit, int index);
+  void LoadLevelGroup(int owner);
+  void MeterEdit(std::uint16_t meterBit, bool range, void (*store)(DeviceSettings&, double),
+                 TNvQXCSpinEdit* edit);
+  void MaxsigChange();
+  void MinsigChange();
+  void Rand_TChange();
+  void Rand_T_EditChange();
+  void Aver_TChange();
+  void Aver_T_EditChange();
+  void ShowRange(float maxsig, float minsig, bool toEdits);
+
+  TMainForm* main_;
+};
+
+// The dialog, once made; null before.
+extern TForm_SetDevice* Form_SetDevice;
+
+// The creation-order slot: makes the dialog for the main window and ties it in.
+QWidget* CreateSetDeviceForm(TMainForm* main);
+
+}  // namespace vrk

@@ -1,0 +1,7 @@
+#include "settings/set_device_form.h"
+
+namespace vrk {
+
+void TForm_SetDevice::BuildOwnGeneratorPage() {}
+
+}  // namespace vrk
