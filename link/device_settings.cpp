@@ -1,6 +1,7 @@
 #include "link/device_settings.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "link/byte_order.h"
 
@@ -145,6 +146,21 @@ void LoadDeviceSettings(const uint8_t* in, DeviceSettings& s) {
 #define VRK_LOAD(type, name, offset) Get(in + (offset), s.name);
   VRK_DEVICE_SETTINGS_FIELDS(VRK_LOAD)
 #undef VRK_LOAD
+}
+
+bool MergeSettingsEcho(DeviceSettings& ui, const DeviceSettings& taken,
+                       const DeviceSettings& link) {
+  bool edited = false;
+  // Whole fields, compared bit for bit: a float the operator retyped is never mixed with the
+  // link's bytes, and a NaN left alone counts as unchanged.
+#define VRK_MERGE(type, name, offset)                          \
+  if (std::memcmp(&ui.name, &taken.name, sizeof ui.name) != 0) \
+    edited = true;                                             \
+  else                                                         \
+    ui.name = link.name;
+  VRK_DEVICE_SETTINGS_FIELDS(VRK_MERGE)
+#undef VRK_MERGE
+  return edited;
 }
 
 void ClampValue(float& out, float& value, float max, float min) {

@@ -138,6 +138,11 @@ inline constexpr uint16_t kRemoteCommandLevel = 0x1000;
 void StoreDeviceSettings(const DeviceSettings& s, uint8_t* out);  // out: 280 bytes
 void LoadDeviceSettings(const uint8_t* in, DeviceSettings& s);    // in: 280 bytes
 
+// The link's copy back of the settings it took: a field the operator wrote since the take (its
+// value in ui differs from taken) keeps the operator's value, every other field takes the
+// link's. Returns true when the operator wrote any field.
+bool MergeSettingsEcho(DeviceSettings& ui, const DeviceSettings& taken, const DeviceSettings& link);
+
 // The stored slices of a recorded result: bytes 8..73 and 76..277 of the image.
 inline constexpr size_t kMeterSliceBegin = 8, kMeterSliceEnd = 74;
 inline constexpr size_t kGeneratorSliceBegin = 76, kGeneratorSliceEnd = 278;

@@ -50,7 +50,7 @@ bool TObrThread::Prepare() {
   OpenPort();
   if (LinkErrorCode == 0) {
     Rx->SetAckSeen(true);
-    ChunkIndex = 0;
+    ResetChunk();
     LastFrameTick = Now();
     CheckIdent();
     if (LinkErrorCode == kLinkNotReady) ShowLinkError("Ошибка!", kLinkNotReady, "", ComPort);
@@ -220,18 +220,8 @@ bool TObrThread::HandOver() {
     if (s.SettingsEchoPending) {
       s.SettingsEchoPending = 0;
       // Fields the UI wrote since the take, and its new pending bits, win over the echo.
-      uint8_t ui[kDeviceSettingsSize], taken[kDeviceSettingsSize], link[kDeviceSettingsSize];
-      StoreDeviceSettings(s.UiSettings, ui);
-      StoreDeviceSettings(takenUi_, taken);
-      StoreDeviceSettings(LinkSettings, link);
       bool edited = s.SettingsEdits != editsAtTake_;
-      for (size_t i = 0; i < kDeviceSettingsSize; ++i) {
-        if (ui[i] != taken[i])
-          edited = true;
-        else
-          ui[i] = link[i];
-      }
-      LoadDeviceSettings(ui, s.UiSettings);
+      if (MergeSettingsEcho(s.UiSettings, takenUi_, LinkSettings)) edited = true;
       if (!edited) s.SettingsChanged = 0;
     }
     if (s.SettingsChanged) {
@@ -251,8 +241,12 @@ void TObrThread::CloseLink() {
   if (Terminated()) return;
   WorkLock lock(shared_->Mutex, 5000);
   if (LinkErrorCode > 0 && host_) host_->SetBusyCursor(true);
-  // Without an open port (or with the line gone) there is nobody to tell.
-  if (PortOpen() && Rx && LinkErrorCode != kLinkNoDsr && LinkErrorCode != kLinkNoCts) {
+  // Without a port set up (busy, failed set-up, no such port) or with the line gone there is
+  // nobody to tell.
+  const int32_t code = LinkErrorCode;
+  const bool noLine = code == kLinkPortBusy || code == kLinkNoDsr || code == kLinkNoCts ||
+                      code == kLinkSystemError || code == kLinkBadPort;
+  if (PortOpen() && Rx && !noLine) {
     if (Engine->RemoteReply > 0) {
       Cmd->RemoteGenFreeLine(Cmd->CommandToneLevel);
       AckTimeout = 12500;

@@ -46,7 +46,8 @@ void TObrThread::ClearEventTotals() {
 void TObrThread::UpdateGeneratorDisplay() {
   LinkResults.GeneratorType = GeneratorType;
   LinkSettings.SIN_FREQ = State.SIN_FREQ;
-  LinkSettings.SIN_REMOTE_FREQ = RemoteSineFreq;
+  // Until a remote sine goes out the field keeps the operator's frequency.
+  if (RemoteSineFreq > 0) LinkSettings.SIN_REMOTE_FREQ = RemoteSineFreq;
   LinkSettings.SweepFreq = State.SweepFreq;
   LinkSettings.SweepLevel = State.SweepLevel;
   SetGeneratorDisplay(LinkResults, LinkSettings);

@@ -74,7 +74,7 @@ void TObrThread::Connect() {
   OpenPort();
   if (LinkErrorCode != 0) return;
   Rx->SetAckSeen(true);
-  ChunkIndex = 0;
+  ResetChunk();
   LastReceiveTick = Now();
   CheckIdent();
   if (LinkErrorCode == kLinkNotReady) ShowLinkError("Ошибка!", kLinkNotReady, "", ComPort);
@@ -97,7 +97,7 @@ void TObrThread::OpenPort() {
     LinkErrorCode = kLinkSystemError;
     return;
   }
-  ChunkIndex = 0;
+  ResetChunk();
   ReadCount = 0;
   keptFrames_.clear();
   const int code = InitPort();
@@ -321,22 +321,33 @@ int TObrThread::ReceiveByte(uint8_t b) {
 
 bool TObrThread::ReceivePump() {
   if (!Rx) return false;
-  if (ChunkIndex == 0 && !ReadChunk()) {
-    ChunkIndex = 0;
-    return false;
+  // A new chunk is read only when the last one is used up: the bytes behind a completed frame
+  // wait there, however often the pump runs before that frame is taken.
+  if (ChunkIndex >= ChunkFill) {
+    ResetChunk();
+    if (!ReadChunk()) return false;
+    ChunkFill = ReadCount;
   }
-  while (ChunkIndex < ReadCount && Rx->FrameComplete == 0) ReceiveByte(Chunk[ChunkIndex++]);
-  if (ChunkIndex >= ReadCount) ChunkIndex = 0;
+  while (ChunkIndex < ChunkFill && Rx->FrameComplete == 0) ReceiveByte(Chunk[ChunkIndex++]);
+  if (ChunkIndex >= ChunkFill) ResetChunk();
   return true;
 }
 
-int TObrThread::Dispatch(const uint8_t* frame, uint32_t length) {
+uint32_t TObrThread::CopyWords(const uint8_t* frame, uint32_t length) {
   const uint32_t count = std::min<uint32_t>(length / 2, static_cast<uint32_t>(words_.size()));
   for (uint32_t i = 0; i < count; ++i) words_[i] = le::GetI16(frame + 2 * i);
+  return count;
+}
+
+int TObrThread::Decode(uint32_t count) {
   const int result =
       decoder_ ? decoder_->DecodePacket(words_.data(), static_cast<int16_t>(count)) : kNothingNew;
   if (result == kBadBlock) CountUp(BadBlockCount);
   return result;
+}
+
+int TObrThread::Dispatch(const uint8_t* frame, uint32_t length) {
+  return Decode(CopyWords(frame, length));
 }
 
 int TObrThread::ReceiveFrame() {
@@ -351,9 +362,11 @@ int TObrThread::ReceiveFrame() {
   if (code == kLinkNoCts) return -20000;
   if (code != 0) return -10000 * code;
   if (Rx->FrameComplete == 0) return kNothingNew;
-  const int result = Dispatch(Rx->RxBuffer.data(), Rx->FrameLength);
+  // The frame is copied out and taken before its decoding: a command the decoder sends waits
+  // for its acknowledgement by pumping the receiver, which must go on meanwhile.
+  const uint32_t count = CopyWords(Rx->RxBuffer.data(), Rx->FrameLength);
   Rx->FrameComplete = 0;
-  return result;
+  return Decode(count);
 }
 
 int TObrThread::WaitAndSend(const uint8_t* data, uint16_t n) {

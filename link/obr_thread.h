@@ -142,7 +142,7 @@ class TObrThread : public CommandSink {
   SweepState Sweep;
   int16_t GeneratorType = 6;
   int32_t RemoteCommandIndex = 0;
-  float RemoteSineFreq = 0;  // the remote sine frequency last sent
+  float RemoteSineFreq = 0;  // the remote sine frequency last sent; 0 until one is sent
   std::atomic<bool> ApplyPending{false};
   int8_t LineType = 10;
   int16_t SignalType = -100;
@@ -167,6 +167,9 @@ class TObrThread : public CommandSink {
   std::unique_ptr<FrameReceiver> Rx;
   std::array<uint8_t, 300> Chunk{};
   int32_t ChunkIndex = 0;
+  // Bytes in Chunk; those from ChunkIndex on are still to be processed.
+  int32_t ChunkFill = 0;
+  void ResetChunk() { ChunkIndex = ChunkFill = 0; }
   uint32_t LastSendTick = 0;
   uint32_t LastReceiveTick = 0;
   std::atomic<uint32_t> BadAnswerCount{0};
@@ -182,6 +185,8 @@ class TObrThread : public CommandSink {
   void StoreIfClear(int code);
   static void CountUp(std::atomic<uint32_t>& counter);
   int Dispatch(const uint8_t* frame, uint32_t length);
+  uint32_t CopyWords(const uint8_t* frame, uint32_t length);
+  int Decode(uint32_t count);
   int WaitAndSend(const uint8_t* data, uint16_t n);
 
   void HandOverStep(bool newData);

@@ -28,6 +28,9 @@ int TReceiveData::Start() {
 }
 
 void TReceiveData::Execute() {
+  // Live, the first presentation holds the work mutex like every later one: the link's first
+  // hand-over must not write the record while it is shown.
+  if (!shared_.ReplayMode) TakeMutex();
   while (!thread_->Terminated() && !Stopped()) {
     if (shared_.ReplayMode)
       ReplayStep();
@@ -48,6 +51,10 @@ void TReceiveData::SuspendSelf() {
   if (owned_) shared_.Mutex.Release();
   owned_ = false;
   if (!thread_->SuspendSelf()) return;
+  TakeMutex();
+}
+
+void TReceiveData::TakeMutex() {
   // A wait that runs out presents nothing: the next wake tries again.
   while (!(owned_ = shared_.Mutex.Wait(30000))) {
     if (thread_->Terminated() || Stopped()) return;

@@ -56,6 +56,7 @@ class TReceiveData {
   void LiveStep();
   void ReplayStep();
   void SuspendSelf();
+  void TakeMutex();
   bool Stopped() const { return shared_.StopRequest || shared_.LinkEnded; }
   void SyncShowFrame(bool withDialog = false);
   void SyncRefreshCharts();

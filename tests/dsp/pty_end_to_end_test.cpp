@@ -30,7 +30,7 @@ TEST(PtyEndToEnd, LoopedToneWithNoiseMeasuresEveryRecord) {
   link.ComPort = 1;
   link.Baud = 115200;
   link.Connect();
-  ASSERT_EQ(link.LinkErrorCode, 0) << (box.shown.empty() ? "" : box.shown[0].text);
+  ASSERT_EQ(link.LinkErrorCode, 0) << (box.shown().empty() ? "" : box.shown()[0].text);
 
   LinkState state;
   std::vector<int16_t> statuses;
@@ -65,6 +65,9 @@ TEST(PtyEndToEnd, LoopedToneWithNoiseMeasuresEveryRecord) {
     EXPECT_NEAR(mr[18], 1020.0, 0.01);
   }
   EXPECT_EQ(sines, 3);
+  // The signal change makes the decoder send commands from inside a frame's decoding; their
+  // acknowledgements must not be lost.
+  EXPECT_EQ(link.BadAnswerCount, 0u);
   analyser.Stop();
 }
 

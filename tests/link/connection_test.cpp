@@ -60,14 +60,14 @@ class InMemoryLink : public ::testing::Test {
 
 TEST_F(InMemoryLink, PortNumberOutOfRangeNeverOpens) {
   for (int port : {0, 17}) {
-    box_.shown.clear();
+    box_.Clear();
     link_.ComPort = static_cast<int16_t>(port);
     link_.LinkErrorCode = 0;
     link_.Connect();
     EXPECT_EQ(link_.LinkErrorCode, kLinkBadPort);
-    ASSERT_EQ(box_.shown.size(), 1u);
-    EXPECT_EQ(box_.shown[0].caption, "Анализатор VRK-5 Внимание!");
-    EXPECT_EQ(box_.shown[0].text,
+    ASSERT_EQ(box_.shown().size(), 1u);
+    EXPECT_EQ(box_.shown()[0].caption, "Анализатор VRK-5 Внимание!");
+    EXPECT_EQ(box_.shown()[0].text,
               "COM" + std::to_string(port) + ": Выбран неверный COM-порт ! \n Порт не существует!");
     EXPECT_FALSE(link_.PortOpen());
   }
@@ -95,11 +95,11 @@ TEST_F(InMemoryLink, ModemLinesOffAtOpeningGivePlainBoxes) {
     link.ComPort = 1;
     link.Connect();
     EXPECT_EQ(link.LinkErrorCode, c.code);
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_FALSE(box.shown[0].question);  // the link is not running yet: no offer to go on
-    EXPECT_EQ(box.shown[0].caption, "Анализатор VRK-5 Ошибка инициализации!");
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_FALSE(box.shown()[0].question);  // the link is not running yet: no offer to go on
+    EXPECT_EQ(box.shown()[0].caption, "Анализатор VRK-5 Ошибка инициализации!");
     if (c.text) {
-      EXPECT_EQ(box.shown[0].text, c.text);
+      EXPECT_EQ(box.shown()[0].text, c.text);
     }
   }
 }
@@ -108,8 +108,8 @@ TEST_F(InMemoryLink, BusyPortGivesCode1) {
   portA_.reset();
   link_.Connect();
   EXPECT_EQ(link_.LinkErrorCode, kLinkPortBusy);
-  ASSERT_EQ(box_.shown.size(), 1u);
-  EXPECT_EQ(box_.shown[0].text, "COM1: Нет доступа ! COM - порт занят!");
+  ASSERT_EQ(box_.shown().size(), 1u);
+  EXPECT_EQ(box_.shown()[0].text, "COM1: Нет доступа ! COM - порт занят!");
 }
 
 TEST_F(InMemoryLink, FailedSystemCallsAreLoggedAsCode7) {
@@ -117,16 +117,16 @@ TEST_F(InMemoryLink, FailedSystemCallsAreLoggedAsCode7) {
   link_.Connect();
   EXPECT_EQ(link_.LinkErrorCode, kLinkSystemError);
   EXPECT_EQ(DebugText(), "AnalysState GetCommModemStatus GetLastError()=5\r\n");
-  EXPECT_EQ(box_.shown.at(0).text, "COM1: Системная ошибка !");
+  EXPECT_EQ(box_.shown().at(0).text, "COM1: Системная ошибка !");
 }
 
 TEST_F(InMemoryLink, UnknownSpeedFallsBackTo57600AndSpeed4800IsRefused) {
   link_.Baud = 14400;
   link_.Connect();  // nobody answers on the other end
   EXPECT_EQ(link_.Baud, 57600);
-  ASSERT_GE(box_.shown.size(), 1u);
-  EXPECT_EQ(box_.shown[0].caption, "Анализатор VRK-5 Внимание!");
-  EXPECT_EQ(box_.shown[0].text, "COM1: Недопустимая скорость !\n Установлена скорость 57600");
+  ASSERT_GE(box_.shown().size(), 1u);
+  EXPECT_EQ(box_.shown()[0].caption, "Анализатор VRK-5 Внимание!");
+  EXPECT_EQ(box_.shown()[0].text, "COM1: Недопустимая скорость !\n Установлена скорость 57600");
   EXPECT_EQ(link_.LinkErrorCode, kLinkNoAnswer);
 
   MemoryPortPair pair;
@@ -138,8 +138,8 @@ TEST_F(InMemoryLink, UnknownSpeedFallsBackTo57600AndSpeed4800IsRefused) {
   slow.Baud = 4800;
   slow.Connect();
   EXPECT_EQ(slow.LinkErrorCode, kLinkBadSpeed);
-  ASSERT_EQ(box.shown.size(), 1u);
-  EXPECT_EQ(box.shown[0].caption, "Анализатор VRK-5 Устройство не готово !");
+  ASSERT_EQ(box.shown().size(), 1u);
+  EXPECT_EQ(box.shown()[0].caption, "Анализатор VRK-5 Устройство не готово !");
   Bytes sent(16);
   sent.resize(static_cast<size_t>(pair.B().Read(sent.data(), sent.size(), 0)));
   EXPECT_EQ(sent, (Bytes{0x1B, 'Z'}));  // the reset went out, no speed switch
@@ -152,15 +152,15 @@ TEST_F(InMemoryLink, LostLinesWhileRunningOfferToGoOn) {
     link_.LinkErrorCode = kLinkNoCts;
     link_.StopRequest = false;
     link_.ShowLinkError("Ошибка!", kLinkNoCts, "", 3);
-    EXPECT_TRUE(box_.shown.back().question);
-    EXPECT_EQ(box_.shown.back().text,
+    EXPECT_TRUE(box_.shown().back().question);
+    EXPECT_EQ(box_.shown().back().text,
               "COM3: Нет сигнала CTS !\n Aнализатор выключен или "
               "отстыкован !\n Попытаться продолжить?");
     EXPECT_EQ(link_.LinkErrorCode, yes ? 0 : kLinkNoCts);
     EXPECT_EQ(link_.StopRequest, !yes);
   }
   link_.ShowLinkError("Ошибка!", kLinkNoAnswer, "", 3);  // other codes only inform
-  EXPECT_FALSE(box_.shown.back().question);
+  EXPECT_FALSE(box_.shown().back().question);
 }
 
 // A link whose port is open, as after the connection sequence.

@@ -23,9 +23,9 @@ struct RecordingUi : DisplayUi {
   void ShowMeterWarning(int16_t status) override { warnings.push_back(status); }
   void SettingsToDialog() override { ++dialogRefreshes; }
   void ShowFrame(uint8_t& newFrame, uint32_t, uint32_t) override {
-    // The display thread holds the work mutex while the frame is presented.
+    // The display thread holds the work mutex while the frame is presented, the first one too.
     if (!shared.ReplayMode) {
-      EXPECT_TRUE(shared.Mutex.OwnedByCurrentThread() || frames.empty());
+      EXPECT_TRUE(shared.Mutex.OwnedByCurrentThread()) << frames.size();
     }
     frames.push_back(shared.ResultsBlock.TimeSec);
     newFrames.push_back(newFrame);

@@ -1,6 +1,9 @@
-// A link message box for tests: records every box and answers Yes or No as told.
+// A link message box for tests: records every box and answers Yes or No as told. The link
+// thread shows its boxes while the test reads them, so the record is locked.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,14 +19,28 @@ class RecordingBox : public LinkMessageBox {
     bool question;
   };
   void Warning(const std::string& caption, const std::string& text) override {
-    shown.push_back({caption, text, false});
+    std::lock_guard<std::mutex> lock(mutex_);
+    shown_.push_back({caption, text, false});
   }
   bool AskYesNo(const std::string& caption, const std::string& text) override {
-    shown.push_back({caption, text, true});
+    std::lock_guard<std::mutex> lock(mutex_);
+    shown_.push_back({caption, text, true});
     return answerYes;
   }
-  std::vector<Shown> shown;
-  bool answerYes = true;
+  // A copy of the boxes shown so far.
+  std::vector<Shown> shown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shown_.clear();
+  }
+  std::atomic<bool> answerYes{true};
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Shown> shown_;
 };
 
 }  // namespace vrk::test

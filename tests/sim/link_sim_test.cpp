@@ -84,7 +84,7 @@ TEST_F(LinkOverPty, ConnectsAtEverySwitchableSpeed) {
     const int resets = sim_.State().resets;
     link_.Connect();
     EXPECT_EQ(link_.LinkErrorCode, 0) << baud;
-    EXPECT_TRUE(box_.shown.empty()) << baud << ": " << box_.shown.at(0).text;
+    EXPECT_TRUE(box_.shown().empty()) << baud << ": " << box_.shown().at(0).text;
     const sim::AnalyserState st = sim_.State();
     EXPECT_EQ(st.baud, static_cast<uint32_t>(baud));
     EXPECT_TRUE(st.ready);
@@ -121,7 +121,7 @@ TEST_F(LinkOverPty, FaultKnobsGiveTheirCodes) {
     f.ident = c.ident;
     f.silent = std::string(c.name) == "silent analyser";
     sim_.SetFaults(f);
-    box_.shown.clear();
+    box_.Clear();
     link_.ClosePort();
     link_.LinkErrorCode = 0;
     link_.Baud = c.baud;
@@ -129,10 +129,10 @@ TEST_F(LinkOverPty, FaultKnobsGiveTheirCodes) {
     link_.Connect();
     EXPECT_EQ(link_.LinkErrorCode, c.code) << c.name;
     if (c.title) {
-      ASSERT_EQ(box_.shown.size(), 1u) << c.name;
-      EXPECT_EQ(box_.shown[0].caption, std::string("Анализатор VRK-5 ") + c.title) << c.name;
+      ASSERT_EQ(box_.shown().size(), 1u) << c.name;
+      EXPECT_EQ(box_.shown()[0].caption, std::string("Анализатор VRK-5 ") + c.title) << c.name;
     } else {
-      EXPECT_TRUE(box_.shown.empty()) << c.name;
+      EXPECT_TRUE(box_.shown().empty()) << c.name;
     }
   }
 }
@@ -142,8 +142,8 @@ TEST_F(LinkOverPty, IdentificationBoxNamesTheIncompatibility) {
   f.ident = sim::IdentFault::Wrong;
   sim_.SetFaults(f);
   link_.Connect();
-  ASSERT_EQ(box_.shown.size(), 1u);
-  EXPECT_EQ(box_.shown[0].text,
+  ASSERT_EQ(box_.shown().size(), 1u);
+  EXPECT_EQ(box_.shown()[0].text,
             "COM1: Анализатор не готов к работе ! \nНесовместимость VRK-5 и ПО, см.документацию "
             "! \nПроверьте соответствие версии встроенного программного обеспечения !");
 }
@@ -158,7 +158,7 @@ TEST_F(LinkOverPty, SecondProgramOnThePortGetsCode1) {
   EXPECT_EQ(link_.LinkErrorCode, kLinkPortBusy);
   other.reset();
   link_.LinkErrorCode = 0;
-  box_.shown.clear();
+  box_.Clear();
   link_.Connect();
   EXPECT_EQ(link_.LinkErrorCode, 0);
 }

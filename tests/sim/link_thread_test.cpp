@@ -2,7 +2,10 @@
 // simulated analyser.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -139,7 +142,7 @@ uint16_t Flagged(uint16_t word) {
 
 TEST_F(RunningLink, StartAndStopTranscripts) {
   ASSERT_EQ(Start(), 0);
-  ASSERT_TRUE(box_.shown.empty()) << box_.shown[0].text;
+  ASSERT_TRUE(box_.shown().empty()) << box_.shown()[0].text;
   const std::vector<Words> start = Commands();
   std::vector<uint16_t> codes;
   for (const auto& w : start) codes.push_back(w[0]);
@@ -295,8 +298,8 @@ TEST_F(RunningLink, MissingCalibrationStopsTheLinkWithCode14) {
   f.malformedCalibration = true;  // only corrupt blocks come: the wait goes on to its limit
   sim_.SetFaults(f);
   EXPECT_EQ(Start(), kLinkNoCalibration);
-  ASSERT_FALSE(box_.shown.empty());
-  EXPECT_EQ(box_.shown.back().text, "COM1: Калибовочных данных нет !");
+  ASSERT_FALSE(box_.shown().empty());
+  EXPECT_EQ(box_.shown().back().text, "COM1: Калибовочных данных нет !");
   ASSERT_TRUE(StopAndWait());
   EXPECT_EQ(shared_.LinkEnded, 1);
 }
@@ -345,9 +348,9 @@ TEST_F(RunningLink, DsrLossEndsTheLinkWithoutAnotherCommand) {
   Settle();
   EXPECT_EQ(sim_.Commands().size(), before);
   EXPECT_EQ(sim_.State().resets, resets);
-  ASSERT_FALSE(box_.shown.empty());
-  EXPECT_TRUE(box_.shown.back().question);  // the running link offered to go on
-  EXPECT_EQ(box_.shown.back().caption, "Анализатор VRK-5 Ошибка!");
+  ASSERT_FALSE(box_.shown().empty());
+  EXPECT_TRUE(box_.shown().back().question);  // the running link offered to go on
+  EXPECT_EQ(box_.shown().back().caption, "Анализатор VRK-5 Ошибка!");
 }
 
 // Hand-overs without a thread, on a link with a port that is not open.
@@ -394,6 +397,44 @@ TEST_F(HandOverTest, EditsBetweenTakeAndEchoAreKept) {
   EXPECT_FALSE(obr_.ApplyPending);
 }
 
+// The copy back after a take: per field, what the take saw, what the link wrote back and what
+// the operator typed meanwhile (NaN: did not write).
+TEST_F(HandOverTest, EchoMergesWholeFields) {
+  constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+  struct Row {
+    const char* name;
+    float DeviceSettings::*field;
+    float taken, link, typed, expected;
+  };
+  const Row rows[] = {
+      {"range top: both wrote", &DeviceSettings::Maxsig, 5, 20, 6, 6},
+      {"sine frequency: both wrote", &DeviceSettings::SIN_FREQ, 1234.0361f, 1000.0049f, 1500, 1500},
+      {"range bottom: the link's", &DeviceSettings::Minsig, -60, -55, kNone, -55},
+      {"threshold clamped by the link", &DeviceSettings::P_Porog, 100, 10, kNone, 10},
+      {"remote sine never sent", &DeviceSettings::SIN_REMOTE_FREQ, 1500, kNone, kNone, 1500},
+      {"remote level typed", &DeviceSettings::SIN_REMOTE_LEV, -23, kNone, -30, -30},
+  };
+  EditUiSettings(shared_, [&](DeviceSettings& s) {
+    for (const Row& r : rows) s.*r.field = r.taken;
+    s.CommandFlags = kCmdMeter;
+    s.MeterFlags = kMeterThresholds;
+  });
+  ASSERT_TRUE(obr_.HandOver());  // the take
+  ASSERT_TRUE(obr_.ApplyPending);
+  obr_.LinkSettings.CommandFlags = obr_.LinkSettings.MeterFlags = 0;
+  for (const Row& r : rows)
+    if (!std::isnan(r.link)) obr_.LinkSettings.*r.field = r.link;
+  obr_.State.SIN_FREQ = obr_.LinkSettings.SIN_FREQ;  // the exact frequency the link runs at
+  obr_.UpdateGeneratorDisplay();  // as after every dispatch; no remote sine has gone out
+  obr_.ApplyPending = false;
+  EditUiSettings(shared_, [&](DeviceSettings& s) {
+    for (const Row& r : rows)
+      if (!std::isnan(r.typed)) s.*r.field = r.typed;
+  });
+  ASSERT_TRUE(obr_.HandOver());  // the echo
+  for (const Row& r : rows) EXPECT_EQ(shared_.UiSettings.*r.field, r.expected) << r.name;
+}
+
 TEST_F(HandOverTest, StopRequestIsNeverClearedAndATimedOutWaitCopiesNothing) {
   shared_.StopRequest = 1;
   obr_.LinkResults.TimeSec = 77;
@@ -434,7 +475,8 @@ TEST_F(HandOverTest, ShutDownSendsNothingWithoutALine) {
     bool open;
   };
   for (const Case c : {Case{kLinkNoDsr, true}, Case{kLinkNoCts, true}, Case{kLinkBadPort, false},
-                       Case{kLinkPortBusy, false}}) {
+                       Case{kLinkPortBusy, false}, Case{kLinkSystemError, true},
+                       Case{kLinkBadPort, true}, Case{kLinkPortBusy, true}}) {
     MemoryPortPair pair;
     test::RecordingBox box;
     TObrThread obr(box, kDefaultIdentificationText);
@@ -458,8 +500,29 @@ TEST_F(HandOverTest, ShutDownSendsNothingWithoutALine) {
     EXPECT_FALSE(obr.PortOpen());
     EXPECT_EQ(shared.LinkEnded, 1);
     EXPECT_EQ(host.beeps, 0);
-    EXPECT_TRUE(box.shown.empty());
+    EXPECT_TRUE(box.shown().empty());
   }
+}
+
+TEST_F(HandOverTest, PortWhoseSetUpFailedIsClosedWithoutAWord) {
+  ManualClock clock(0, 5);
+  ScopedClock scoped(clock);
+  MemoryPortPair pair;
+  obr_.UseDsp(std::make_unique<DspLink>(obr_, obr_.State, nullptr));
+  obr_.SetPortOpener([&](int, int*) -> std::unique_ptr<SerialPort> {
+    auto a = pair.TakeA();
+    a->FailOperation(PortOp::Configure, EIO);
+    return a;
+  });
+  obr_.ComPort = 1;
+  obr_.OpenPort();
+  ASSERT_EQ(obr_.LinkErrorCode, kLinkSystemError);
+  ASSERT_TRUE(obr_.PortOpen());  // the set-up failed with the port open
+  obr_.CloseLink();
+  uint8_t buf[64];
+  EXPECT_EQ(pair.B().Read(buf, sizeof buf, 0), 0);
+  EXPECT_EQ(host_.beeps, 0);
+  EXPECT_FALSE(obr_.PortOpen());
 }
 
 }  // namespace
