@@ -181,7 +181,7 @@ class PlotWidget : public QCustomPlot {
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if ((e->pos() - start_).manhattanLength() > 3) dragging_ = true;
-    if (!dragging_) return;
+    if (!dragging_ || !chart_->AllowZoom) return;
     if (button_ == Qt::LeftButton && band_) {
       band_->setGeometry(QRect(start_, e->pos()).normalized());
       band_->show();
@@ -194,7 +194,9 @@ class PlotWidget : public QCustomPlot {
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (band_) band_->hide();
     const QPoint end = e->pos();
-    if (button_ == Qt::LeftButton && dragging_ && band_) {
+    if (dragging_ && !chart_->AllowZoom) {
+      // A drag on a chart without zoom is no click either.
+    } else if (button_ == Qt::LeftButton && dragging_ && band_) {
       if (end.x() > start_.x() && end.y() > start_.y())
         chart_->ZoomRect(QRect(start_, end));
       else

@@ -224,6 +224,8 @@ class Chart {
   std::function<void()> OnZoom, OnScroll, OnUndoZoom, OnClick, OnDblClick;
   std::function<void(ChartCanvas&)> OnAfterDraw;
   std::function<void(ChartSeries*)> OnLegendClick;
+  // False: the mouse neither zooms nor scrolls (clicks still reach OnClick).
+  bool AllowZoom = true;
 
   // Zoom operations; each raises its event after setting the axes, before any redraw, so that
   // the handler still converts with the scale as last drawn.

@@ -29,6 +29,7 @@ struct LinkShared {
   TResultsBlock ResultsBlock{};
   // The oscillogram of the frame handed over, a copy the view may read under the work mutex.
   std::vector<float> Oscillogram;
+  bool OscillogramReady = false;  // false until the link has made one (the null address)
   std::atomic<uint8_t> SettingsChanged{0};
   std::atomic<uint32_t> SettingsEdits{0};  // counts EditUiSettings
   uint8_t SettingsEchoPending = 0;

@@ -214,6 +214,7 @@ bool TObrThread::HandOver() {
   RemoteEvent = false;
   s.ResultsBlock = LinkResults;
   s.Oscillogram = OscBuffer;
+  s.OscillogramReady = OscWritten;
   ++s.HandOvers;
   if (!ApplyPending) {
     std::lock_guard<std::mutex> settings(s.SettingsLock);

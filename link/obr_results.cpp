@@ -76,6 +76,7 @@ void TObrThread::DispatchResult() {
         int16_t samples[4096];
         for (int i = 0; i < 4096; ++i) samples[i] = SpectrumSample(r, i);
         InterpolateOscillogram(samples, Cmd->RangeTop, OscBuffer.data());
+        OscWritten = true;
       }
     }
     r.OscBufferAddress = 0;  // the oscillogram travels beside the record

@@ -136,6 +136,7 @@ class TObrThread : public CommandSink {
   LinkState State;
   TResultsBlock LinkResults{};
   std::vector<float> OscBuffer;
+  bool OscWritten = false;  // an oscillogram has been interpolated into OscBuffer
   std::unique_ptr<DspLink> Dsp;
   MeasureEngine* Engine = nullptr;
   LinkCommands* Cmd = nullptr;

@@ -163,6 +163,8 @@ class TMainForm : public QMainWindow {
     std::function<void()> AutoRangeBySignal;
     std::function<void()> UpdateTrends;
     std::function<void(bool show)> ShowSinePanel;
+    // The jitter spectra of a tone's frame into the random events window's charts.
+    std::function<void(const TResultsBlock& r)> ShowJitterSpectra;
     // Records the frame; false when it could not be written.
     std::function<bool()> RecordFrame;
     // The end of a session and the exit: the recorded results and the protocol are offered

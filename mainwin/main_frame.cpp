@@ -304,6 +304,7 @@ void TMainForm::ShowSineValues(const TResultsBlock& r, const char* f) {
       Put(V::Rand, am[i], f, s.AmplJitter[i]);
       Put(V::Rand, ph[i], f, s.PhaseJitter[i]);
     }
+    if (Hooks.ShowJitterSpectra) Hooks.ShowJitterSpectra(r);
     SessionState.RefreshStage = 1;
     return;
   }

@@ -24,6 +24,7 @@
 #include "mainwin/session_threads.h"
 #include "platform/clock.h"
 #include "platform/work_mutex.h"
+#include "views/chart_window.h"
 #include "views/trend_window.h"
 
 namespace vrk {
@@ -278,6 +279,9 @@ void TMainForm::ClearSessionData() {
   SessionState.ShownGenLevel = -998.0f;
   if (!SessionState.ReplayMode) SessionState.EventLatch = 0;
   LastRefreshType = -999;
+  // The spectrum and table windows set their axes up again at the first frame.
+  for (ViewWindow v : {ViewWindow::Spectr, ViewWindow::Modul})
+    if (auto* w = dynamic_cast<ChartWindow*>(GetViewWindow(v))) w->LastMode = -999;
   {
     WorkLock lock(*workMutex_, 5000);
     if (lock) Link().ResultsBlock.TimeSec = 0;

@@ -13,6 +13,7 @@
 #include "link/link_shared.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
+#include "mainwin/views_setup.h"
 #include "mainwin/window_arrangement.h"
 #include "platform/work_mutex.h"
 #include "views/le_bytes.h"
@@ -33,6 +34,9 @@ class MainChartHost : public ChartWindowHost {
   QPointer<TMainForm> main;
   bool StartButtonEnabled() const override {
     return !main || !main->Start_Button || main->Start_Button->isEnabled();
+  }
+  void CheckBar(QWidget* window) override {
+    if (main) main->CheckBar(window);
   }
   bool ReplayMode() const override { return SessionState.ReplayMode != 0; }
   int SignalType() const override { return CurrentTrendInputs().signalType; }
@@ -77,6 +81,7 @@ class DefaultPlacementFilter : public QObject {
       deleteLater();
       return false;
     }
+    PlaceViewsByDefault(main_);
     PlaceTrendWindowByDefault(main_);
     defaults_ = Form_Signal->Placements;
     applied_ = true;

@@ -17,6 +17,7 @@
 #include "mainwin/main_form.h"
 #include "mainwin/splash_form.h"
 #include "mainwin/trend_catalogue.h"
+#include "mainwin/views_setup.h"
 #include "platform/instance_slot.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_dispatcher.h"
@@ -48,12 +49,18 @@ void RegisterAutoForm(const char* name, std::function<QWidget*(TMainForm* main)>
 std::vector<AutoForm> DefaultAutoForms() {
   // Each window joins here, in this order, as it is built; its constructor steps the splash.
   std::vector<AutoForm> forms = {
-      {"TForm_Result", 10, {}},       {"TRand_Form", 10, {}},
-      {"TForm_Bar", 6, {}},           {"TForm_Signal", 6, CreateTrendWindow},
-      {"TForm_Spectr_Signal", 6, {}}, {"TTable_Graph", 10, {}},
-      {"TForm_SetDevice", 10, {}},    {"TForm_Settings", 10, {}},
-      {"TForm_DiagLev", 6, {}},       {"TForm_KgDiag", 6, {}},
-      {"TForm_FreqDiag", 6, {}},      {"TFormScaleLabel", 0, {}},
+      {"TForm_Result", 10, CreateResultWindow},
+      {"TRand_Form", 10, CreateRandWindow},
+      {"TForm_Bar", 6, CreateBarWindow},
+      {"TForm_Signal", 6, CreateTrendWindow},
+      {"TForm_Spectr_Signal", 6, CreateOscillogramWindow},
+      {"TTable_Graph", 10, {}},
+      {"TForm_SetDevice", 10, {}},
+      {"TForm_Settings", 10, {}},
+      {"TForm_DiagLev", 6, {}},
+      {"TForm_KgDiag", 6, {}},
+      {"TForm_FreqDiag", 6, {}},
+      {"TFormScaleLabel", 0, CreateScaleLabelWindow},
       {"TForm_MaskEdit", 0, {}},
   };
   for (AutoForm& form : forms)

@@ -40,14 +40,15 @@ void DrawNoDataMark(chart::ChartCanvas& canvas) {
   canvas.TextOut(plot.center().x() - 45, plot.center().y(), QString::fromUtf8(kNoDataText));
 }
 
-ChartWindow::ChartWindow(QWidget* parent, int splashStep) : QWidget(parent), Chart1(this) {
+ChartWindow::ChartWindow(QWidget* parent, int splashStep, chart::SeriesKind firstSeries)
+    : MdiView(parent), Chart1(this) {
   StepSplashProgress(splashStep);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Chart1.Widget());
   Chart1.Widget()->setFocusPolicy(Qt::ClickFocus);
   setFocusPolicy(Qt::StrongFocus);
-  Series1 = Chart1.AddSeries(chart::SeriesKind::Line, "Series1");
+  Series1 = Chart1.AddSeries(firstSeries, "Series1");
   Series2 = Chart1.AddSeries(chart::SeriesKind::Line, "Series2");
   Series3 = Chart1.AddSeries(chart::SeriesKind::Line, "Series3");
   Series2->SetActive(false);
@@ -68,11 +69,12 @@ ChartWindow::~ChartWindow() {
   Chart1.OnZoom = Chart1.OnScroll = Chart1.OnUndoZoom = Chart1.OnClick = Chart1.OnDblClick =
       nullptr;
   Chart1.OnAfterDraw = nullptr;
-  if (watched_) watched_->removeEventFilter(this);
   FormDestroy();
 }
 
-void ChartWindow::SetHelpContext(int context) { HelpService::SetHelpContext(this, context); }
+void ChartWindow::SetHelpContext(int context) {
+  HelpService::SetHelpContext(this, context);
+}
 
 void ChartWindow::UpdateGraph() {
   if (Host().ActiveChild() == Frame() && Cursors) Cursors->Refresh();
@@ -81,7 +83,7 @@ void ChartWindow::UpdateGraph() {
 }
 
 void ChartWindow::FormActivate() {
-  Host().CheckBar(this);
+  MdiView::FormActivate();
   if (Cursors) Cursors->Refresh();
 }
 
@@ -128,64 +130,6 @@ void ChartWindow::Chart1DblClick() {
 void ChartWindow::Chart1AfterDraw(chart::ChartCanvas& canvas) {
   if (NoDataItem >= 0 && Host().ReplayMode() && !Host().ItemRecorded(NoDataItem))
     DrawNoDataMark(canvas);
-}
-
-void ChartWindow::WMMoveSize() {
-  StoreWindowPlacement(*Frame(), Placements, Host().SignalType());
-}
-
-QWidget* ChartWindow::Frame() {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
-  return this;
-}
-
-const QWidget* ChartWindow::Frame() const {
-  if (auto* sub = qobject_cast<const QMdiSubWindow*>(parentWidget())) return sub;
-  return this;
-}
-
-void ChartWindow::keyPressEvent(QKeyEvent* e) {
-  const int key = VirtualKeyOf(*e);
-  if (key == 0) {
-    QWidget::keyPressEvent(e);
-    return;
-  }
-  FormKeyDown(key, ShiftStateOf(e->modifiers()));
-}
-
-void ChartWindow::moveEvent(QMoveEvent* e) {
-  QWidget::moveEvent(e);
-  if (Frame() == this) WMMoveSize();
-}
-
-void ChartWindow::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  if (Frame() == this) WMMoveSize();
-}
-
-bool ChartWindow::event(QEvent* e) {
-  if (e->type() == QEvent::ParentChange) WatchFrame();
-  return QWidget::event(e);
-}
-
-void ChartWindow::WatchFrame() {
-  if (watched_) {
-    watched_->removeEventFilter(this);
-    QObject::disconnect(watched_, nullptr, this, nullptr);
-  }
-  watched_ = qobject_cast<QMdiSubWindow*>(parentWidget());
-  if (!watched_) return;
-  watched_->installEventFilter(this);
-  QObject::connect(watched_, &QMdiSubWindow::windowStateChanged, this,
-                   [this](Qt::WindowStates before, Qt::WindowStates now) {
-                     if ((now & Qt::WindowActive) && !(before & Qt::WindowActive)) FormActivate();
-                   });
-}
-
-bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == watched_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize))
-    WMMoveSize();
-  return QWidget::eventFilter(watched, e);
 }
 
 }  // namespace vrk

@@ -3,16 +3,14 @@
 // lines, the cursors, placements, default axis limits, and the standard handlers for
 // activation, keys, zoom, scroll, undo-zoom, clicks, the no-data mark and move/size.
 #include <QString>
-#include <QWidget>
 #include <memory>
 
 #include "chart/chart.h"
 #include "views/axis_helpers.h"
 #include "views/cursor_on_graph.h"
-#include "views/window_placement.h"
+#include "views/mdi_view.h"
 
 class QPrinter;
-class QMdiSubWindow;
 
 namespace vrk {
 
@@ -63,9 +61,10 @@ inline const char* const kNoDataText = "Нет данных!";
 // The no-data mark in red at the centre of the plotting area.
 void DrawNoDataMark(chart::ChartCanvas& canvas);
 
-class ChartWindow : public QWidget {
+class ChartWindow : public MdiView {
  public:
-  explicit ChartWindow(QWidget* parent = nullptr, int splashStep = 6);
+  explicit ChartWindow(QWidget* parent = nullptr, int splashStep = 6,
+                       chart::SeriesKind firstSeries = chart::SeriesKind::Line);
   ~ChartWindow() override;
 
   chart::Chart Chart1;
@@ -73,7 +72,6 @@ class ChartWindow : public QWidget {
   chart::ChartSeries* Series2;  // cursor line 1
   chart::ChartSeries* Series3;  // cursor line 2
   std::unique_ptr<TCursorOnGraph> Cursors;
-  vrk::Placements Placements;
   AxisLimits LeftLimits, RightLimits, BottomLimits;
   int32_t LastMode = -999;
   PrintScale PrintScaleMode = PrintScale::Proportional;
@@ -83,20 +81,15 @@ class ChartWindow : public QWidget {
   // Redraws the series from the current results; the common preamble runs first.
   virtual void UpdateGraph();
 
-  virtual void FormActivate();
+  void FormActivate() override;
   virtual void FormDestroy();
-  virtual void FormKeyDown(int key, int shift);
+  void FormKeyDown(int key, int shift) override;
   virtual void Chart1Zoom();
   virtual void Chart1Scroll();
   virtual void Chart1UndoZoom();
   virtual void Chart1Click();
   virtual void Chart1DblClick();
   virtual void Chart1AfterDraw(chart::ChartCanvas& canvas);
-  virtual void WMMoveSize();
-
-  // The MDI frame around this window when there is one, else the window itself.
-  QWidget* Frame();
-  const QWidget* Frame() const;
 
  protected:
   // The window-specific part of zoom and scroll: remember the new left range in the slot of
@@ -108,16 +101,6 @@ class ChartWindow : public QWidget {
   virtual void RedrawSeries() {}
   // The window's help context number (each window sets its own).
   void SetHelpContext(int context);
-
-  void keyPressEvent(QKeyEvent* e) override;
-  void moveEvent(QMoveEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-  bool event(QEvent* e) override;
-
- private:
-  void WatchFrame();
-  QMdiSubWindow* watched_ = nullptr;
 };
 
 }  // namespace vrk

@@ -104,8 +104,9 @@ TEST_F(StartUpTest, SplashReaches100AndClosesWithTheSuccessText) {
   EXPECT_STREQ(SessionState.DataVersion, "6.10");
 
   // All children but the last two are minimised, and then the active one.
+  // (The large-digit window stays on top of them all, outside the MDI area.)
   const auto children = main->MdiArea->subWindowList(QMdiArea::CreationOrder);
-  ASSERT_EQ(children.size(), 13);
+  ASSERT_EQ(children.size(), 12);
   for (int i = 0; i < children.size() - 2; ++i) EXPECT_TRUE(children[i]->isMinimized()) << i;
 
   // The idle step acts once.

@@ -1,0 +1,213 @@
+#include "mainwin/views_setup.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QToolButton>
+
+#include "link/link_shared.h"
+#include "mainwin/main_form.h"
+#include "mainwin/session_state.h"
+#include "mainwin/trend_catalogue.h"
+#include "platform/work_mutex.h"
+#include "views/oscillogram_form.h"
+#include "views/rand_form.h"
+#include "views/result_form.h"
+#include "views/scale_label.h"
+#include "views/spectrum_form.h"
+#include "views/view_data.h"
+
+namespace vrk {
+
+TForm_Result* Form_Result = nullptr;
+TRand_Form* Rand_Form = nullptr;
+TForm_Bar* Form_Bar = nullptr;
+TForm_Spectr_Signal* Form_Spectr_Signal = nullptr;
+TFormScaleLabel* FormScaleLabel = nullptr;
+
+namespace {
+
+const TableUnitFactors* g_factors = nullptr;
+
+// The record and oscillogram the link handed over, read under the work mutex. While a frame is
+// presented the display thread holds it and its synchronized call shares that ownership.
+class MainViewData : public ViewData {
+ public:
+  QPointer<TMainForm> main;
+  bool WithResults(const std::function<void(const TResultsBlock&)>& f) override {
+    if (!main) return false;
+    WorkLock lock(main->Link().Mutex, 30000);
+    if (!lock) return false;
+    f(main->Link().ResultsBlock);
+    return true;
+  }
+  bool WithOscillogram(const std::function<void(const float*, int)>& f) override {
+    if (!main) return false;
+    WorkLock lock(main->Link().Mutex, 30000);
+    if (!lock || !main->Link().OscillogramReady) return false;
+    const std::vector<float>& osc = main->Link().Oscillogram;
+    f(osc.data(), static_cast<int>(osc.size() / 2));
+    return true;
+  }
+};
+
+void InstallViewData(TMainForm* main) {
+  static MainViewData data;
+  data.main = main;
+  SetViewData(&data);
+  InstallChartHost(main);
+  ParamPickers& pick = ParamPick();
+  pick.SelectParameter = [](QWidget* sender, int n, int action) {
+    if (Form_Signal) Form_Signal->SelectParameter(sender, n, action);
+  };
+  pick.ShowScaleLabel = [](int n) {
+    if (FormScaleLabel) FormScaleLabel->ShowScaleLabel(n);
+  };
+}
+
+template <class W>
+void Track(W*& global, W* w) {
+  global = w;
+  QObject::connect(w, &QObject::destroyed, [&global] { global = nullptr; });
+}
+
+// The labels of 0-11 and the controls of 12-49 show their trend's colour.
+void ChainTrendSource() {
+  auto previous = TrendSourceControl;
+  TrendSourceControl = [previous](int n) -> QWidget* {
+    if (n >= 0 && n < 12 && Form_Result) return Form_Result->LabelOf(n);
+    if (n >= 12 && n < 50 && Rand_Form) return Rand_Form->SourceOf(n);
+    return previous ? previous(n) : nullptr;
+  };
+}
+
+QRect ResultFrame() {
+  if (!Form_Result) return {};
+  return Form_Result->Frame()->geometry();
+}
+
+}  // namespace
+
+QWidget* CreateResultWindow(TMainForm* main) {
+  InstallViewData(main);
+  auto* w = new TForm_Result;
+  Track(Form_Result, w);
+  main->AddMdiChild(w);
+  main->SetViewWindow(ViewWindow::Result, w);
+  w->FormCreate(main->MdiArea->width());
+  ChainTrendSource();
+  // A signal change enables the fields of the new mode before the windows are arranged.
+  auto previous = main->Hooks.SignalChanged;
+  main->Hooks.SignalChanged = [previous](int signalType) {
+    if (Form_Result) Form_Result->EnableByMode(signalType);
+    if (previous) previous(signalType);
+  };
+  return w;
+}
+
+QWidget* CreateRandWindow(TMainForm* main) {
+  InstallViewData(main);
+  auto* w = new TRand_Form;
+  Track(Rand_Form, w);
+  main->AddMdiChild(w);
+  main->SetViewWindow(ViewWindow::Rand, w);
+  w->FormCreate();
+  ChainTrendSource();
+  main->Hooks.ShowSinePanel = [](bool show) {
+    if (Rand_Form) Rand_Form->ShowSinePanel(show);
+  };
+  main->Hooks.ShowJitterSpectra = [](const TResultsBlock& r) {
+    if (!Rand_Form || !Rand_Form->Frame()->isVisible()) return;
+    const bool replay = SessionState.ReplayMode != 0;
+    Rand_Form->ShowJitterSpectra(r.PhaseJitterSpectrum, r.AmplJitterSpectrum,
+                                 !replay || Host().ItemRecorded(kItemPhaseJitter),
+                                 !replay || Host().ItemRecorded(kItemAmJitter));
+  };
+  return w;
+}
+
+QWidget* CreateBarWindow(TMainForm* main) {
+  InstallViewData(main);
+  auto* w = new TForm_Bar;
+  Track(Form_Bar, w);
+  main->AddMdiChild(w);
+  main->SetViewWindow(ViewWindow::Spectr, w);
+  w->FormCreate(ResultFrame(), main->MdiArea->size());
+  QPointer<TMainForm> guard(main);
+  w->OnCaptionChanged = [guard](const QString& caption) {
+    if (!guard) return;
+    guard->Spectr_Button->setToolTip(caption);
+    guard->Spectr_Item->setText(caption);
+  };
+  return w;
+}
+
+QWidget* CreateOscillogramWindow(TMainForm* main) {
+  InstallViewData(main);
+  auto* w = new TForm_Spectr_Signal;
+  Track(Form_Spectr_Signal, w);
+  main->AddMdiChild(w);
+  main->SetViewWindow(ViewWindow::Signal, w);
+  w->FormCreate(ResultFrame(), main->MdiArea->size());
+  return w;
+}
+
+QWidget* CreateScaleLabelWindow(TMainForm* main) {
+  InstallViewData(main);
+  auto* w = new TFormScaleLabel(main);
+  Track(FormScaleLabel, w);
+  w->hide();
+  w->Inputs = CurrentTrendInputs;
+  w->ParamName = [](int n) {
+    return Form_Signal && n >= 0 && n < kParamCount ? Form_Signal->ParamNames[n] : ParamBaseName(n);
+  };
+  QPointer<TMainForm> guard(main);
+  w->Resolution01 = [guard] { return guard && guard->Options.Resolution01; };
+  w->RelativeTimeText = [](int n) {
+    QLineEdit* e = Rand_Form ? Rand_Form->EditOf(n) : nullptr;
+    return e ? e->text() : QString();
+  };
+  w->Factors = g_factors;
+  // Step 14 of the presentation refreshes the read-out after the trends.
+  auto previous = main->Hooks.UpdateTrends;
+  main->Hooks.UpdateTrends = [previous] {
+    if (previous) previous();
+    if (FormScaleLabel) FormScaleLabel->UpdateScaleLabel();
+  };
+  ConnectZeroButton(main);
+  return w;
+}
+
+void PlaceViewsByDefault(TMainForm* main) {
+  if (!main || !main->MdiArea) return;
+  const QSize client = main->MdiArea->size();
+  if (Form_Result) Form_Result->FormCreate(client.width());
+  if (Rand_Form) Rand_Form->FormCreate();
+  if (Form_Bar) Form_Bar->FormCreate(ResultFrame(), client);
+  if (Form_Spectr_Signal) Form_Spectr_Signal->FormCreate(ResultFrame(), client);
+}
+
+void SetTableUnitFactors(const TableUnitFactors* factors) {
+  g_factors = factors;
+  if (FormScaleLabel) FormScaleLabel->Factors = factors;
+}
+
+void ConnectZeroButton(TMainForm* main) {
+  if (!Rand_Form) return;
+  QPointer<QWidget> dialog = main ? main->SetDeviceDialog() : nullptr;
+  if (!dialog) return;
+  if (dialog->metaObject()->indexOfMethod("Zero_ButtonClick()") >= 0) {
+    Rand_Form->SetZeroButtonClick([dialog] {
+      if (dialog) QMetaObject::invokeMethod(dialog, "Zero_ButtonClick", Qt::DirectConnection);
+    });
+  } else if (QPointer<QAbstractButton> b = dialog->findChild<QAbstractButton*>("Zero_Button")) {
+    Rand_Form->SetZeroButtonClick([b] {
+      if (b) b->click();
+    });
+  }
+}
+
+}  // namespace vrk

@@ -1,0 +1,43 @@
+#pragma once
+// The main window's side of the main parameters, random events, spectrum, oscillogram and
+// large-digit windows: their creation steps, where they read the frame, and the frame
+// presentation's calls into them.
+#include <QWidget>
+#include <functional>
+
+namespace vrk {
+
+class TMainForm;
+class TForm_Result;
+class TRand_Form;
+class TForm_Bar;
+class TForm_Spectr_Signal;
+class TFormScaleLabel;
+class TableUnitFactors;
+
+// The windows while they exist, else null.
+extern TForm_Result* Form_Result;
+extern TRand_Form* Rand_Form;
+extern TForm_Bar* Form_Bar;
+extern TForm_Spectr_Signal* Form_Spectr_Signal;
+extern TFormScaleLabel* FormScaleLabel;
+
+// Their start-up steps, in the creation order.
+QWidget* CreateResultWindow(TMainForm* main);
+QWidget* CreateRandWindow(TMainForm* main);
+QWidget* CreateBarWindow(TMainForm* main);
+QWidget* CreateOscillogramWindow(TMainForm* main);
+QWidget* CreateScaleLabelWindow(TMainForm* main);
+
+// The default bounds of those that are built, from the MDI area's size (redone while the area
+// settles after start-up).
+void PlaceViewsByDefault(TMainForm* main);
+
+// The frequency table's unit factors the large digits use; all 1 until that window exists.
+void SetTableUnitFactors(const TableUnitFactors* factors);
+
+// "Сброс счета" of the random events window runs the settings dialog's Zero_ButtonClick; it is
+// enabled once the dialog offers one (a slot of that name, or its "Zero_Button").
+void ConnectZeroButton(TMainForm* main);
+
+}  // namespace vrk

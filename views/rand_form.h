@@ -1,0 +1,66 @@
+#pragma once
+// The random events window: registration time, impulse noise and interruptions, jitter with
+// its two small spectrum charts, phase and gain hits, interruptions by duration; every value a
+// picker for the trend and large digits.
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+#include <map>
+
+#include "chart/chart.h"
+#include "views/mdi_view.h"
+
+namespace vrk {
+
+class TRand_Form : public MdiView {
+ public:
+  explicit TRand_Form(QWidget* parent = nullptr);
+  ~TRand_Form() override;
+
+  // Top left of the MDI area; placement slots 0 and 7.
+  void FormCreate();
+  // Mouse-down of a value's label or counter edit (the control of parameter number 12 to 49).
+  void ParamMouseDown(QWidget* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void Button1Click();
+  void Jitter_PhaseClick();
+  void Jitter_AmClick();
+  void Jitter_PhaseAfterDraw(chart::ChartCanvas& canvas);
+  void Jitter_AmAfterDraw(chart::ChartCanvas& canvas);
+
+  // The harmonic signal's panel (jitter, hits, interruptions): shown with a tone, hidden
+  // without, the window's height following.
+  void ShowSinePanel(bool show);
+  // The jitter spectra of a frame (98 values each, 0..96 used); a chart is refilled only when
+  // asked to draw.
+  void ShowJitterSpectra(const float* phase, const float* ampl, bool drawPhase, bool drawAmpl);
+
+  // The control the parameter number n clicks on (label or counter edit); null outside 12-49.
+  QWidget* SourceOf(int n) const;
+  QLineEdit* EditOf(int n) const;
+
+  // Runs the settings dialog's counter reset; while empty the button stays disabled.
+  std::function<void()> ZeroButtonClick;
+  void SetZeroButtonClick(std::function<void()> f);
+
+  QGroupBox *GroupBox10, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6;
+  QWidget *Panel1, *Panel7;
+  QLabel *Label23, *Label3;
+  QLineEdit *Rand_Timer, *TimeRand;
+  QPushButton* Button1;
+  chart::Chart* Jitter_Phase;
+  chart::Chart* Jitter_Am;
+  chart::ChartSeries* Series2;  // of Jitter_Phase
+  chart::ChartSeries* Series1;  // of Jitter_Am, "Jitter_Ampl"
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  std::map<QWidget*, int> params_;
+  std::map<int, QWidget*> sources_;
+  std::map<int, QLineEdit*> edits_;
+};
+
+}  // namespace vrk
