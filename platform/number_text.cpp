@@ -253,16 +253,17 @@ std::string FloatToStr(double value) {
   const int n = static_cast<int>(d.digits.size());
   if (d.exponent > kPrecision || d.exponent < -4) {
     out += d.digits[0];
-    if (n > 1) out += "." + d.digits.substr(1);
-    out += "E" + std::to_string(d.exponent - 1);
+    // Appended piece by piece: "literal" + string trips GCC 12's -Wrestrict at -O3.
+    if (n > 1) out.append(".").append(d.digits, 1);
+    out.append("E").append(std::to_string(d.exponent - 1));
     return out;
   }
   if (d.exponent <= 0) {
-    out += "0." + std::string(-d.exponent, '0') + d.digits;
+    out.append("0.").append(-d.exponent, '0').append(d.digits);
   } else if (n <= d.exponent) {
-    out += d.digits + std::string(d.exponent - n, '0');
+    out.append(d.digits).append(d.exponent - n, '0');
   } else {
-    out += d.digits.substr(0, d.exponent) + "." + d.digits.substr(d.exponent);
+    out.append(d.digits, 0, d.exponent).append(".").append(d.digits, d.exponent);
   }
   return out;
 }
@@ -283,8 +284,8 @@ std::string FormatFloat(std::string_view pattern, double value) {
     s = Analyse(sections[chosen]);
     lay = Lay(s, 0.0);
   }
-  std::string text = Render(s, lay);
-  if (value < 0 && chosen == 0 && !lay.zero) text.insert(0, "-");
+  std::string text = value < 0 && chosen == 0 && !lay.zero ? "-" : "";
+  text += Render(s, lay);
   return text;
 }
 

@@ -163,8 +163,9 @@ int main(int argc, char** argv) {
     if (!verbose && !log.is_open()) continue;
     const auto commands = sim.Commands();
     for (; shown < commands.size(); ++shown) {
-      std::string line = std::to_string(commands[shown].ms) + " ms:";
-      for (uint16_t w : commands[shown].words) line += " " + std::to_string(w);
+      std::string line = std::to_string(commands[shown].ms);
+      line += " ms:";
+      for (uint16_t w : commands[shown].words) line.append(" ").append(std::to_string(w));
       if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
       if (log.is_open()) log << line << '\n' << std::flush;
     }

@@ -123,7 +123,7 @@ TEST(WmfExport, PlaceableMetafileThatAConverterReads) {
   EXPECT_EQ(U16(b, b.size() - 2), 0);
 
   const QString converter = QStandardPaths::findExecutable("wmf2svg");
-  if (converter.isEmpty()) GTEST_SKIP() << "wmf2svg not installed";
+  ASSERT_FALSE(converter.isEmpty()) << "wmf2svg is missing: scripts/setup installs it";
   QTemporaryDir dir;
   const QString in = dir.filePath("chart.wmf"), out = dir.filePath("chart.svg");
   ASSERT_EQ(WriteFileReplacing(in.toStdString(), b), 0);
