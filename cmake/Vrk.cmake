@@ -28,21 +28,23 @@ endfunction()
 # vrk_tests(<area> [DEPS <targets>...])
 # One GoogleTest executable from every .cpp in tests/<area>/; each test case becomes a CTest
 # test. Qt tests run on the offscreen platform.
-# In a build without Qt (VRK_TSAN) an area whose dependencies are not built is left out.
+# In a build without Qt (VRK_TSAN) an area whose dependencies are not built is left out: its
+# executable is declared (so the area's own additions to it still work) but never built or run.
 function(vrk_tests area)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
+  set(exe test_${area})
   if(NOT VRK_WITH_QT)
     foreach(dep IN LISTS ARG_DEPS)
       if(NOT TARGET ${dep})
+        add_executable(${exe} EXCLUDE_FROM_ALL ${srcs})
         return()
       endif()
     endforeach()
   endif()
-  set(exe test_${area})
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   if(NOT ARG_DEPS MATCHES "gtest_main")
