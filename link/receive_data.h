@@ -47,6 +47,7 @@ class TReceiveData {
   // The link thread's hand-over wakes it; the replay window pauses and resumes it.
   void Resume() { thread_->Resume(); }
   void Suspend() { thread_->Suspend(); }
+  bool Suspended() { return thread_->Suspended(); }
   // Waits for the thread's end (ms) and joins it.
   bool WaitFor(uint32_t ms) { return thread_->WaitFor(ms); }
   bool Finished() { return thread_->Finished(); }

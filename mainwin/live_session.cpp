@@ -134,6 +134,34 @@ std::uint32_t TLiveSession::LastEditTick() {
   return form_.LastEditTick();
 }
 
+bool TLiveSession::DisplaySuspended() {
+  return display_ && display_->Suspended();
+}
+
+int TLiveSession::ReadRecord() {
+  return form_.Results.ReadRecord ? form_.Results.ReadRecord() : 0;
+}
+
+void TLiveSession::ShowClock() {
+  form_.ShowClock();
+}
+
+void TLiveSession::ClearStatus() {
+  form_.ShowStatus(0);
+}
+
+void TLiveSession::ClearSession() {
+  form_.ClearSessionData();
+}
+
+bool TLiveSession::ReplayWindowExists() {
+  return !form_.Results.WindowExists || form_.Results.WindowExists();
+}
+
+bool TLiveSession::ReplayShowFlag() {
+  return !form_.Results.ShowFlag || form_.Results.ShowFlag();
+}
+
 void TLiveSession::ClockTick() {
   form_.ShowClock();
 }

@@ -42,6 +42,7 @@ class TLiveSession : public SessionThreads,
   void SuspendDisplay(bool suspended) override;
   bool StopObrThread() override;
   void ResumeDisplay() override;
+  bool DisplaySuspended() override;
   int RemoteReply() override;
 
   // LinkHost
@@ -59,6 +60,12 @@ class TLiveSession : public SessionThreads,
   void RefreshChartsStep() override;
   void EndOfRun() override;
   std::uint32_t LastEditTick() override;
+  int ReadRecord() override;
+  void ShowClock() override;
+  void ClearStatus() override;
+  void ClearSession() override;
+  bool ReplayWindowExists() override;
+  bool ReplayShowFlag() override;
 
   // LinkMessageBox
   void Warning(const std::string& caption, const std::string& text) override;

@@ -893,7 +893,9 @@ void TMainForm::Exit1Click() {
 }
 
 // The session, file and settings commands do their work in the session control.
-void TMainForm::Open_ButtonClick() {}
+void TMainForm::Open_ButtonClick() {
+  if (Results.Open) Results.Open();
+}
 void TMainForm::OpenConfigButtonClick() {}
 void TMainForm::SaveConfigButtonClick() {}
 void TMainForm::Protocol_ButtonClick() {}

@@ -175,6 +175,20 @@ class TMainForm : public QMainWindow {
     // into StartPort and StartBaud).
     std::function<void()> DialogToSettings;
   } Hooks;
+  // Result files: recording, the temporary pair, replay and its window. Empty ones do nothing.
+  struct ResultHooks {
+    std::function<void()> Open;               // the Open command
+    std::function<void()> ClearSessionFiles;  // the start of a live run empties the pair
+    std::function<int()> ReadRecord;          // a replay step: 1 when a frame was read
+    std::function<void()> ShowClock;          // the replayed frame's date and time
+    std::function<bool()> WindowExists;       // the replay window (from the display thread)
+    std::function<bool()> ShowFlag;           // the next replay step presents its record
+    std::function<void()> ReplayStarted;      // Start in replay
+    std::function<void()> ReplayEnded;        // the end of a replay session
+  } Results;
+  // The analyser's identification and calibration items of the session (live: as received at
+  // Start; replay: as the opened pair gives them).
+  std::array<std::int16_t, 25> DeviceCalibr{};
   static const char kRecordFailedText[];
   static int TypeLineItemOf(int code);
   static int TypeLineCodeOf(int item);

@@ -235,7 +235,7 @@ void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool
   // 14.
   if (T > -10 && L != 10 && meterOnLine && Hooks.UpdateTrends) Hooks.UpdateTrends();
   // 15. A frame that cannot be recorded stops the recording and says so.
-  if (!replay && Hooks.RecordFrame && SessionState.Recording && !Hooks.RecordFrame()) {
+  if (!replay && Hooks.RecordFrame && !Hooks.RecordFrame()) {
     SessionState.Recording = 0;
     Save_Button->setChecked(false);
     N14->setChecked(false);

@@ -100,6 +100,10 @@ void TMainForm::ShowPortStatus(int baud, int port) {
 }
 
 void TMainForm::ShowClock() {
+  if (SessionState.ReplayMode && Results.ShowClock) {
+    Results.ShowClock();
+    return;
+  }
   const CalendarTime now = GetClock().Now();
   char text[32];
   std::snprintf(text, sizeof text, " %02d:%02d:%02d", now.hour, now.minute, now.second);
@@ -290,6 +294,7 @@ void TMainForm::ClearSessionData() {
   StatusPanel(2)->SetCaption(" ");
   ShowStatus(19);  // the bar back to the button face; panel 2 keeps its blank
   StartTimeKnown = 0;
+  if (!SessionState.ReplayMode && Results.ClearSessionFiles) Results.ClearSessionFiles();
 }
 
 void TMainForm::StartClick() {
@@ -305,6 +310,8 @@ void TMainForm::StartClick() {
     setWindowTitle("Vrkwin: " + LoadStr(125));
     ShowStatus(3);
     EnableSessionControls(false);
+    if (Results.ReplayStarted) Results.ReplayStarted();
+    StartedLink = true;  // the display thread paces the replay
   } else {
     ShowStatus(2);
     SetScreenCursor(Qt::WaitCursor);
@@ -332,6 +339,7 @@ void TMainForm::StartClick() {
     ShowPortStatus(SessionState.Baud, SessionState.ComPort);
     const std::array<std::int16_t, 25> calibr =
         live_ ? live_->Calibration() : std::array<std::int16_t, 25>{};
+    DeviceCalibr = calibr;
     SetupCommutator(calibr[24]);
     ShowInstrumentInfo(calibr);
     ShowStatus(1);
@@ -407,6 +415,7 @@ void TMainForm::End_ButtonClick() {
     SessionState.ReplayMode = 0;
     CloseStream(SessionState.IndexFile);
     CloseStream(SessionState.DataFile);
+    if (Results.ReplayEnded) Results.ReplayEnded();
     UnlightGenerators();
   } else {
     ShowStatus(8);

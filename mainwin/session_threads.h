@@ -16,6 +16,8 @@ class SessionThreads {
   // there is none.
   virtual bool StopObrThread() = 0;
   virtual void ResumeDisplay() = 0;
+  // The display thread is held by a suspension (the replay window's pause).
+  virtual bool DisplaySuspended() { return false; }
   // The link's remote-generator reply word; above 0 while the remote generator is engaged.
   virtual int RemoteReply() = 0;
 };

@@ -40,10 +40,19 @@ std::vector<AutoForm>& RegisteredForms() {
   return forms;
 }
 
+std::vector<std::function<void(TMainForm*)>>& StartUpSteps() {
+  static std::vector<std::function<void(TMainForm*)>> steps;
+  return steps;
+}
+
 }  // namespace
 
 void RegisterAutoForm(const char* name, std::function<QWidget*(TMainForm* main)> create) {
   RegisteredForms().push_back({name, 0, std::move(create)});
+}
+
+void AddStartUpStep(std::function<void(TMainForm* main)> step) {
+  StartUpSteps().push_back(std::move(step));
 }
 
 std::vector<AutoForm> DefaultAutoForms() {
@@ -92,6 +101,7 @@ TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString&
     main->FormCreate();
     for (const AutoForm& form : forms)
       if (form.create) form.create(main.get());
+    for (const auto& step : StartUpSteps()) step(main.get());
     if (Form1) Form1->StepProgress(4);
     QApplication::processEvents();
   } catch (const std::exception& e) {

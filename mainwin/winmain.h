@@ -34,6 +34,10 @@ void RegisterAutoForm(const char* name, std::function<QWidget*(TMainForm* main)>
 TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString& commandLine,
                    const std::vector<AutoForm>& forms);
 
+// Parts of the program outside the main window's library join here before WinMain: each step
+// runs once the windows are built, before the message loop.
+void AddStartUpStep(std::function<void(TMainForm* main)> step);
+
 // The program entry: start-up, the message loop, 0.
 int WinMain(int argc, char** argv);
 

@@ -182,7 +182,8 @@ TEST_F(FrameTest, FailedRecordingStopsWithAMessage) {
   SessionState.Recording = 1;
   form->Save_Button->setChecked(true);
   int records = 0;
-  form->Hooks.RecordFrame = [&] { return ++records < 2; };
+  // The recorder sees every live frame and writes only while recording is on.
+  form->Hooks.RecordFrame = [&] { return !SessionState.Recording || ++records < 2; };
   Show();
   EXPECT_TRUE(SessionState.Recording);
   Show();

@@ -1,0 +1,52 @@
+// The files of a result pair on disk: the instance's temporary pair, the names a save gives,
+// the partner of a chosen file, moving a pair into place, and appending one recorded frame so
+// that a failure or a killed process never leaves an entry past the data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "results/core/result_codec.h"
+
+namespace vrk {
+
+// programDir ends with a '/'.
+std::string TempIndexName(const std::string& programDir, int instance);
+std::string TempDataName(const std::string& programDir, int instance);
+
+std::string FileNamePart(const std::string& path);
+
+// The two names a save gives: a "." in the file-name part cuts the extension off, else both
+// extensions are appended to the whole path.
+struct PairNames {
+  std::string index, data;
+};
+PairNames SavedPairNames(const std::string& chosen, const char* indexExt = ".vwd",
+                         const char* dataExt = ".vwr");
+
+// The file beside path whose name is path's base name + ext, matched without regard to case;
+// the exact name when it exists, empty when there is none.
+std::string FindPartner(const std::string& path, const std::string& ext);
+
+bool FileExists(const std::string& path);
+long long FileSize(const std::string& path);  // -1 when it cannot be read
+
+// Moves a file to its place, replacing what is there only once the whole file is there: a
+// rename, or a copy beside the target renamed over it where the rename cannot cross file
+// systems. The source goes only after success. False with a text on failure.
+bool MoveFileInto(const std::string& from, const std::string& to, std::string& error);
+
+// Appends one frame to the temporary pair. header is written first (and both files truncated)
+// when given. The record goes before its entry, so a killed process leaves at most data no
+// entry points to. On any failure both files are cut back to their length before the call.
+// entry.offset is set from the data file's real length.
+bool AppendFrame(const std::string& indexPath, const std::string& dataPath,
+                 const std::array<uint8_t, kHeaderSize>* header, ResultIndexEntry& entry,
+                 const std::vector<uint8_t>& record, std::string& error);
+
+// Appends the comment trailer to a data file.
+bool AppendComment(const std::string& dataPath, const std::string& comment, std::string& error);
+
+}  // namespace vrk

@@ -1,0 +1,578 @@
+#include "results/result_files.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "controls/dialogs.h"
+#include "controls/nvqxc_spin_edit.h"
+#include "controls/panel.h"
+#include "controls/string_table.h"
+#include "mainwin/globals.h"
+#include "mainwin/main_form.h"
+#include "mainwin/session_state.h"
+#include "platform/clock.h"
+#include "platform/code_page.h"
+#include "results/core/command_line.h"
+#include "results/core/pair_files.h"
+#include "results/core/schedule.h"
+#include "results/form_save.h"
+#include "results/play_form.h"
+
+namespace vrk {
+
+std::uint8_t ResultHeaderWritten = 0;
+
+const char TResultFiles::kDamagedPairText[] =
+    "Файл результатов поврежден: воспроизводятся только записи, которые удалось прочитать.";
+const char TResultFiles::kUnsavedPairText[] =
+    "Результаты прошлого сеанса не сохранены. Сохранить их перед новым сеансом?";
+
+namespace {
+
+std::string Std(const QString& s) {
+  return s.toStdString();
+}
+
+QString FromCp1251(const std::string& bytes) {
+  return QString::fromStdString(ToUtf8(bytes, CodePage::Windows1251));
+}
+
+void CloseStream(std::FILE*& f) {
+  if (f) std::fclose(f);
+  f = nullptr;
+}
+
+// A window's or a settings page's caption.
+void SetCaption(QWidget* w, const QString& text) {
+  if (!w) return;
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+      const int index = tabs->indexOf(w);
+      if (index >= 0) {
+        tabs->setTabText(index, text);
+        return;
+      }
+    }
+  }
+  w->setWindowTitle(text);
+}
+
+}  // namespace
+
+TResultFiles::TResultFiles(TMainForm& form) : QObject(&form), form_(form) {}
+
+TResultFiles::~TResultFiles() {
+  if (playForm_) delete playForm_.data();
+}
+
+std::string TResultFiles::TempIndex() const {
+  return TempIndexName(Std(form_.ProgramDir), InstanceNumber);
+}
+
+std::string TResultFiles::TempData() const {
+  return TempDataName(Std(form_.ProgramDir), InstanceNumber);
+}
+
+void TResultFiles::Warn(const QString& text) {
+  CurrentDialogs().MessageBox(&form_, text, LoadStr(7), MsgButtons::Ok, MsgIcon::Warning);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording
+
+int TResultFiles::RecordFrame() {
+  auto& S = SessionState;
+  const CalendarTime t = GetClock().Now();
+  const double now = OleDate(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+  int enabled = 0, inside = 0;
+  if (ScheduleWindows)
+    for (const ScheduleWindow& w : ScheduleWindows())
+      InRecordingWindow(w.checked, w.start, w.end, enabled, inside, now);
+  if (enabled > 0) {
+    S.Recording = inside > 0 ? 1 : 0;
+    form_.Save_Button->setChecked(S.Recording);
+    form_.N14->setChecked(S.Recording);
+  }
+  if (!S.Recording || !StartTimeKnown) return 1;
+
+  const bool first = !ResultHeaderWritten;
+  if (first) S.ContentFlags = kRecorderFlags;  // what was flagged before the first record goes
+  S.ContentFlags |= kRecorderFlags;
+  if (S.CommutatorPresent) S.ContentFlags |= kHasChannel;
+
+  const TResultsBlock& r = form_.Link().ResultsBlock;
+  DeviceSettings ui;
+  {
+    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
+    ui = form_.Link().UiSettings;
+  }
+  RecordExtras extras;
+  extras.channel = FromUtf8(Std(form_.Commutator->currentText()), CodePage::Windows1251);
+  extras.meterState = S.MeterState;
+  if (MaskFiles)
+    for (int kind : MaskKindsOf(r.SignalType)) extras.masks[kind] = MaskFiles(kind);
+  const std::vector<std::uint8_t> record =
+      EncodeWinRecord(S.ContentFlags, RecordItems, r, ui, extras);
+
+  ResultHeader header;
+  header.start = {S.StartTime.time, S.StartTime.millitm, S.StartTime.timezone,
+                  S.StartTime.dstflag};
+  header.magic = S.FileMagic;
+  header.calibr = form_.DeviceCalibr;
+  header.version = std::string(S.DataVersion, strnlen(S.DataVersion, sizeof S.DataVersion));
+  header.commutator = S.CommutatorPresent;
+  const auto headerBytes = EncodeHeader(header);
+
+  QDir().mkpath(form_.ProgramDir + "DATA");
+  ResultIndexEntry entry{r.TimeSec, r.ResultCode, S.ContentFlags, 0};
+  std::string error;
+  if (!AppendFrame(TempIndex(), TempData(), first ? &headerBytes : nullptr, entry, record,
+                   error))
+    return 0;
+  if (first) {
+    ResultHeaderWritten = 1;
+    S.RecordingStarted = 1;
+  }
+  S.DataOffset = static_cast<std::int32_t>(entry.offset + record.size());
+  S.ContentFlags = 0;
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session files and saving
+
+void TResultFiles::ClearSessionFiles() {
+  // A pair of an earlier run that was never saved (or of a process that was killed) is offered
+  // before it goes.
+  if (FileSize(TempIndex()) >= static_cast<long long>(kIndexEntrySize) &&
+      FileSize(TempData()) > static_cast<long long>(kHeaderSize) &&
+      CurrentDialogs().MessageBox(&form_, QString::fromUtf8(kUnsavedPairText), LoadStr(7),
+                                  MsgButtons::YesNo, MsgIcon::Warning) == IdYes)
+    SavePair();
+  const std::string dir = Std(form_.ProgramDir);
+  const std::string n = std::to_string(InstanceNumber);
+  std::remove((dir + "REPORT/protocol" + n + ".vrk").c_str());
+  std::remove(TempIndex().c_str());
+  std::remove(TempData().c_str());
+  // The next record starts a new pair with its header.
+  ResultHeaderWritten = 0;
+  SessionState.RecordingStarted = 0;
+}
+
+void TResultFiles::SaveResults() {
+  auto& S = SessionState;
+  if (!S.RecordingStarted) return;
+  S.RecordingStarted = 0;
+  S.Recording = 0;
+  ResultHeaderWritten = 0;
+  SavePair();
+}
+
+bool TResultFiles::SavePair() {
+  std::string comment;
+  if (AskComment) {
+    comment = AskComment();
+  } else {
+    TFormSave dialog(&form_);
+    dialog.AppendTrailer = [&comment](const std::string& text) { comment = text; };
+    dialog.exec();
+  }
+  std::string error;
+  if (!AppendComment(TempData(), comment, error)) {
+    CurrentDialogs().MessageBox(&form_, QString::fromStdString(error), LoadStr(5), MsgButtons::Ok,
+                                MsgIcon::Error);
+    return false;
+  }
+  FileDialogRequest request;
+  request.title = LoadStr(275);
+  request.defaultExt = "vwr";
+  request.fileName = "noname";
+  request.filter = LoadStr(276) + "( *.vwr;*.vwd)|*.vwr;*.vwd|" + LoadStr(96) + " (*.*)|*.*";
+  request.folder = form_.ProgramDir + "DATA";
+  for (;;) {
+    const QString chosen = CurrentDialogs().SaveFile(&form_, request);
+    if (chosen.isEmpty()) return false;  // the temporary pair stays; the next start offers it
+    const PairNames names = SavedPairNames(Std(chosen));
+    if (FileExists(names.index) || FileExists(names.data)) {
+      const QString text = LoadStr(174) + " '" + chosen + "' " + LoadStr(175);
+      if (CurrentDialogs().MessageBox(&form_, text, LoadStr(7), MsgButtons::YesNo,
+                                      MsgIcon::Warning) != IdYes)
+        continue;
+    }
+    // Both files are staged beside their targets first; the old pair is replaced only once
+    // the whole new pair is there.
+    const std::string indexPart = names.index + ".part", dataPart = names.data + ".part";
+    bool ok = MoveFileInto(TempIndex(), indexPart, error);
+    if (ok && !MoveFileInto(TempData(), dataPart, error)) {
+      std::string ignored;
+      MoveFileInto(indexPart, TempIndex(), ignored);
+      ok = false;
+    }
+    if (ok && (std::rename(dataPart.c_str(), names.data.c_str()) != 0 ||
+               std::rename(indexPart.c_str(), names.index.c_str()) != 0)) {
+      error = "Не переименовать в '" + names.index + "': " + std::strerror(errno);
+      ok = false;
+    }
+    if (!ok) {
+      CurrentDialogs().MessageBox(
+          &form_, QString::fromUtf8("Результаты не сохранены. ") + QString::fromStdString(error),
+          LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
+      return false;
+    }
+    return true;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening a pair for replay
+
+void TResultFiles::Open_ButtonClick() {
+  if (!form_.Start_Button->isEnabled() || SessionState.ReplayMode) return;
+  FileDialogRequest request;
+  request.filter = LoadStr(147) + " ( *.vwd;*.vwr)|*.vwd;*.vwr|" + LoadStr(148) +
+                   " (*.vdd;*.vdr)|*.vdd;*.vdr|" + LoadStr(96) + " (*.*)|*.*";
+  request.folder = form_.ProgramDir + "DATA";
+  SessionState.Recording = 0;
+  form_.Save_Button->setChecked(false);
+  const QString chosen = CurrentDialogs().OpenFile(&form_, request);
+  if (chosen.isEmpty()) {
+    form_.Open_Button->setChecked(false);
+    return;
+  }
+  OpenResultFile(chosen);
+}
+
+void TResultFiles::OpenResultFile(const QString& name) {
+  auto& S = SessionState;
+  S.ReplayMode = 1;
+  form_.Start_Button->setToolTip(LoadStr(281));
+  form_.N2->setText(LoadStr(281));
+  form_.N13->setEnabled(true);
+  const int kind = ResultFileKind(Std(name));
+  int result = 2;
+  if (kind >= 0) {
+    S.WinFileReplay = static_cast<std::uint8_t>(kind);
+    result = OpenRecordFiles(Std(name), kind == 1);
+  }
+  if (result != 0) {
+    CurrentDialogs().MessageBox(nullptr, LoadStr(result == 1 ? 282 : 283), LoadStr(5),
+                                MsgButtons::Ok, MsgIcon::Warning);
+    S.ReplayMode = 0;
+    form_.N13->setEnabled(true);
+    form_.Open_Button->setChecked(false);
+    return;
+  }
+  // The save options the pair's records bring are the replay's own.
+  savedItems_ = RecordItems;
+  itemsSaved_ = true;
+  form_.Save_Button->setEnabled(false);
+  form_.N13->setChecked(true);
+  form_.N14->setChecked(false);
+  form_.N14->setEnabled(false);
+  form_.Open_Button->setChecked(true);
+  form_.Open_Button->setEnabled(false);
+  form_.Stop_Button->setEnabled(false);
+  form_.Pause_Button->setEnabled(false);
+  form_.N3->setEnabled(false);
+  form_.N12->setEnabled(false);
+  if (playForm_) delete playForm_.data();
+  playForm_ = new TPlayForm(form_, *this);
+  playFormExists_ = true;
+  form_.ShowClock();
+  playForm_->PlayLabel->setText(FromCp1251(std::string(
+      S.FileComment, strnlen(S.FileComment, sizeof S.FileComment))));
+  playForm_->setWindowTitle(name);
+  playForm_->Play_Bar->setRange(0, S.IndexFileSize / static_cast<int>(kIndexEntrySize));
+  playForm_->Play_Bar->setValue(0);
+  playForm_->Play_Bar->setEnabled(false);
+  playForm_->show();
+  form_.Interval_Sel_Par->SetMaxValue(144000);
+  TResultsBlock& r = form_.Link().ResultsBlock;
+  for (int i = 0; i < 17; ++i)
+    if (i != 8) r.ParasiticModFreq[i] = 50.0f * i - 400.0f;
+  for (int k = 0; k < 255; ++k) r.BandFreq[k] = 25.0f * k + 25.0f;
+  if (SwitchSweepsOff) SwitchSweepsOff();
+  {
+    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
+    form_.Link().UiSettings.SinSweepBits = 0;
+    form_.Link().UiSettings.SweepOwner = 0;
+  }
+  if (form_.Hooks.HighlightGenerator) form_.Hooks.HighlightGenerator("Block_Gen_Button", Qt::green);
+}
+
+int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
+  auto& S = SessionState;
+  CloseStream(S.IndexFile);
+  CloseStream(S.DataFile);
+  // The typed name is opened as it is; its partner is found beside it whatever its case.
+  const char* indexExt = winPair ? ".vwd" : ".vdd";
+  const char* dataExt = winPair ? ".vwr" : ".vdr";
+  const bool typedIsIndex = ResultFileKind(path) >= 0 &&
+                            (path.size() >= 3 && (std::toupper(path[path.size() - 1]) == 'D'));
+  const std::string indexPath = typedIsIndex ? path : FindPartner(path, indexExt);
+  const std::string dataPath = typedIsIndex ? FindPartner(path, dataExt) : path;
+  if (indexPath.empty() || dataPath.empty()) return 1;
+  S.IndexFile = std::fopen(indexPath.c_str(), "rb");
+  if (!S.IndexFile) return 1;
+  S.DataFile = std::fopen(dataPath.c_str(), "rb");
+  if (!S.DataFile) {
+    CloseStream(S.IndexFile);
+    return 1;
+  }
+  const long long indexSize = FileSize(indexPath);
+  const long long dataSize = FileSize(dataPath);
+  S.IndexFileSize = static_cast<std::int32_t>(std::min<long long>(indexSize, INT32_MAX));
+  dataSize_ = static_cast<std::int32_t>(std::min<long long>(dataSize, INT32_MAX));
+  bool damaged = false;
+  if (!winPair) {
+    // The DOS version's pairs have a reader of their own.
+    CloseStream(S.IndexFile);
+    CloseStream(S.DataFile);
+    return 2;
+  }
+  std::memset(S.FileComment, 0, sizeof S.FileComment);
+  if (dataSize >= static_cast<long long>(kCommentSize)) {
+    std::uint8_t comment[kCommentSize];
+    if (std::fseek(S.DataFile, static_cast<long>(dataSize - kCommentSize), SEEK_SET) == 0 &&
+        std::fread(comment, 1, sizeof comment, S.DataFile) == sizeof comment) {
+      const std::string text = DecodeComment(comment);
+      std::memcpy(S.FileComment, text.data(), std::min(text.size(), sizeof S.FileComment - 1));
+    }
+  }
+  ResultHeader header;
+  header.calibr = form_.DeviceCalibr;
+  std::uint8_t bytes[kHeaderSize];
+  std::rewind(S.DataFile);
+  if (std::fread(bytes, 1, sizeof bytes, S.DataFile) == sizeof bytes) {
+    DecodeHeader(bytes, header);
+  } else {
+    damaged = true;
+    header.version = "6.10";
+  }
+  S.StartTime = {header.start.time, header.start.millitm, header.start.timezone,
+                 header.start.dstflag};
+  S.FileMagic = header.magic;
+  form_.DeviceCalibr = header.calibr;
+  std::memset(S.DataVersion, 0, sizeof S.DataVersion);
+  std::memcpy(S.DataVersion, header.version.data(),
+              std::min(header.version.size(), sizeof S.DataVersion - 1));
+  S.CommutatorPresent = header.commutator;
+  zone_ = ZoneRule(ZoneKind::Local);
+  oldLayout_ = IsOldResultLayout(header.version);
+  // Entries past the data or an index cut inside an entry: said once, the rest replays.
+  if (indexSize % static_cast<long long>(kIndexEntrySize) != 0) damaged = true;
+  std::rewind(S.IndexFile);
+  std::uint8_t entry[kIndexEntrySize];
+  while (!damaged && std::fread(entry, 1, sizeof entry, S.IndexFile) == sizeof entry) {
+    const ResultIndexEntry e = DecodeIndexEntry(entry);
+    if (e.offset < static_cast<std::int32_t>(kHeaderSize) || e.offset > dataSize) damaged = true;
+  }
+  std::rewind(S.IndexFile);
+  std::rewind(S.DataFile);
+  if (S.CommutatorPresent) form_.SetupCommutator(0);
+  form_.ShowInstrumentInfo(form_.DeviceCalibr);
+  form_.Link().ResultsBlock.TimeSec = 0;
+  if (damaged) Warn(QString::fromUtf8(kDamagedPairText));
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replay steps
+
+int TResultFiles::ReadRecord() {
+  return SessionState.WinFileReplay ? ReadRecordWin() : 0;
+}
+
+int TResultFiles::ReadRecordWin() {
+  auto& S = SessionState;
+  TPlayForm* play = playForm_.data();
+  if (!S.IndexFile || !S.DataFile || !play) return 0;
+  TResultsBlock& r = form_.Link().ResultsBlock;
+  QScrollBar* bar = play->Play_Bar;
+  if (bar->value() == 0) {
+    r.SignalType = -999;
+    form_.ClearSessionData();
+  }
+  const int position = bar->value();
+  std::uint8_t bytes[kIndexEntrySize];
+  if (std::fseek(S.IndexFile, static_cast<long>(position) * 12L, SEEK_SET) != 0 ||
+      std::fread(bytes, 1, sizeof bytes, S.IndexFile) != sizeof bytes) {
+    bar->setValue(0);
+    return 0;
+  }
+  const ResultIndexEntry e = DecodeIndexEntry(bytes);
+  r.TimeSec = e.timeSec;
+  r.ResultCode = e.resultCode;
+  if (Advance == 0) return 1;
+  const bool seek = e.offset >= 0 && std::fseek(S.DataFile, e.offset, SEEK_SET) == 0;
+  bar->setValue(position + 1 >= bar->maximum() ? 0 : position + 1);
+  if (e.resultCode != -10 && e.resultCode != -5 && e.resultCode != -4) r.SignalType = e.resultCode;
+  if (r.SignalType == -999 || !seek) return 0;
+
+  DeviceSettings ui;
+  {
+    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
+    ui = form_.Link().UiSettings;
+  }
+  const std::int16_t lastReply = r.RemoteReply;
+  RecordExtras extras;
+  RecordSeen seen;
+  StreamSource source(S.DataFile);
+  const bool ok =
+      DecodeWinRecord(source, e.flags, e.resultCode, oldLayout_, RecordItems, r, ui, extras, seen);
+  {
+    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
+    form_.Link().UiSettings = ui;
+  }
+  if (seen.saveFlags) {
+    const QString noData = LoadStr(149);
+    QWidget* result = form_.GetViewWindow(ViewWindow::Result);
+    QWidget* rand = form_.GetViewWindow(ViewWindow::Rand);
+    if (r.SignalType == -6) {
+      SetCaption(result, RecordItems[8] ? LoadStr(119) : noData);
+    } else {
+      SetCaption(result, RecordItems[0] ? LoadStr(119) : noData);
+      SetCaption(rand, RecordItems[0] ? LoadStr(120) : noData);
+    }
+    if (QWidget* dialog = form_.SetDeviceDialog()) {
+      SetCaption(dialog->findChild<QWidget*>("TabSheet2"), RecordItems[1] ? LoadStr(121) : noData);
+      SetCaption(dialog->findChild<QWidget*>("TabSheet1"), RecordItems[1] ? LoadStr(122) : noData);
+      SetCaption(dialog->findChild<QWidget*>("TabSheet3"), RecordItems[2] ? LoadStr(123) : noData);
+    }
+  }
+  if (seen.channel) {
+    const QString text = FromCp1251(extras.channel);
+    if (form_.Commutator->count() > 1)
+      form_.Commutator->setItemText(1, text);
+    else
+      form_.Commutator->addItem(text);
+    form_.Commutator->setCurrentIndex(1);
+  }
+  if (seen.meterWarning) {
+    S.MeterState = extras.meterState;
+    const int v = extras.meterState;
+    if (v != 0)
+      form_.ShowMeterWarning(v <= 4 ? 1000 + v : 1000, r.LineType, r.ResultCode,
+                             form_.Options.PrecisionMessages, form_.Options.BeepFlags[0]);
+  }
+  if (ApplyMaskList)
+    for (int kind = 0; kind < kMaskKindCount; ++kind)
+      if (seen.masks[kind]) ApplyMaskList(kind, extras.masks[kind]);
+  if (seen.generatorSettings && r.RemoteReply != lastReply) S.RemoteEvent = 1;
+  if (!ok) return 0;
+  if (e.resultCode == -10) r.SignalType = -999;
+  return 1;
+}
+
+void TResultFiles::ShowClockText(std::int64_t seconds) {
+  const LocalTime t = zone_.ToLocal(seconds);
+  const QString time = QString::fromStdString(ClockTimeText(t));
+  const QString date = QString::fromStdString(ClockDateText(t));
+  form_.Time_Panel->SetCaption(time);
+  form_.Date_Panel->SetCaption(date);
+  if (playForm_) {
+    playForm_->Play_Panel->SetCaption(time);
+    playForm_->Date_Panel->SetCaption(date);
+  }
+}
+
+void TResultFiles::ShowReplayClock() {
+  const auto& st = SessionState.StartTime;
+  ShowClockText(ReplayClockSeconds({st.time, st.millitm, st.timezone, st.dstflag},
+                                   form_.Link().ResultsBlock.TimeSec));
+}
+
+void TResultFiles::ShowEntryTime(int position) {
+  auto& S = SessionState;
+  if (!S.IndexFile) return;
+  std::uint8_t bytes[4];
+  const long at = static_cast<long>(position) * 12L;
+  if (std::fseek(S.IndexFile, at, SEEK_SET) != 0 ||
+      std::fread(bytes, 1, sizeof bytes, S.IndexFile) != sizeof bytes)
+    return;
+  std::fseek(S.IndexFile, at, SEEK_SET);
+  const std::int32_t entry = le::GetI32(bytes);
+  // Whole seconds: the start's milliseconds are not added here.
+  ShowClockText(static_cast<std::int64_t>(S.StartTime.time) +
+                (S.WinFileReplay ? entry : entry / 1000));
+}
+
+void TResultFiles::ReplayStarted() {
+  if (!playForm_) return;
+  if (!playForm_->ToolButton2->isChecked() && !playForm_->ToolButton4->isDown())
+    playForm_->ToolButton1->setChecked(true);
+  playForm_->Play_Bar->setEnabled(true);
+}
+
+void TResultFiles::ReplayEnded() {
+  if (itemsSaved_) RecordItems = savedItems_;
+  itemsSaved_ = false;
+  zone_ = ZoneRule(ZoneKind::Local);
+  if (playForm_) playForm_->close();
+}
+
+void TResultFiles::PlayFormClosed() {
+  playFormExists_ = false;
+  playForm_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command line
+
+void TResultFiles::ProcessCommandLine() {
+  CommandLineRequests req = ParseCommandLine(Std(CommandLineText));
+  auto complete = [this](const std::string& name) {
+    QString path = QString::fromStdString(name);
+    if (!path.contains('/')) path = form_.StartDir + "/" + path;
+    return path;
+  };
+  auto notFound = [this, &req](const QString& path) {
+    CurrentDialogs().MessageBox(&form_, LoadStr(279) + " " + path + " " + LoadStr(280), "Vrkwin",
+                                MsgButtons::Ok, MsgIcon::None);
+    req.AutoStartRequested = false;
+  };
+  if (req.ResultFileRequested) {
+    const QString path = complete(req.ResultFileArg);
+    if (QFileInfo::exists(path))
+      OpenResultFile(path);
+    else
+      notFound(path);
+  }
+  if (req.ConfigRequested) {
+    const QString path = complete(req.ConfigFileArg);
+    if (!QFileInfo::exists(path))
+      notFound(path);
+    else if (LoadConfig)
+      LoadConfig(path);
+  }
+  if (req.PortRequested) {
+    form_.StartPort = static_cast<std::int16_t>(req.PortArg);
+    if (SetPort) SetPort(req.PortArg);
+  }
+  if (req.SpeedRequested) {
+    static const int kSpeeds[] = {19200, 38400, 57600, 115200};
+    bool found = false;
+    for (int speed : kSpeeds) {
+      if (QString::number(req.SpeedArg) == QString::number(speed)) {
+        form_.StartBaud = speed;
+        found = true;
+        break;
+      }
+    }
+    if (!found)
+      CurrentDialogs().MessageBox(&form_, LoadStr(80) + " - " + QString::number(req.SpeedArg),
+                                  "Vrkwin", MsgButtons::Ok, MsgIcon::None);
+  }
+  if (req.AutoStartRequested) form_.StartClick();
+}
+
+}  // namespace vrk

@@ -1,0 +1,101 @@
+#pragma once
+
+// The result files of the main window: the recorder of live frames into the instance's
+// temporary pair, its saving at the end of a session, the replay of a saved pair through the
+// display thread, and the command line.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "results/core/result_codec.h"
+#include "results/core/zone_rule.h"
+
+namespace vrk {
+
+class TMainForm;
+class TPlayForm;
+
+// The temporary pair has its header: the next frame is appended.
+extern std::uint8_t ResultHeaderWritten;
+
+// One recording window of the program settings dialog.
+struct ScheduleWindow {
+  bool checked = false;
+  std::string start, end;  // "dd.mm.yyyy; hh:mm:ss"
+};
+
+class TResultFiles : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TResultFiles(TMainForm& form);
+  ~TResultFiles() override;
+
+  // What the settings dialogs and the configuration give; empty ones give nothing.
+  std::function<std::vector<ScheduleWindow>()> ScheduleWindows;
+  std::function<std::vector<std::string>(int kind)> MaskFiles;  // names of a mask kind
+  std::function<void(int kind, const std::vector<std::string>& names)> ApplyMaskList;
+  std::function<void()> SwitchSweepsOff;  // the settings dialog's sweep check boxes
+  std::function<void(const QString& file)> LoadConfig;  // a configuration named on the line
+  std::function<void(int port)> SetPort;                // the settings dialog's port
+  // The comment of the results being saved (windows-1251); by default TFormSave asks.
+  std::function<std::string()> AskComment;
+
+  // Appends the current frame when recording is on (the schedule may switch it); 1 when
+  // written or nothing to do, 0 when the write failed.
+  int RecordFrame();
+  void SaveResults();
+  // The start of a live run: a pair left unsaved is offered for saving, then the temporary
+  // files go.
+  void ClearSessionFiles();
+
+  void Open_ButtonClick();
+  void OpenResultFile(const QString& name);
+  // 0 open, 1 a file of the pair is missing, 2 not a result pair.
+  int OpenRecordFiles(const std::string& path, bool winPair);
+  int ReadRecordWin();
+  int ReadRecord();
+  void ShowReplayClock();
+  // A paused drag: the date and time of the entry at position.
+  void ShowEntryTime(int position);
+  void ReplayStarted();
+  void ReplayEnded();
+  void PlayFormClosed();
+  void ProcessCommandLine();
+
+  TPlayForm* PlayForm() const { return playForm_.data(); }
+  // The replay window's state as the display thread asks for it.
+  bool PlayWindowExists() const { return playFormExists_; }
+  bool ReplayShowFlag() const { return Advance != 0; }
+  // 1: the next replay step reads its record and moves on; 0: the user is scrolling the bar.
+  std::atomic<std::uint8_t> Advance{1};
+  std::string TempIndex() const;
+  std::string TempData() const;
+  const ZoneRule& Zone() const { return zone_; }
+  bool OldResultLayout() const { return oldLayout_; }
+
+  static const char kDamagedPairText[];
+  static const char kUnsavedPairText[];
+
+ private:
+  bool SavePair();
+  void ShowClockText(std::int64_t seconds);
+  void Warn(const QString& text);
+
+  TMainForm& form_;
+  QPointer<TPlayForm> playForm_;
+  std::atomic<bool> playFormExists_{false};
+  ZoneRule zone_;
+  bool oldLayout_ = false;
+  RecordItemSet savedItems_{};
+  bool itemsSaved_ = false;
+  std::int32_t dataSize_ = 0;
+};
+
+}  // namespace vrk
