@@ -124,8 +124,7 @@ int TResultFiles::RecordFrame() {
       EncodeWinRecord(S.ContentFlags, RecordItems, r, ui, extras);
 
   ResultHeader header;
-  header.start = {S.StartTime.time, S.StartTime.millitm, S.StartTime.timezone,
-                  S.StartTime.dstflag};
+  header.start = {S.StartTime.time, S.StartTime.millitm, S.StartTime.timezone, S.StartTime.dstflag};
   header.magic = S.FileMagic;
   header.calibr = form_.DeviceCalibr;
   header.version = std::string(S.DataVersion, strnlen(S.DataVersion, sizeof S.DataVersion));
@@ -135,8 +134,7 @@ int TResultFiles::RecordFrame() {
   QDir().mkpath(form_.ProgramDir + "DATA");
   ResultIndexEntry entry{r.TimeSec, r.ResultCode, S.ContentFlags, 0};
   std::string error;
-  if (!AppendFrame(TempIndex(), TempData(), first ? &headerBytes : nullptr, entry, record,
-                   error))
+  if (!AppendFrame(TempIndex(), TempData(), first ? &headerBytes : nullptr, entry, record, error))
     return 0;
   if (first) {
     ResultHeaderWritten = 1;
@@ -288,8 +286,8 @@ void TResultFiles::OpenResultFile(const QString& name) {
   playForm_ = new TPlayForm(form_, *this);
   playFormExists_ = true;
   form_.ShowClock();
-  playForm_->PlayLabel->setText(FromCp1251(std::string(
-      S.FileComment, strnlen(S.FileComment, sizeof S.FileComment))));
+  playForm_->PlayLabel->setText(
+      FromCp1251(std::string(S.FileComment, strnlen(S.FileComment, sizeof S.FileComment))));
   playForm_->setWindowTitle(name);
   playForm_->Play_Bar->setRange(0, S.IndexFileSize / static_cast<int>(kIndexEntrySize));
   playForm_->Play_Bar->setValue(0);

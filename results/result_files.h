@@ -41,7 +41,7 @@ class TResultFiles : public QObject {
   std::function<std::vector<ScheduleWindow>()> ScheduleWindows;
   std::function<std::vector<std::string>(int kind)> MaskFiles;  // names of a mask kind
   std::function<void(int kind, const std::vector<std::string>& names)> ApplyMaskList;
-  std::function<void()> SwitchSweepsOff;  // the settings dialog's sweep check boxes
+  std::function<void()> SwitchSweepsOff;                // the settings dialog's sweep check boxes
   std::function<void(const QString& file)> LoadConfig;  // a configuration named on the line
   std::function<void(int port)> SetPort;                // the settings dialog's port
   // The comment of the results being saved (windows-1251); by default TFormSave asks.

@@ -55,8 +55,8 @@ struct FieldWriter {
   std::vector<uint8_t>& out;
   template <class T>
   bool Field(T& v) {
-    static_assert(std::is_trivially_copyable_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 ||
-                                                      sizeof(T) == 4));
+    static_assert(std::is_trivially_copyable_v<T> &&
+                  (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
     uint8_t b[4];
     if constexpr (sizeof(T) == 1) {
       b[0] = std::bit_cast<uint8_t>(v);
@@ -78,8 +78,8 @@ struct FieldReader {
   ByteSource& in;
   template <class T>
   bool Field(T& v) {
-    static_assert(std::is_trivially_copyable_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 ||
-                                                      sizeof(T) == 4));
+    static_assert(std::is_trivially_copyable_v<T> &&
+                  (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
     uint8_t b[4];
     if (!in.Read(b, sizeof(T))) return false;
     if constexpr (sizeof(T) == 1) {

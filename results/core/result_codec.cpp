@@ -96,11 +96,10 @@ namespace {
 template <class IO>
 bool EventsFields(IO& io, EventsBlock& e) {
   return io.Field(e.ElapsedTime) && io.Field(e.Total) && io.Field(e.RelTime) &&
-         io.Field(e.Percent) && io.Field(e.ImpulseThreshold) &&
-         io.Field(e.InterruptionThreshold) && io.Field(e.TotalAgain) &&
-         io.Field(e.TotalIncrease) && io.Field(e.PercentAgain) && io.Field(e.RelTimeAgain) &&
-         io.Field(e.Impulses) && io.Field(e.ImpulsesIncrease) && io.Field(e.ImpulsePercent) &&
-         io.Field(e.ImpulseRelTime) && io.Field(e.RegistrationTime);
+         io.Field(e.Percent) && io.Field(e.ImpulseThreshold) && io.Field(e.InterruptionThreshold) &&
+         io.Field(e.TotalAgain) && io.Field(e.TotalIncrease) && io.Field(e.PercentAgain) &&
+         io.Field(e.RelTimeAgain) && io.Field(e.Impulses) && io.Field(e.ImpulsesIncrease) &&
+         io.Field(e.ImpulsePercent) && io.Field(e.ImpulseRelTime) && io.Field(e.RegistrationTime);
 }
 
 // The sine event block: SineEvents words 1 to 14, the interruption counts and increases, the
@@ -108,13 +107,13 @@ bool EventsFields(IO& io, EventsBlock& e) {
 template <class IO>
 bool SineEventFields(IO& io, TResultsBlock& r) {
   SineEventsBlock& s = r.SineEvents;
-  return io.Field(s.SecondImpulses) && io.Field(s.SecondRelTime) &&
-         io.Field(s.SecondPercent) && Fields(io, s.Interruptions, 5) &&
-         io.Field(s.InterruptionRelTime) && io.Field(s.InterruptionPercent) &&
-         io.Field(s.Ep18) && io.Field(s.Ep19) && io.Field(s.GainHitThreshold) &&
-         io.Field(s.PhaseHitThreshold) && Fields(io, r.InterruptionTotals, 5) &&
-         Fields(io, r.InterruptionIncreases, 5) && io.Field(r.PhaseHitTotal) &&
-         io.Field(r.PhaseHitIncrease) && io.Field(r.GainHitTotal) && io.Field(r.GainHitIncrease);
+  return io.Field(s.SecondImpulses) && io.Field(s.SecondRelTime) && io.Field(s.SecondPercent) &&
+         Fields(io, s.Interruptions, 5) && io.Field(s.InterruptionRelTime) &&
+         io.Field(s.InterruptionPercent) && io.Field(s.Ep18) && io.Field(s.Ep19) &&
+         io.Field(s.GainHitThreshold) && io.Field(s.PhaseHitThreshold) &&
+         Fields(io, r.InterruptionTotals, 5) && Fields(io, r.InterruptionIncreases, 5) &&
+         io.Field(r.PhaseHitTotal) && io.Field(r.PhaseHitIncrease) && io.Field(r.GainHitTotal) &&
+         io.Field(r.GainHitIncrease);
 }
 
 template <class IO>
@@ -186,9 +185,8 @@ bool BlockFields(IO& io, int code, const RecordItemSet& it, bool oldLayout, TRes
       return !on(9) || Fields(io, r.Spectrum, 4096);
     case -7:
       if (!spectrum()) return false;
-      if ((on(10) || on(11) || on(12)) &&
-          !(io.Field(r.Impedance) && io.Field(r.ImpedanceState) &&
-            Fields(io, r.ResponseRaw.Freq, kResponseTones)))
+      if ((on(10) || on(11) || on(12)) && !(io.Field(r.Impedance) && io.Field(r.ImpedanceState) &&
+                                            Fields(io, r.ResponseRaw.Freq, kResponseTones)))
         return false;
       if (on(10) && !Fields(io, r.ImpedanceZ, kResponseTones)) return false;
       if (on(11) && !Fields(io, r.ImpedanceC, kResponseTones)) return false;

@@ -54,8 +54,8 @@ std::optional<double> ParseScheduleText(const std::string& input) {
   return OleDate(year, month, day, hour, minute, second);
 }
 
-void InRecordingWindow(bool checked, const std::string& start, const std::string& end,
-                       int& enabled, int& inside, double now) {
+void InRecordingWindow(bool checked, const std::string& start, const std::string& end, int& enabled,
+                       int& inside, double now) {
   if (!checked) return;
   ++enabled;
   const auto from = ParseScheduleText(start);

@@ -16,7 +16,7 @@ std::optional<double> ParseScheduleText(const std::string& text);
 
 // Counts an enabled window and whether it contains now. A window whose texts are not valid
 // dates never contains now.
-void InRecordingWindow(bool checked, const std::string& start, const std::string& end,
-                       int& enabled, int& inside, double now);
+void InRecordingWindow(bool checked, const std::string& start, const std::string& end, int& enabled,
+                       int& inside, double now);
 
 }  // namespace vrk

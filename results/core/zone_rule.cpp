@@ -44,8 +44,8 @@ namespace {
 // Day number of the first Sunday of a month, or of its last when last is set.
 int64_t SundayOf(int year, int month, bool last) {
   if (last) {
-    const int64_t end = DaysFromCivil(month == 12 ? year + 1 : year, month == 12 ? 1 : month + 1,
-                                      1) - 1;
+    const int64_t end =
+        DaysFromCivil(month == 12 ? year + 1 : year, month == 12 ? 1 : month + 1, 1) - 1;
     const int64_t weekday = ((end + 4) % 7 + 7) % 7;  // 1970-01-01 was a Thursday
     return end - weekday;
   }
