@@ -138,8 +138,9 @@ int16_t MeasureEngine::DecodePacket(const int16_t* w, int16_t wordCount) {
       return -1000;
   }
   if (wordCount != expected) {
-    const int16_t code = type == -9 ? -8 : type;
-    Status(dos ? static_cast<int16_t>(256 + code) : code);
+    // The fault text of the packet type (a signal block shows the signal's code); both programs
+    // have a text for each of these codes.
+    Status(type == -9 ? -8 : type);
     return -1001;
   }
   if (!signalRecord_) return -1000;  // no session buffers

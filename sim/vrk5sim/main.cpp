@@ -37,6 +37,14 @@ void Usage() {
                "  --ack-delay MS         fault: every acknowledgement MS late\n"
                "  --bad-calibration      fault: calibration packet one word short\n"
                "  --silent               fault: answer nothing at all\n"
+               "  --calibration-words N  words of the calibration packet (default 26)\n"
+               "  --no-block-answer      fault: commands 13 and 17 get only the ACK\n"
+               "  --oversize-frame       fault: a frame of 1100 bytes before each block\n"
+               "  --stray-cr             fault: a CR outside any frame after each block\n"
+               "  --autoprogram-60       autoprogram blocks of 60 words instead of 57\n"
+               "  --start-rings N        rings before an autoprogram starts (-1: none come)\n"
+               "  --ring-ms MS           length of one ring (default 5000)\n"
+               "  --start-crlf           CR LF after the autoprogram start text\n"
                "  --log FILE             append every received command to FILE\n"
                "  --scenario TEXT|FILE   the line the generator is looped through, as key=value\n"
                "                         items (loss noise h2 h3 pj pjf aj ajf delay band r c l\n"
@@ -116,6 +124,22 @@ int main(int argc, char** argv) {
       faults.malformedCalibration = true;
     } else if (a == "--silent") {
       faults.silent = true;
+    } else if (a == "--calibration-words" && ParseInt(value(), 1, 600, n)) {
+      faults.calibrationWords = static_cast<int>(n);
+    } else if (a == "--no-block-answer") {
+      faults.noBlockAnswer = true;
+    } else if (a == "--oversize-frame") {
+      faults.oversizeFrame = true;
+    } else if (a == "--stray-cr") {
+      faults.strayCr = true;
+    } else if (a == "--autoprogram-60") {
+      faults.autoprogram60 = true;
+    } else if (a == "--start-rings" && ParseInt(value(), -1, 1000, n)) {
+      faults.startRings = static_cast<int>(n);
+    } else if (a == "--ring-ms" && ParseInt(value(), 0, 600000, n)) {
+      faults.ringPeriodMs = static_cast<uint32_t>(n);
+    } else if (a == "--start-crlf") {
+      faults.startTrailerCrLf = true;
     } else if (a == "--log") {
       logPath = value();
     } else if (a == "--scenario") {

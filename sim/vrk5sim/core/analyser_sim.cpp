@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -24,13 +25,20 @@ constexpr uint16_t kPrefixCode = 10;
 constexpr uint16_t kReadCalibrCode = 13;
 constexpr uint16_t kCalibrationPacket = static_cast<uint16_t>(-11);
 constexpr uint16_t kRemoteReceipt = static_cast<uint16_t>(-14);
+constexpr uint16_t kAutoprogramPacket = static_cast<uint16_t>(-13);
+constexpr char kStartText[] = "Start of autoprogram";
 
 }  // namespace
 
 AnalyserSim::AnalyserSim(std::string identificationText)
     : ident_(std::move(identificationText)),
       startNs_(SteadyNs()),
-      calibration_(DefaultCalibration(0)) {}
+      calibration_(DefaultCalibration(0)) {
+  for (int n = 0; n < kAutoprograms; ++n) {
+    autoprograms_[n][0] = static_cast<int16_t>(kAutoprogramPacket);
+    autoprograms_[n][1] = static_cast<int16_t>(n);
+  }
+}
 
 AnalyserSim::~AnalyserSim() {
   Stop();
@@ -95,6 +103,21 @@ void AnalyserSim::SendPacket(const std::vector<uint16_t>& words) {
 void AnalyserSim::SendRaw(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   Queue(bytes);
+}
+
+std::array<int16_t, 25> AnalyserSim::Calibration() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return calibration_;
+}
+
+std::array<int16_t, 57> AnalyserSim::Autoprogram(int n) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return n >= 0 && n < kAutoprograms ? autoprograms_[n] : std::array<int16_t, 57>{};
+}
+
+void AnalyserSim::SetAutoprogram(int n, const std::array<int16_t, 57>& words) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (n >= 0 && n < kAutoprograms) autoprograms_[n] = words;
 }
 
 AnalyserState AnalyserSim::State() const {
@@ -213,6 +236,10 @@ void AnalyserSim::OnRawByte(uint8_t b) {
         Reset();
         return;
       }
+      if (b == 'Q') {
+        Queue({kEsc});  // the identification link's probe
+        return;
+      }
       break;
     case 2:
       raw_ = 0;
@@ -271,6 +298,17 @@ void AnalyserSim::OnRawByte(uint8_t b) {
   }
 }
 
+// Called with the lock held: the answer to 13 or 17 with the faults that go with it.
+void AnalyserSim::QueueBlockAnswer(std::vector<uint16_t> packet) {
+  if (faults_.oversizeFrame) {
+    std::vector<uint16_t> big(550, 0x4141);
+    big[0] = packet[0];
+    QueuePacket(big);
+  }
+  QueuePacket(packet);
+  if (faults_.strayCr) Queue({kCr});
+}
+
 void AnalyserSim::Reset() {
   state_.baud = 9600;
   state_.ready = false;
@@ -321,10 +359,48 @@ void AnalyserSim::Handle(const std::vector<uint16_t>& w) {
       state_.commutatorChannel = word(1);
       break;
     case kReadCalibrCode: {
+      if (faults_.noBlockAnswer) break;
       std::vector<uint16_t> packet{kCalibrationPacket};
       for (int16_t item : calibration_) packet.push_back(static_cast<uint16_t>(item));
+      packet.resize(static_cast<size_t>(std::max(1, faults_.calibrationWords)), 0);
       if (faults_.malformedCalibration) packet.pop_back();
-      QueuePacket(packet);
+      QueueBlockAnswer(std::move(packet));
+      break;
+    }
+    case 12:
+      // Kept aside; command 14 makes it the stored block.
+      if (w.size() == 26) {
+        for (size_t i = 0; i < 25; ++i) pendingCalibration_[i] = static_cast<int16_t>(w[i + 1]);
+        calibrationPending_ = true;
+      }
+      break;
+    case 14:
+      if (calibrationPending_) calibration_ = pendingCalibration_;
+      calibrationPending_ = false;
+      break;
+    case 17: {
+      const uint16_t n = word(1);
+      if (faults_.noBlockAnswer || n >= kAutoprograms) break;  // the fixed ones cannot be read
+      std::vector<uint16_t> packet(autoprograms_[n].begin(), autoprograms_[n].end());
+      packet[0] = kAutoprogramPacket;
+      if (faults_.autoprogram60) packet.resize(60, 0);
+      QueueBlockAnswer(std::move(packet));
+      break;
+    }
+    case 18: {
+      const uint16_t n = word(1);
+      if (w.size() != 57 || n >= kAutoprograms) break;
+      auto& block = autoprograms_[n];
+      block[0] = static_cast<int16_t>(kAutoprogramPacket);
+      for (size_t i = 1; i < 57; ++i) block[i] = static_cast<int16_t>(w[i]);
+      break;
+    }
+    case 19: {
+      state_.startedAutoprogram = static_cast<int16_t>(word(1));
+      if (faults_.startRings < 0) break;  // waits for rings that never come
+      std::vector<uint8_t> text(kStartText, kStartText + sizeof kStartText - 1);
+      if (faults_.startTrailerCrLf) text.insert(text.end(), {kCr, 0x0A});
+      Queue(std::move(text), static_cast<uint32_t>(faults_.startRings) * faults_.ringPeriodMs);
       break;
     }
     case 20:

@@ -28,6 +28,14 @@ struct Faults {
   uint32_t ackDelayMs = 0;              // every acknowledgement this late
   uint32_t remoteReceiptDelayMs = 200;  // receipt {-14, 1} after a remote command
   bool malformedCalibration = false;    // the calibration packet one word short
+  int calibrationWords = 26;            // words of the calibration packet (with the type)
+  bool noBlockAnswer = false;           // commands 13 and 17 get no answer beyond the ACK
+  bool oversizeFrame = false;           // a frame of 1100 bytes before each block answer
+  bool strayCr = false;                 // a CR outside any frame after each block answer
+  bool autoprogram60 = false;           // autoprogram blocks of 60 words instead of 57
+  int startRings = 0;                   // rings before 19 answers; -1: no ring ever comes
+  uint32_t ringPeriodMs = 5000;         // one ring
+  bool startTrailerCrLf = false;        // CR LF after "Start of autoprogram"
   bool silent = false;                  // answers nothing at all, acknowledgements included
 };
 
@@ -42,6 +50,7 @@ struct AnalyserState {
   uint16_t commutatorChannel = 256;
   int16_t remoteReply = 0;
   int resets = 0;
+  int16_t startedAutoprogram = -1;  // index of the last command 19
   // The last frame of every command code.
   std::map<uint16_t, std::vector<uint16_t>> lastCommand;
 };
@@ -96,7 +105,14 @@ class AnalyserSim {
   uint64_t AcksSent() const { return acksSent_.load(); }
   uint64_t FramesReceived() const { return framesReceived_.load(); }
 
+  // The calibration items as command 13 answers them (a written block counts after 14).
+  std::array<int16_t, 25> Calibration() const;
+  // Stored autoprogram n (0..8) as command 17 answers it: 57 words, type -13 first.
+  std::array<int16_t, 57> Autoprogram(int n) const;
+  void SetAutoprogram(int n, const std::array<int16_t, 57>& words);
+
   static std::array<int16_t, 25> DefaultCalibration(int16_t commutatorChannels);
+  static constexpr int kAutoprograms = 9;
 
  private:
   struct Outgoing {
@@ -112,6 +128,7 @@ class AnalyserSim {
   void Queue(std::vector<uint8_t> bytes, uint32_t delayMs = 0);
   void QueuePacket(const std::vector<uint16_t>& words, uint32_t delayMs = 0);
   void Reset();
+  void QueueBlockAnswer(std::vector<uint16_t> packet);
   uint64_t NowMs() const;
 
   const std::string ident_;
@@ -126,6 +143,9 @@ class AnalyserSim {
   Faults faults_;
   AnalyserState state_;
   std::array<int16_t, 25> calibration_;
+  std::array<int16_t, 25> pendingCalibration_{};
+  bool calibrationPending_ = false;
+  std::array<std::array<int16_t, 57>, kAutoprograms> autoprograms_{};
   StreamSource* source_ = nullptr;
   std::vector<LoggedCommand> log_;
   std::deque<Outgoing> out_;
