@@ -57,7 +57,7 @@ TEST(Decoder, DosProfileCountsAndStatuses) {
   EXPECT_EQ(eng.AutoprogramPacket[56], 77);
   auto sig = Words(-9, 67);
   EXPECT_EQ(eng.DecodePacket(sig.data(), 67), -1001);
-  EXPECT_EQ(host.statuses.back(), 248);
+  EXPECT_EQ(host.statuses.back(), -8);  // the fault text of a signal block
 }
 
 TEST(Decoder, CopiedPackets) {
