@@ -50,14 +50,31 @@ class AxisTicker : public QCPAxisTickerFixed {
     setScaleStrategy(ssMultiples);
     setTickStepStrategy(tssReadability);
   }
+  // The smallest step (axis units) at which neighbouring labels keep clear of each other.
+  void SetMinimumStep(double step) { minStep_ = std::isfinite(step) && step > 0 ? step : 0; }
 
  protected:
   double getTickStep(const QCPRange& range) override {
-    if (axis_->Increment() > 0 && range.size() / axis_->Increment() < 1e6) {
-      setTickStep(axis_->Increment());
-      return QCPAxisTickerFixed::getTickStep(range);
+    const double inc = axis_->Increment();
+    double step;
+    if (inc > 0 && range.size() / inc < 1e6) {
+      setTickStep(inc);
+      step = QCPAxisTickerFixed::getTickStep(range);
+    } else {
+      step = QCPAxisTicker::getTickStep(range);
     }
-    return QCPAxisTicker::getTickStep(range);
+    // The readable steps are rounded to the nearest: never closer than the labels allow.
+    if (minStep_ > 0 && step < minStep_)
+      step = inc > 0 ? RoundStepUp(minStep_ / inc, false) * inc : RoundStepUp(minStep_, true);
+    return step;
+  }
+  // The smallest of 1, 2, (2.5,) 5 times a power of ten that is at least x; 2.5 only where the
+  // result need not be a whole number.
+  static double RoundStepUp(double x, bool fractional) {
+    const double base = std::pow(10.0, std::floor(std::log10(x)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+      if ((fractional || m != 2.5 || base >= 10) && m * base >= x) return m * base;
+    return 10 * base;
   }
   int getSubTickCount(double) override { return 0; }
   QString getTickLabel(double tick, const QLocale&, QChar, int) override {
@@ -66,6 +83,7 @@ class AxisTicker : public QCPAxisTickerFixed {
 
  private:
   const ChartAxis* axis_;
+  double minStep_ = 0;
 };
 
 }  // namespace
@@ -660,6 +678,9 @@ void Chart::SetTitle(const QStringList& lines) {
 void Chart::SetLegendVisible(bool on) {
   plot_->legend->setVisible(on);
 }
+void Chart::SetLegendColor(TColor c) {
+  plot_->legend->setBrush(QBrush(ColorFromTColor(c)));
+}
 bool Chart::LegendVisible() const {
   return plot_->legend->visible();
 }
@@ -721,12 +742,25 @@ void Chart::SyncSeries() {
   for (const auto& sp : series_)
     if (sp->vertAxis_ == AxisId::Right && sp->active_) rightUsed = true;
   plot_->yAxis2->setVisible(right_->visible_ && rightUsed);
-  // Label density follows the plot size, as the labels must not overlap.
+  // Label density follows the plot size and the labels' own size, so that labels never
+  // overlap (a date after the time makes them half as wide again).
   const QRect r = plot_->axisRect()->rect();
   for (ChartAxis* a : {left_.get(), right_.get(), bottom_.get()}) {
     auto t = a->axis_->ticker();
     const int len = a->Vertical() ? r.height() : r.width();
-    t->setTickCount(std::max(2, len / (a->Vertical() ? 40 : 80)));
+    const QFontMetrics fm(a->axis_->tickLabelFont());
+    int spacing = a->Vertical() ? 40 : 80;
+    if (a->Vertical()) {
+      spacing = std::max(spacing, fm.height() + 8);
+    } else {
+      int widest = 0;
+      for (double v : {a->min_, a->max_, (a->min_ + a->max_) / 2})
+        widest = std::max(widest, fm.horizontalAdvance(a->LabelText(v)));
+      spacing = std::max(spacing, widest + fm.horizontalAdvance("00"));
+    }
+    t->setTickCount(std::max(2, len / spacing));
+    if (auto* own = dynamic_cast<AxisTicker*>(t.data()))
+      own->SetMinimumStep(len > 0 ? (a->max_ - a->min_) * spacing / len : 0);
   }
 }
 

@@ -219,6 +219,7 @@ class Chart {
   QStringList Title() const { return titleLines_; }
   void SetLegendVisible(bool on);
   bool LegendVisible() const;
+  void SetLegendColor(TColor c);
 
   // Events, raised on the main thread.
   std::function<void()> OnZoom, OnScroll, OnUndoZoom, OnClick, OnDblClick;

@@ -81,6 +81,7 @@ TForm_Signal::TForm_Signal(QWidget* parent) : ChartWindow(parent, 6) {
   // Black like the program's other charts: the default trends include a white one.
   Chart1.SetBackColor(clBlack);
   Chart1.SetLegendVisible(true);
+  Chart1.SetLegendColor(clBtnFace);  // the white "Сигнал" swatch shows on it
   Chart1.OnLegendClick = [this](chart::ChartSeries*) { Chart1ClickLegend(); };
   for (int n = 0; n < kParamCount; ++n) ParamNames[n] = ParamBaseName(n);
   for (WindowPlacement& p : Placements) p.Enabled = 1;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
+#include <QFontMetrics>
+#include <QImage>
 #include <cstring>
 #include <vector>
 
@@ -241,6 +244,33 @@ TEST(TrendWindow, LegendClickSwitchesTheTimeFormat) {
   EXPECT_EQ(bottom.LabelText(45000.5), "12:00:00 15.03.2023");
   t.w.Chart1ClickLegend();
   EXPECT_EQ(bottom.LabelText(45000.5), "12:00:00");
+}
+
+// Drawn offscreen: the legend on the button face (a white trend's swatch must show) and the
+// time labels clear of each other in both formats.
+TEST(TrendWindow, LegendOnTheButtonFaceAndTimeLabelsNeverOverlap) {
+  Trend t;
+  ASSERT_EQ(t.w.SelectParameter(nullptr, 0, clWhite), 1);
+  t.Frame(-10);
+  for (int format = 0; format < 2; ++format) {
+    const QImage image = t.w.Chart1.RenderImage(QSize(640, 300));
+    QCustomPlot* plot = t.w.Chart1.Plot();
+    const QRect legend = plot->legend->outerRect();
+    ASSERT_TRUE(image.rect().contains(legend)) << format;
+    EXPECT_EQ(image.pixelColor(legend.left() + 2, legend.top() + 2), ColorFromTColor(clBtnFace));
+    QCPAxis* bottom = plot->xAxis;
+    const QVector<double> ticks = bottom->tickVector();
+    const QVector<QString> labels = bottom->tickVectorLabels();
+    ASSERT_GE(ticks.size(), 3) << format;
+    const QFontMetrics fm(bottom->tickLabelFont());
+    for (int i = 1; i < ticks.size(); ++i) {
+      const double gap = bottom->coordToPixel(ticks[i]) - bottom->coordToPixel(ticks[i - 1]);
+      const double room =
+          (fm.horizontalAdvance(labels[i]) + fm.horizontalAdvance(labels[i - 1])) / 2.0;
+      EXPECT_GT(gap, room) << labels[i - 1].toStdString() << " / " << labels[i].toStdString();
+    }
+    t.w.Chart1ClickLegend();  // on to "hh:mm:ss dd.mm.yyyy"
+  }
 }
 
 TEST(TrendWindow, FrameTimeInLocalSeconds) {
