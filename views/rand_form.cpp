@@ -214,6 +214,7 @@ TRand_Form::TRand_Form(QWidget* parent) : MdiView(parent) {
 
   Panel1 = new QWidget(this);
   Panel1->setObjectName("Panel1");
+  Panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* p1 = new QHBoxLayout(Panel1);
   p1->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(Panel1);
@@ -339,7 +340,7 @@ void TRand_Form::ShowSinePanel(bool show) {
   if (show == !Panel1->isHidden()) return;
   Panel1->setHidden(!show);
   layout()->activate();
-  const int client = show ? Panel1->y() + Panel1->height() + 5 : Panel1->y() + 5;
+  const int client = show ? Panel1->y() + Panel1->sizeHint().height() + 5 : Panel1->y() + 5;
   QWidget* frame = Frame();
   const int extra = frame == this ? 0 : frame->height() - height();
   frame->resize(frame->width(), client + extra);
@@ -371,7 +372,7 @@ QLineEdit* TRand_Form::EditOf(int n) const {
 
 bool TRand_Form::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::MouseButtonPress)
-    if (auto* w = qobject_cast<QWidget*>(watched); w && params_.count(w)) {
+    if (auto* w = qobject_cast<QWidget*>(watched); w && w->isEnabled() && params_.count(w)) {
       auto* m = static_cast<QMouseEvent*>(e);
       ParamMouseDown(w, m->button(), m->modifiers());
       return true;

@@ -129,7 +129,7 @@ QLineEdit* TForm_Result::EditOf(int n) const {
 
 bool TForm_Result::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::MouseButtonPress)
-    if (auto* label = qobject_cast<QLabel*>(watched)) {
+    if (auto* label = qobject_cast<QLabel*>(watched); label && label->isEnabled()) {
       auto* m = static_cast<QMouseEvent*>(e);
       LabelMouseDown(label, m->button(), m->modifiers());
       return true;
