@@ -74,6 +74,10 @@ TResultFiles::~TResultFiles() {
   if (playForm_) delete playForm_.data();
 }
 
+TPlayForm* TResultFiles::PlayForm() const {
+  return playForm_.data();
+}
+
 std::string TResultFiles::TempIndex() const {
   return TempIndexName(Std(form_.ProgramDir), InstanceNumber);
 }
@@ -528,9 +532,18 @@ void TResultFiles::PlayFormClosed() {
 
 void TResultFiles::ProcessCommandLine() {
   CommandLineRequests req = ParseCommandLine(Std(CommandLineText));
+  // A name without a folder is in the start folder; one that is not there as typed is looked
+  // for in its folder without regard to case.
   auto complete = [this](const std::string& name) {
     QString path = QString::fromStdString(name);
     if (!path.contains('/')) path = form_.StartDir + "/" + path;
+    if (!QFileInfo::exists(path)) {
+      const std::string file = FileNamePart(Std(path));
+      const size_t dot = file.rfind('.');
+      const std::string found =
+          FindPartner(Std(path), dot == std::string::npos ? std::string() : file.substr(dot));
+      if (!found.empty()) path = QString::fromStdString(found);
+    }
     return path;
   };
   auto notFound = [this, &req](const QString& path) {

@@ -69,7 +69,7 @@ class TResultFiles : public QObject {
   void PlayFormClosed();
   void ProcessCommandLine();
 
-  TPlayForm* PlayForm() const { return playForm_.data(); }
+  TPlayForm* PlayForm() const;
   // The replay window's state as the display thread asks for it.
   bool PlayWindowExists() const { return playFormExists_; }
   bool ReplayShowFlag() const { return Advance != 0; }

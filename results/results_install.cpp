@@ -9,7 +9,7 @@
 
 namespace vrk {
 
-void InstallResultFiles(TMainForm* main) {
+TResultFiles* InstallResultFiles(TMainForm* main) {
   auto* files = new TResultFiles(*main);  // owned by the main window
   main->Hooks.RecordFrame = [files] { return files->RecordFrame() != 0; };
   main->Hooks.SaveResults = [files] { files->SaveResults(); };
@@ -25,6 +25,7 @@ void InstallResultFiles(TMainForm* main) {
   // Recording works now: its button and menu item are live.
   main->Save_Button->setEnabled(true);
   main->N14->setEnabled(true);
+  return files;
 }
 
 }  // namespace vrk

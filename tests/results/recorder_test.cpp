@@ -1,0 +1,310 @@
+// Recording live frames into the temporary pair, the session's resets of it, and saving it.
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+#include "controls/string_table.h"
+#include "platform/clock.h"
+#include "results/core/byte_io.h"
+#include "results/form_save.h"
+#include "results_fixture.h"
+
+namespace vrk {
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every entry of the pair points at a whole record inside the data.
+void ExpectEveryEntryReplays(const std::string& index, const std::string& data,
+                             size_t trailer = 0) {
+  std::ifstream in(index, std::ios::binary);
+  const std::vector<uint8_t> idx{std::istreambuf_iterator<char>(in), {}};
+  const std::vector<uint8_t> dat = ReadAll(data);
+  ASSERT_EQ(idx.size() % 12, 0u);
+  for (size_t k = 0; k < idx.size(); k += 12) {
+    const ResultIndexEntry e = DecodeIndexEntry(&idx[k]);
+    ASSERT_GE(e.offset, 51);
+    ASSERT_LE(static_cast<size_t>(e.offset), dat.size() - trailer);
+    MemorySource src(dat.data() + e.offset, dat.size() - trailer - e.offset);
+    TResultsBlock b{};
+    b.SignalType = e.resultCode == -10 ? -999 : e.resultCode;
+    DeviceSettings ui{};
+    RecordItemSet items{};
+    RecordExtras x;
+    RecordSeen seen;
+    EXPECT_TRUE(DecodeWinRecord(src, e.flags, e.resultCode, false, items, b, ui, x, seen))
+        << "entry " << k / 12;
+  }
+}
+
+using RecorderTest = ResultsFixture;
+
+TEST_F(RecorderTest, TheFirstRecordStartsAfterTheHeaderWithTheRecordersFlags) {
+  EXPECT_TRUE(form->Save_Button->isEnabled());
+  EXPECT_TRUE(form->N14->isEnabled());
+  Frame(5, -12.5f);
+  EXPECT_TRUE(Record());
+  EXPECT_FALSE(FileExists(files->TempData()));  // recording is off: no pair at all
+
+  form->Save_Button->click();
+  EXPECT_EQ(SessionState.Recording, 1);
+  SessionState.ContentFlags = kHasMeterWarning;  // a warning shown before the first record
+  ASSERT_TRUE(Record());
+  SessionState.MeterState = 3;
+  SessionState.ContentFlags |= kHasMeterWarning;
+  Frame(6, -13.0f, -10);
+  ASSERT_TRUE(Record());
+  EXPECT_EQ(SessionState.ContentFlags, 0);
+  EXPECT_EQ(SessionState.RecordingStarted, 1);
+
+  const auto entries = Entries(files->TempIndex());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].offset, 51);
+  EXPECT_EQ(entries[0].flags, 0x0033);
+  EXPECT_EQ(entries[0].timeSec, 5);
+  EXPECT_EQ(entries[1].flags, 0x0133);
+  EXPECT_EQ(entries[1].offset, 51 + 9607);
+  EXPECT_EQ(entries[1].resultCode, -10);
+  const auto data = ReadAll(files->TempData());
+  EXPECT_EQ(data.size(), 51u + 9607 + 284);  // -10: the common part and the warning byte
+  EXPECT_EQ(data[0], 0x80);
+  EXPECT_EQ(data[51 + 9607 + 3], 3);  // the warning byte
+  ExpectEveryEntryReplays(files->TempIndex(), files->TempData());
+}
+
+TEST_F(RecorderTest, TheScheduleSwitchesRecordingOnAndOff) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  clock.SetCalendar(1798286400000LL);  // 26.12.2026 12:00:00
+  std::vector<ScheduleWindow> windows = {{true, "26.12.2026; 11:00:00", "26.12.2026; 12:00:00"}};
+  files->ScheduleWindows = [&] { return windows; };
+  Frame(1, -1);
+  ASSERT_TRUE(Record());
+  EXPECT_EQ(SessionState.Recording, 1);
+  EXPECT_TRUE(form->Save_Button->isChecked());
+  EXPECT_TRUE(form->N14->isChecked());
+  EXPECT_EQ(Entries(files->TempIndex()).size(), 1u);
+
+  clock.Advance(1000);  // past the window's end: off, whatever the user pressed
+  ASSERT_TRUE(Record());
+  EXPECT_EQ(SessionState.Recording, 0);
+  EXPECT_FALSE(form->Save_Button->isChecked());
+  EXPECT_EQ(Entries(files->TempIndex()).size(), 1u);
+
+  windows[0].checked = false;  // no window enabled: the user's switch stands
+  form->Save_Button->click();
+  ASSERT_TRUE(Record());
+  EXPECT_EQ(SessionState.Recording, 1);
+  EXPECT_EQ(Entries(files->TempIndex()).size(), 2u);
+}
+
+TEST_F(RecorderTest, ClearingTheSessionStartsANewPairWithItsHeader) {
+  form->Save_Button->click();
+  Frame(1, -1);
+  ASSERT_TRUE(Record());
+  dialogs.messageAnswers = {IdNo};  // the unsaved pair is offered; not wanted
+  form->ClearSessionData();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(TResultFiles::kUnsavedPairText));
+  EXPECT_FALSE(FileExists(files->TempIndex()));
+  EXPECT_EQ(ResultHeaderWritten, 0);
+  EXPECT_EQ(SessionState.RecordingStarted, 0);
+  StartTimeKnown = 1;
+  ASSERT_TRUE(Record());
+  EXPECT_EQ(Entries(files->TempIndex())[0].offset, 51);
+  EXPECT_EQ(ReadAll(files->TempData())[0], 0x80);
+}
+
+// A small file system of its own for the tests of a full disk and of a save across file
+// systems; empty when mounting is not allowed here.
+class Tmpfs {
+ public:
+  Tmpfs(const QString& path, const char* size) : path_(path.toStdString()) {
+    QDir().mkpath(path);
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, size) == 0;
+  }
+  ~Tmpfs() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(RecorderTest, AFullDiskStopsRecordingWithTheBoxAndLeavesAPairThatReplays) {
+  Tmpfs disk(dir.path() + "/DATA", "size=64k");
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  form->Save_Button->click();
+  DeviceSettings ui{};
+  int frames = 0;
+  while (SessionState.Recording && frames < 100) {
+    ++frames;
+    Frame(frames, -1.0f * frames);
+    form->ShowFrame(r(), ui, true, 0, 0);
+  }
+  EXPECT_LT(frames, 100);
+  EXPECT_EQ(SessionState.Recording, 0);
+  EXPECT_FALSE(form->Save_Button->isChecked());
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_EQ(dialogs.shown.back().text, QString::fromUtf8(TMainForm::kRecordFailedText));
+  const auto entries = Entries(files->TempIndex());
+  EXPECT_EQ(static_cast<int>(entries.size()), frames - 1);
+  EXPECT_EQ(FileSize(files->TempData()), 51 + 9607LL * (frames - 1));
+  ExpectEveryEntryReplays(files->TempIndex(), files->TempData());
+}
+
+TEST_F(RecorderTest, AKilledRecorderLeavesAPairTheNextStartOffersForSaving) {
+  QDir().mkpath(dir.path() + "/DATA");
+  const std::string index = files->TempIndex(), data = files->TempData();
+  Frame(1, -1);
+  RecordItemSet items;
+  items.fill(1);
+  const std::vector<uint8_t> record = EncodeWinRecord(0x33, items, r(), DeviceSettings{}, {});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ResultHeader h;
+    const auto header = EncodeHeader(h);
+    std::string error;
+    for (int k = 0;; ++k) {
+      ResultIndexEntry e{k, 80, 0x33, 0};
+      if (!AppendFrame(index, data, k == 0 ? &header : nullptr, e, record, error)) ::_exit(1);
+    }
+  }
+  while (FileSize(index) < 12 * 20) ::usleep(1000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ExpectEveryEntryReplays(index, data);
+  const size_t entries = Entries(index).size();
+
+  // This process never recorded, yet the next start offers the pair.
+  dialogs.messageAnswers = {IdYes};
+  dialogs.fileAnswers = {dir.path() + "/DATA/killed"};
+  comment = "after a kill";
+  form->ClearSessionData();
+  ASSERT_GE(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(TResultFiles::kUnsavedPairText));
+  const std::string saved = dir.path().toStdString() + "/DATA/killed";
+  EXPECT_EQ(Entries(saved + ".vwd").size(), entries);
+  ExpectEveryEntryReplays(saved + ".vwd", saved + ".vwr", 32);
+  const auto bytes = ReadAll(saved + ".vwr");
+  EXPECT_EQ(DecodeComment(&bytes[bytes.size() - 32]), "after a kill");
+  EXPECT_FALSE(FileExists(index));
+}
+
+class SaveTest : public ResultsFixture {
+ protected:
+  void RecordTwo() {
+    form->Save_Button->click();
+    Frame(1, -1);
+    ASSERT_TRUE(Record());
+    Frame(2, -2);
+    ASSERT_TRUE(Record());
+  }
+  std::string Saved(const char* name) const { return Dir() + "DATA/" + name; }
+};
+
+TEST_F(SaveTest, EitherExtensionOrNoneGivesOnePair) {
+  for (const char* chosen : {"a.vwr", "b.vwd", "c", "d.e.vwr"}) {
+    RecordTwo();
+    dialogs.fileAnswers = {QString::fromStdString(Saved(chosen))};
+    form->Hooks.SaveResults();
+    const PairNames names = SavedPairNames(Saved(chosen));
+    EXPECT_EQ(Entries(names.index).size(), 2u) << chosen;
+    EXPECT_EQ(FileSize(names.data), 51 + 2 * 9607 + 32) << chosen;
+    EXPECT_FALSE(FileExists(files->TempIndex()));
+    EXPECT_EQ(ResultHeaderWritten, 0);
+    EXPECT_EQ(SessionState.Recording, 0);
+  }
+  const auto& request = dialogs.shown.back().request;
+  EXPECT_EQ(request.title, LoadStr(275));
+  EXPECT_EQ(request.fileName, "noname");
+}
+
+TEST_F(SaveTest, AnExistingFileOfThePairIsAskedAboutAndNoAsksForAnotherName) {
+  // Only the data file exists: it is asked about as well.
+  std::ofstream(Saved("old.vwr")) << "old";
+  RecordTwo();
+  dialogs.fileAnswers = {QString::fromStdString(Saved("old")),
+                         QString::fromStdString(Saved("new"))};
+  dialogs.messageAnswers = {IdNo};
+  comment = std::string(31, 'k');
+  form->Hooks.SaveResults();
+  ASSERT_EQ(dialogs.shown.size(), 3u);  // save, question, save
+  EXPECT_EQ(dialogs.shown[1].text,
+            LoadStr(174) + " '" + QString::fromStdString(Saved("old")) + "' " + LoadStr(175));
+  EXPECT_EQ(FileSize(Saved("old.vwr")), 3);
+  EXPECT_FALSE(FileExists(Saved("old.vwd")));
+  const auto bytes = ReadAll(Saved("new.vwr"));
+  ASSERT_GE(bytes.size(), 32u);
+  EXPECT_EQ(bytes[bytes.size() - 2], 'k');
+  EXPECT_EQ(bytes.back(), 0);
+
+  // Yes replaces the old pair with the whole new one.
+  RecordTwo();
+  dialogs.shown.clear();
+  dialogs.fileAnswers = {QString::fromStdString(Saved("old"))};
+  dialogs.messageAnswers = {IdYes};
+  form->Hooks.SaveResults();
+  EXPECT_EQ(FileSize(Saved("old.vwr")), 51 + 2 * 9607 + 32);
+  EXPECT_EQ(Entries(Saved("old.vwd")).size(), 2u);
+}
+
+TEST_F(SaveTest, CancelKeepsTheTemporaryPairAndNothingRecordedAsksNothing) {
+  form->Hooks.SaveResults();
+  EXPECT_TRUE(dialogs.shown.empty());
+  bool asked = false;
+  files->AskComment = [&] {
+    asked = true;
+    return std::string();
+  };
+  form->Hooks.SaveResults();
+  EXPECT_FALSE(asked);
+
+  RecordTwo();
+  form->Hooks.SaveResults();  // the save dialog is cancelled
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Entries(files->TempIndex()).size(), 2u);
+  EXPECT_EQ(FileSize(files->TempData()), 51 + 2 * 9607 + 32);  // with its trailer
+}
+
+TEST_F(SaveTest, ASaveOntoAnotherFileSystemCopiesThePair) {
+  Tmpfs other(dir.path() + "/stick", "size=1m");
+  if (!other.Mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  RecordTwo();
+  dialogs.fileAnswers = {dir.path() + "/stick/run"};
+  form->Hooks.SaveResults();
+  const std::string base = dir.path().toStdString() + "/stick/run";
+  EXPECT_EQ(Entries(base + ".vwd").size(), 2u);
+  EXPECT_EQ(FileSize(base + ".vwr"), 51 + 2 * 9607 + 32);
+  EXPECT_FALSE(FileExists(files->TempIndex()));
+  EXPECT_FALSE(FileExists(base + ".vwr.part"));
+}
+
+TEST_F(SaveTest, TheCloseBoxOfTheCommentDialogAppendsTheTrailerToo) {
+  TFormSave dialog;
+  std::string got = "none";
+  dialog.AppendTrailer = [&](const std::string& text) { got = text; };
+  dialog.CommentEdit->setText(QString::fromUtf8("Проба"));
+  dialog.reject();  // the close box and Escape end here
+  EXPECT_EQ(got, "\xCF\xF0\xEE\xE1\xE0");
+  EXPECT_EQ(dialog.CommentEdit->maxLength(), 31);
+}
+
+}  // namespace
+}  // namespace vrk

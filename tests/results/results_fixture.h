@@ -1,0 +1,77 @@
+#pragma once
+
+// A main window with the result files joined, in a program folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/dialogs.h"
+#include "mainwin/main_form.h"
+#include "mainwin/session_state.h"
+#include "results/core/pair_files.h"
+#include "results/core/result_codec.h"
+#include "results/result_files.h"
+#include "results/results_install.h"
+
+namespace vrk {
+
+class ResultsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("VRKWIN_HOME", dir.path().toUtf8());
+    ResetSessionState();
+    SessionState.IndexFile = SessionState.DataFile = nullptr;
+    ResultHeaderWritten = 0;
+    RecordItems.fill(1);
+    form = std::make_unique<TMainForm>(dir.path() + "/");
+    form->FormCreate();
+    files = InstallResultFiles(form.get());
+    files->AskComment = [this] { return comment; };
+    StartTimeKnown = 1;
+    SessionState.StartTime = {946684800, 500, -180, 0};
+    SessionState.FileMagic = kWinFileMagic;
+    std::strcpy(SessionState.DataVersion, "6.10");
+    SessionState.CommutatorPresent = 0;
+  }
+  void TearDown() override {
+    if (SessionState.IndexFile) std::fclose(SessionState.IndexFile);
+    if (SessionState.DataFile) std::fclose(SessionState.DataFile);
+    SessionState.IndexFile = SessionState.DataFile = nullptr;
+    SessionState.ReplayMode = 0;
+    form.reset();
+    qunsetenv("VRKWIN_HOME");
+  }
+
+  std::string Dir() const { return dir.path().toStdString() + "/"; }
+  TResultsBlock& r() { return form->Link().ResultsBlock; }
+  // A sine frame at the given analyser time.
+  void Frame(int timeSec, float level, int code = 80) {
+    r().TimeSec = timeSec;
+    r().ResultCode = static_cast<int16_t>(code);
+    r().SignalType = static_cast<int16_t>(code == -10 ? -10 : 80);
+    r().LineType = 4;
+    r().SineMain.SignalLevel = level;
+  }
+  bool Record() { return form->Hooks.RecordFrame(); }
+  std::vector<ResultIndexEntry> Entries(const std::string& index) {
+    std::vector<ResultIndexEntry> v;
+    std::FILE* f = std::fopen(index.c_str(), "rb");
+    uint8_t b[12];
+    while (f && std::fread(b, 1, 12, f) == 12) v.push_back(DecodeIndexEntry(b));
+    if (f) std::fclose(f);
+    return v;
+  }
+
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TMainForm> form;
+  TResultFiles* files = nullptr;
+  std::string comment = "test";
+};
+
+}  // namespace vrk
