@@ -1,5 +1,8 @@
 #include "dos/platform/bios_clock.h"
 
+#include <algorithm>
+
+#include "dos/platform/event_pump.h"
 #include "platform/clock.h"
 
 namespace vrk::dos {
@@ -29,7 +32,15 @@ int64_t CalendarSeconds() {
 }
 
 void PauseMs(uint32_t ms) {
-  GetClock().Sleep(ms);
+  // In slices, so that the display keeps answering and keys arrive during a long pause.
+  Clock& clock = GetClock();
+  const uint64_t end = clock.Milliseconds() + ms;
+  for (;;) {
+    PumpEvents();
+    const uint64_t now = clock.Milliseconds();
+    if (now >= end) break;
+    clock.Sleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10)));
+  }
 }
 
 }  // namespace vrk::dos
