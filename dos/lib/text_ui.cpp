@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 #include "dos/lib/graphics.h"
+#include "dos/lib/status_sink.h"
 #include "dos/platform/bios_clock.h"
 #include "dos/platform/event_pump.h"
 #include "dos/platform/speaker.h"
@@ -197,31 +197,6 @@ double ValueField(FieldKind kind, std::string_view prompt, double value, int row
   return parsed;
 }
 
-struct StatusText {
-  const char* utf8;
-  bool fixedGreen;
-  int beeps;
-};
-
-const std::map<int, StatusText>& StatusTable() {
-  static const std::map<int, StatusText> table = {
-      {1002, {"Перегрузка измерителя!", false, 1}},
-      {1001, {"Потеря точности: Сигнал", false, 0}},
-      {1003, {"Потеря точности: Шум", false, 0}},
-      {1004, {"Потеря точности: Сиг/Шум", false, 0}},
-      {1000, {"Есть измерит.диапазон", true, 0}},
-      {-14, {"Сбой: квитанция VRK-5-G!", false, 1}},
-      {-13, {"Сбой: кадр автопрограмм!", false, 1}},
-      {-12, {"Сбой: O81-кадр!", false, 1}},
-      {-11, {"Сбой: калибр-кадр!", false, 1}},
-      {-10, {"Сбой: эхо-кадр!", false, 1}},
-      {-8, {"Синхронизация", false, 0}},
-      {-4, {"Сбой: кадр случ.событ!", false, 1}},
-      {-5, {"Сбой: оперативный кадр!", false, 1}},
-  };
-  return table;
-}
-
 }  // namespace
 
 void SetKeyboard(Keyboard* keyboard) {
@@ -302,11 +277,9 @@ void Blink(int row, int column, int colour, std::string_view text) {
 void ShowStatus(int code) {
   UiState& u = U();
   u.statusColour = u.statusColour == 14 ? 12 : 14;
-  const auto& table = StatusTable();
-  const auto it = table.find(code);
-  if (it == table.end()) return;
-  PutLine(2, 56, it->second.fixedGreen ? 10 : u.statusColour, Cp866(it->second.utf8),
-          it->second.beeps);
+  const StatusMessage m = StatusText(static_cast<int16_t>(code));
+  if (!m.text) return;
+  PutLine(2, 56, m.colour ? m.colour : u.statusColour, Cp866(m.text), m.beeps);
 }
 
 void EchoTextByte(uint16_t state) {
@@ -496,6 +469,14 @@ int PromptNumber(std::string_view prompt, int row, int column, int colour, int f
   PutMarkup(prompt, colour, fieldColour, fieldColour, background, row, column);
   return InputNumber(value, minimum, maximum, colour, fieldColour, background, fieldRow,
                      fieldColumn, editable == 1);
+}
+
+void TextScreenStatus::ShowStatus(int16_t code) {
+  dos::ShowStatus(code);
+}
+
+void TextScreenStatus::EchoTextByte(uint16_t state) {
+  dos::EchoTextByte(state);
 }
 
 }  // namespace vrk::dos

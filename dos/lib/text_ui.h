@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/lib/status_sink.h"
+
 namespace vrk::dos {
 
 // The console keyboard as the interface reads it: a test for a waiting key and an unechoed read
@@ -58,5 +60,12 @@ int InputNumber(int16_t* value, int minimum, int maximum, int colour, int fieldC
 int PromptNumber(std::string_view prompt, int row, int column, int colour, int fieldColour,
                  int background, int16_t* value, int minimum, int maximum, int fieldRow,
                  int fieldColumn, int editable);
+
+// The link's status messages and echoed text on this screen.
+class TextScreenStatus : public StatusSink {
+ public:
+  void ShowStatus(int16_t code) override;
+  void EchoTextByte(uint16_t state) override;
+};
 
 }  // namespace vrk::dos

@@ -90,7 +90,9 @@ TEST_F(TextUi, MarkupSwitchesColoursAndDrawsNoMarks) {
 TEST_F(TextUi, EchoRowWrapsWithAColourChange) {
   for (int i = 0; i < 80; ++i) EchoTextByte('a');
   EXPECT_EQ(ColourAt(30, 80), 12);
-  EchoTextByte(0x0142);  // the low byte is the character
+  TextScreenStatus screen;
+  StatusSink& link = screen;  // as the link layer reaches it
+  link.EchoTextByte(0x0142);  // the low byte is the character
   EXPECT_EQ(RowFrom(30, 1, 2), "Ba");
   EXPECT_EQ(ColourAt(30, 1), 14);
 }
