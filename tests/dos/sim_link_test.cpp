@@ -217,6 +217,7 @@ TEST(SimLinkRealTime, AutoprogramWrittenAndReadBack) {
   link.Autoprogram.LineType = kLinePstn;
   link.Autoprogram.RingCount = 2;
   EXPECT_EQ(link.WriteAutoprogram(5), 2);
+  ASSERT_TRUE(sim.WaitForCommands(4, 2000));  // {10} {18 ...} {10} {14}
 
   const auto stored = sim.Autoprogram(5);
   EXPECT_EQ(stored[2], 0x109);
