@@ -12,6 +12,7 @@
 #include "controls/splash_progress.h"
 #include "controls/vcl.h"
 #include "mainwin/main_form.h"
+#include "settings/masks_page.h"
 
 namespace vrk {
 
@@ -46,6 +47,10 @@ TForm_SetDevice::TForm_SetDevice(TMainForm* main, QWidget* owner)
   BuildFrame();
   BuildOwnGeneratorPage();
   BuildMeterPage();
+  Masks_Page = new TMasksPage(TabSheet5, main ? main->ProgramDir : QString());
+  auto* masksLayout = new QVBoxLayout(TabSheet5);
+  masksLayout->setContentsMargins(0, 0, 0, 0);
+  masksLayout->addWidget(Masks_Page);
   resize(516, 401);
   StepSplashProgress(10);
   QApplication::processEvents();

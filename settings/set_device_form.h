@@ -26,6 +26,7 @@ namespace vrk {
 
 class TMainForm;
 class TMaskEdit;
+class TMasksPage;
 class TNvQXCSpinEdit;
 struct LinkShared;
 
@@ -118,6 +119,8 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   std::int8_t SweepOwner = 0;
   QWidget* LastRemotePanel = nullptr;
   bool RangeChanged = false;
+  // The masks page inside TabSheet5: the mask table, the current kind and the list operations.
+  TMasksPage* Masks_Page = nullptr;
 
   // Designer controls: the frame.
   QTabWidget* PageControl1 = nullptr;

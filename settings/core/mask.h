@@ -103,10 +103,6 @@ std::vector<std::string> CombinedMaskLines(const TMASK& mask, const std::string&
 std::string MaskTextBytes(const std::vector<std::string>& utf8Lines);
 // The lines of a windows-1251 text (LF or CR LF line ends) in UTF-8.
 std::vector<std::string> MaskTextLines(std::string_view bytes);
-// Writes bytes to path through a temporary file and a rename, so a failed write leaves the old
-// file as it was. Empty on success, else what went wrong.
-std::string WriteFileReplacing(const std::string& path, const std::string& bytes);
-
 // The editor's separator repair before a save (a text of fewer than two lines is first padded
 // with "==" lines).
 void NormalizeMaskText(std::vector<std::string>& lines);

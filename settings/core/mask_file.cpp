@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -286,26 +284,6 @@ std::vector<std::string> MaskTextLines(std::string_view bytes) {
   std::vector<std::string> lines;
   for (std::string_view l : SplitLines(bytes)) lines.push_back(ToUtf8(l, CodePage::Windows1251));
   return lines;
-}
-
-std::string WriteFileReplacing(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".tmp~";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return std::string("cannot create ") + temp + ": " + std::strerror(errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-  const int err = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !flushed || !closed) {
-    std::remove(temp.c_str());
-    return std::string("cannot write ") + temp + ": " + std::strerror(err);
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    std::remove(temp.c_str());
-    return std::string("cannot replace ") + path + ": " + std::strerror(e);
-  }
-  return {};
 }
 
 void NormalizeMaskText(std::vector<std::string>& lines) {

@@ -162,16 +162,6 @@ TEST(MaskFileWrite, CombinedMaskRoundTrip) {
   EXPECT_EQ(d.LowerCount, 0);
 }
 
-TEST(MaskFileWrite, ReplacingKeepsTheOldFileOnFailure) {
-  test::TempFolder dir;
-  const std::string path = dir.File("m.mFD");
-  EXPECT_EQ(WriteFileReplacing(path, "one\r\n"), "");
-  EXPECT_EQ(WriteFileReplacing(path, "two\r\n"), "");
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "two\r\n");
-  EXPECT_NE(WriteFileReplacing(dir.File("no folder/m.mFD"), "x"), "");
-}
-
 TEST(MaskEditorText, Normalizer) {
   using Lines = std::vector<std::string>;
   struct Case {
