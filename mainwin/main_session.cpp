@@ -352,7 +352,7 @@ void TMainForm::StartClick() {
 
 void TMainForm::EndOfRun() {
   Start_Button->setEnabled(true);
-  Open_Button->setEnabled(true);
+  EnableCommand(Open_Button, true);
   N2->setEnabled(true);
   Start_Button->setChecked(false);
   Timer1->start();
@@ -453,12 +453,12 @@ void TMainForm::UnlightGenerators() {
 
 void TMainForm::ResetControlsAfterEnd(bool linkEnded) {
   for (QToolButton* b : {Stop_Button, Pause_Button, Save_Button, Open_Button}) {
-    b->setEnabled(true);
+    EnableCommand(b, true);
     b->setChecked(false);
   }
-  N14->setEnabled(true);
+  EnableCommand(N14, true);
   N13->setChecked(false);
-  N13->setEnabled(true);
+  EnableCommand(N13, true);
   N3->setEnabled(true);
   N12->setEnabled(true);
   N3->setChecked(false);
@@ -507,11 +507,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   if (Hooks.SaveProtocol) Hooks.SaveProtocol();
   if (Hooks.SaveResults) Hooks.SaveResults();
   for (QToolButton* b : {Stop_Button, Pause_Button, Open_Button}) {
-    b->setEnabled(true);
+    EnableCommand(b, true);
     b->setChecked(false);
   }
   N2->setEnabled(true);
-  N13->setEnabled(true);
+  EnableCommand(N13, true);
   if (SessionState.ReplayMode) {
     SessionState.StopRequest = 1;
     SessionState.ReplayMode = 0;

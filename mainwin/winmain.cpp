@@ -11,6 +11,7 @@
 
 #include "controls/dialogs.h"
 #include "controls/help_service.h"
+#include "controls/qt_translation.h"
 #include "controls/screen_cursor.h"
 #include "controls/string_table.h"
 #include "mainwin/globals.h"
@@ -101,6 +102,7 @@ TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString&
     main->FormCreate();
     for (const AutoForm& form : forms)
       if (form.create) form.create(main.get());
+    main->UpdateCommandAvailability();  // the windows and hooks are in place now
     for (const auto& step : StartUpSteps()) step(main.get());
     if (Form1) Form1->StepProgress(4);
     QApplication::processEvents();
@@ -119,6 +121,7 @@ TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString&
 int WinMain(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale
+  LoadQtTranslation();  // "Да"/"Нет" on Qt's own buttons; English where it is missing
   app.setStyle(new HintStyle);
   QtDispatcher dispatcher;  // the worker threads' Synchronize onto this thread
   QStringList words = app.arguments();

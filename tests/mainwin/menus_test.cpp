@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "controls/dialogs.h"
+#include "mainwin/session_state.h"
 #include "mainwin_test_util.h"
 
 namespace vrk {
@@ -95,9 +96,14 @@ TEST_F(MenusTest, ShortcutsRunTheirCommands) {
       {form->N44, QKeySequence(Qt::CTRL | Qt::Key_F7)},
   };
   for (const auto& [action, key] : keys) {
+    // A command whose work is not built ignores its key; the key is bound all the same.
+    const bool built = action->isEnabled();
     QSignalSpy spy(action, &QAction::triggered);
     QTest::keySequence(form.get(), key);
-    EXPECT_EQ(spy.count(), 1) << action->objectName().toStdString();
+    EXPECT_EQ(spy.count(), built ? 1 : 0) << action->objectName().toStdString();
+    action->setEnabled(true);
+    QTest::keySequence(form.get(), key);
+    EXPECT_EQ(spy.count(), built ? 2 : 1) << action->objectName().toStdString();
   }
   QSignalSpy closing(form->N4, &QAction::triggered);
   QTest::keySequence(form.get(), QKeySequence(Qt::Key_F10));
@@ -196,6 +202,64 @@ TEST_F(MenusTest, PopupTogglesShowAndHideToolbars) {
   form->Save_ToolBar8->hide();
   EXPECT_FALSE(form->ToolbarFlags[1]);
   EXPECT_FALSE(form->N26->isChecked());
+}
+
+// A command whose work is not there stays disabled, also when the end of a session enables
+// the session's commands again; a window command comes alive with its window.
+TEST_F(MenusTest, CommandsWithoutTheirWorkStayDisabled) {
+  struct Case {
+    QObject* command;
+    bool built;
+  };
+  auto enabled = [](QObject* c) {
+    if (auto* a = qobject_cast<QAction*>(c)) return a->isEnabled();
+    return static_cast<QWidget*>(c)->isEnabled();
+  };
+  auto check = [&](const std::vector<Case>& cases, const char* when) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(form->CommandBuilt(c.command), c.built)
+          << when << " " << c.command->objectName().toStdString();
+      EXPECT_EQ(enabled(c.command), c.built)
+          << when << " " << c.command->objectName().toStdString();
+    }
+  };
+  const std::vector<Case> before = {
+      {form->Save_Button, false},      {form->N14, false},
+      {form->Open_Button, false},      {form->N13, false},
+      {form->OpenConfigButton, false}, {form->OpenConfig_Item, false},
+      {form->Spectr_Button, false},    {form->Spectr_Item, false},
+      {form->Self_Gen_Button, false},  {form->N19, false},
+      {form->Start_Button, true},      {form->End_Button, true},
+      {form->Blok_Button, true},       {form->About1, true},
+  };
+  check(before, "at start");
+  form->Save_Button->click();
+  EXPECT_FALSE(SessionState.Recording);
+  form->EndOfRun();  // the end of a run and of a session enable their commands again
+  dialogs.messageAnswers = {IdYes};
+  form->End_ButtonClick();
+  check(before, "after the end");
+
+  QWidget spectrum;
+  QWidget dialog;
+  auto* page = new QWidget(&dialog);
+  page->setObjectName("TabSheet1");
+  form->SetViewWindow(ViewWindow::Spectr, &spectrum);
+  form->SetSettingsDialogs(&dialog, nullptr);
+  form->Hooks.RecordFrame = [] { return true; };
+  dialogs.messageAnswers = {IdYes};
+  form->End_ButtonClick();
+  check({{form->Spectr_Button, true},
+         {form->Spectr_Item, true},
+         {form->Self_Gen_Button, true},
+         {form->Remote_Gen_Button, false},  // its page is not there
+         {form->N19, false},                // nor the program settings dialog
+         {form->Save_Button, true},
+         {form->N14, true},
+         {form->OpenConfigButton, false}},
+        "with the windows");
+  form->SetSettingsDialogs(nullptr, nullptr);
+  EXPECT_FALSE(form->Self_Gen_Button->isEnabled());
 }
 
 class MdiTest : public MenusTest {
