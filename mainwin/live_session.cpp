@@ -130,8 +130,16 @@ void TLiveSession::EndOfRun() {
   form_.EndOfRun();
 }
 
+void TLiveSession::SettingsToDialog() {
+  if (form_.Device) form_.Device->SettingsToDialog();
+}
+
+void TLiveSession::CheckDeferredSend() {
+  if (form_.Device) form_.Device->CheckDeferredSend();
+}
+
 std::uint32_t TLiveSession::LastEditTick() {
-  return form_.LastEditTick();
+  return form_.Device ? form_.Device->LastEditTick() : 0;
 }
 
 bool TLiveSession::DisplaySuspended() {

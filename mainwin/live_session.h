@@ -59,6 +59,9 @@ class TLiveSession : public SessionThreads,
                  std::uint32_t badAnswers) override;
   void RefreshChartsStep() override;
   void EndOfRun() override;
+  // The settings dialog's (nothing without one).
+  void SettingsToDialog() override;
+  void CheckDeferredSend() override;
   std::uint32_t LastEditTick() override;
   int ReadRecord() override;
   void ShowClock() override;

@@ -55,6 +55,7 @@ void TMainForm::CommutatorChange() {
     s.MeterFlags |= kMeterCommutator;
     s.CommutatorChannel = static_cast<std::int16_t>(channel);
   });
+  if (Device) Device->NoteEdit(false);
 }
 
 void TMainForm::Commut_LabelDblClick() {

@@ -186,9 +186,6 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
   Commut_Label->installEventFilter(this);
   OnComboChange(TypeLine, [this] { TypeLineChange(); });
   OnComboChange(Commutator, [this] { CommutatorChange(); });
-  deferredTimer_ = new QTimer(this);
-  deferredTimer_->setInterval(250);
-  connect(deferredTimer_, &QTimer::timeout, this, &TMainForm::CheckDeferredSend);
   ResetSessionState();
   // The record the first frame of a session is shown from: no signal, the generator off.
   link_->ResultsBlock.SignalType = -999;
@@ -502,6 +499,10 @@ void TMainForm::BuildToolbars() {
   GenFreq_Panel = MakePanel(Signal_ToolBar3, "GenFreq_Panel", 90);
   GenLevel_Panel = MakePanel(Signal_ToolBar3, "GenLevel_Panel", 90);
   FlowSignal = MakePanel(Signal_ToolBar3, "FlowSignal", 90);
+  Panel2 = MakePanel(Signal_ToolBar3, "Panel2", 40);
+  Panel2->setToolTip(U("Максимальный сигнал, дБм"));
+  Panel3 = MakePanel(Signal_ToolBar3, "Panel3", 40);
+  Panel3->setToolTip(U("Минимальный сигнал, дБм"));
 
   Time_ToolBar11 = MakeToolBar(this, "Time_ToolBar11", QString(), false);
   Date_Panel = MakePanel(Time_ToolBar11, "Date_Panel", 80);

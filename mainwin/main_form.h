@@ -16,6 +16,7 @@
 #include "link/device_settings.h"
 #include "link/link_shared.h"
 #include "link/results_block.h"
+#include "mainwin/device_dialog.h"
 #include "mainwin/form_storage.h"
 
 class QAction;
@@ -204,10 +205,6 @@ class TMainForm : public QMainWindow {
 
   // The settings, results and hand-over flags shared with the link thread.
   LinkShared& Link() { return *link_; }
-  // The spectrum step is sent this long after its last edit.
-  static constexpr std::uint32_t kDeferredSendMs = 2000;
-  void CheckDeferredSend();
-  std::uint32_t LastEditTick() const { return lastEditTick_; }
   // The session flags the display thread polls, copied into the shared record.
   void SyncSessionFlags();
   // No pending commands in the dialogs' settings copy.
@@ -241,6 +238,10 @@ class TMainForm : public QMainWindow {
   QLabel* Commut_Label;
   TPanel *Date_Panel, *Time_Panel, *TimeCadr, *BadBlock, *BadAnswer;
   TPanel *GenState_Panel, *GenFreq_Panel, *GenLevel_Panel, *FlowSignal;
+  // The meter's input range: maximum and minimum, dBm.
+  TPanel *Panel2, *Panel3;
+  // The instrument settings dialog's side (null until it is made).
+  DeviceDialog* Device = nullptr;
   TNvQXCSpinEdit *Freq_Spectr, *Interval_Sel_Par;
   QLineEdit* Interval_Edit;
   QTimer* Timer1;
@@ -378,9 +379,6 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<WorkMutex> workMutex_;
   std::unique_ptr<LinkShared> link_;
   std::unique_ptr<TLiveSession> live_;
-  bool sendPending_ = false;
-  std::atomic<std::uint32_t> lastEditTick_{0};
-  QTimer* deferredTimer_ = nullptr;
 };
 
 }  // namespace vrk

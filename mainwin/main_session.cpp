@@ -199,6 +199,7 @@ void TMainForm::TypeLineChange() {
     s.CommandFlags |= kCmdLineType;
     s.LineType = static_cast<std::uint16_t>(TypeLineCodeOf(item));
   });
+  if (Device) Device->NoteEdit(false);  // the settings check waits for it
 }
 
 void TMainForm::Blok_ButtonClick() {
@@ -213,9 +214,8 @@ void TMainForm::Freq_SpectrChange() {
     Link().UiSettings.CommandFlags |= kCmdBandWidth;
     Link().UiSettings.Freq_Spectr = static_cast<float>(value);
   }
-  sendPending_ = true;
-  lastEditTick_ = GetClock().TickCount();
-  if (deferredTimer_) deferredTimer_->start();
+  // The settings dialog sends it 2 s after its last edit.
+  if (Device) Device->NoteEdit(true);
 }
 
 void TMainForm::ClearPendingCommands() {
@@ -240,13 +240,6 @@ void TMainForm::ResetAutoSweepDefaults() {
   for (float* dwell : {&s.SIN_AUTO_DT2, &s.O131_AUTO_DT2, &s.O42_AUTO_DT2}) *dwell = 30;
 }
 
-void TMainForm::CheckDeferredSend() {
-  if (!sendPending_ || GetClock().TickCount() - lastEditTick_ < kDeferredSendMs) return;
-  sendPending_ = false;
-  if (deferredTimer_) deferredTimer_->stop();
-  Link().SettingsChanged = 1;
-}
-
 void TMainForm::SyncSessionFlags() {
   Link().Pause = SessionState.Pause.load();
   Link().StopRequest = SessionState.StopRequest.load();
@@ -256,6 +249,8 @@ void TMainForm::SyncSessionFlags() {
 
 void TMainForm::PrepareSession() {
   EndRequested = 0;
+  // The first frame shows the generator's state, not the last session's.
+  SessionState.OwnGenChanged = 1;
   SessionState.DialogRefreshPending = 0;
   SessionState.BadBlockCount = 0;
   SessionState.BadAnswerCount = 0;

@@ -12,6 +12,7 @@
 #include "controls/splash_progress.h"
 #include "controls/vcl.h"
 #include "mainwin/main_form.h"
+#include "mainwin/window_arrangement.h"
 #include "settings/masks_page.h"
 
 namespace vrk {
@@ -51,7 +52,9 @@ TForm_SetDevice::TForm_SetDevice(TMainForm* main, QWidget* owner)
   auto* masksLayout = new QVBoxLayout(TabSheet5);
   masksLayout->setContentsMargins(0, 0, 0, 0);
   masksLayout->addWidget(Masks_Page);
-  resize(516, 401);
+  ConnectOwnGenerator();
+  ConnectMeter();
+  setFixedSize(516, 401);
   StepSplashProgress(10);
   QApplication::processEvents();
   SendPending = false;
@@ -76,6 +79,11 @@ void TForm_SetDevice::BuildFrame() {
   PageControl1->setObjectName("PageControl1");
   PageControl1->setUsesScrollButtons(false);
   PageControl1->setDocumentMode(false);
+  // All five tabs in one row within the dialog's width.
+  QFont tabs = font();
+  tabs.setPixelSize(13);
+  PageControl1->tabBar()->setFont(tabs);
+  PageControl1->tabBar()->setStyleSheet("QTabBar::tab { padding: 3px 6px; }");
   QWidget** sheets[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet5, &TabSheet4};
   for (int i = 0; i < 5; ++i) {
     auto* page = new QWidget(PageControl1);
@@ -142,6 +150,28 @@ QWidget* CreateSetDeviceForm(TMainForm* main) {
   Form_SetDevice = dialog;
   dialog->FormCreate();
   main->SetSettingsDialogs(dialog, main->SettingsDialog());
+  main->Device = dialog;
+  TMainForm::FrameHooks& h = main->Hooks;
+  // Hooks another unit may have set already are kept and run first.
+  h.DialogToSettings = [dialog, previous = h.DialogToSettings] {
+    if (previous) previous();
+    dialog->DialogToSettings();
+  };
+  h.HighlightGenerator = [dialog, previous = h.HighlightGenerator](const char* name,
+                                                                   QColor colour) {
+    if (previous) previous(name, colour);
+    if (auto* w = dialog->findChild<QWidget*>(name)) dialog->HighlightGeneratorPanel(w, colour);
+  };
+  h.LineTypeApplied = [dialog, previous = h.LineTypeApplied](int lineType, int generatorType,
+                                                             int remoteReply) {
+    if (previous) previous(lineType, generatorType, remoteReply);
+    dialog->LineTypeApplied(lineType, generatorType, remoteReply);
+  };
+  h.AutoRangeBySignal = [dialog, previous = h.AutoRangeBySignal] {
+    if (previous) previous();
+    dialog->AutoRangeBySignal();
+  };
+  MainArrangement(main).RangeChanged = [dialog] { return dialog->TakeRangeChanged(); };
   return dialog;
 }
 

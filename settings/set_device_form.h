@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "link/device_settings.h"
 #include "mainwin/device_dialog.h"
@@ -194,8 +195,12 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   void SendMode(QObject* sender, bool atOnce, std::uint16_t bits, bool clearSweep);
   void LevelEditChange(TNvQXCSpinEdit* edit, int index);
   void LoadLevelGroup(int owner);
-  void MeterEdit(std::uint16_t meterBit, bool range, void (*store)(DeviceSettings&, double),
-                 TNvQXCSpinEdit* edit);
+  void LevelSweepBoxClick(QObject* sender, QCheckBox* box, TNvQXCSpinEdit* edit, int owner,
+                          const char* suffix, std::uint32_t mode, QFrame* panel,
+                          void (TForm_SetDevice::*click)(QObject*));
+  void LevelLawClick(QObject* sender, std::uint8_t law);
+  void MeterEdit(std::uint16_t meterBit, bool range,
+                 const std::function<void(DeviceSettings&)>& store);
   void MaxsigChange();
   void MinsigChange();
   void Rand_TChange();
@@ -205,6 +210,8 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   void ShowRange(float maxsig, float minsig, bool toEdits);
 
   TMainForm* main_;
+  // The sweep owner whose values and limits the level group holds.
+  int levelGroupOwner_ = 0;
 };
 
 // The dialog, once made; null before.

@@ -1,7 +1,736 @@
-#include "settings/set_device_form.h"
+// The own generator page: the signal of the analyser's own generator, its parameters and the
+// level and frequency sweeps.
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "controls/nvqxc_spin_edit.h"
+#include "controls/vcl.h"
+#include "settings/set_device_controls.h"
+#include "settings/set_device_impl.h"
 
 namespace vrk {
+namespace {
 
-void TForm_SetDevice::BuildOwnGeneratorPage() {}
+const char kLevelCaption[] = "Автомат уровня";
+const char kFreqCaption[] = "Автомат частоты";
+
+QFrame* MakePanel(QWidget* parent, const char* name) {
+  auto* p = new QFrame(parent);
+  p->setObjectName(name);
+  p->setFrameShape(QFrame::Panel);
+  p->setFrameShadow(QFrame::Raised);
+  p->setAutoFillBackground(true);
+  return p;
+}
+
+QPushButton* MakeModeButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  b->setFixedWidth(44);
+  return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPixelSize(13);
+  l->setFont(f);
+  return l;
+}
+
+QCheckBox* MakeSweepBox(QWidget* parent, const char* name, const QString& hint) {
+  auto* c = new QCheckBox(parent);
+  c->setObjectName(name);
+  c->setToolTip(hint);
+  return c;
+}
+
+// A sweep law drawn small: law 1 runs back and forth, law 2 is a sawtooth; rising or falling.
+QPixmap LawPicture(int law, bool rising) {
+  QPixmap pm(30, 16);
+  pm.fill(Qt::white);
+  QPainter p(&pm);
+  p.setPen(QPen(Qt::blue, 1.5));
+  const int lo = 13, hi = 3;
+  const int a = rising ? lo : hi, b = rising ? hi : lo;
+  if (law == 1) {
+    const QPointF pts[] = {{1, double(a)}, {10, double(b)}, {19, double(a)}, {28, double(b)}};
+    p.drawPolyline(pts, 4);
+  } else {
+    const QPointF pts[] = {{1, double(a)}, {14, double(b)}, {14, double(a)}, {28, double(b)}};
+    p.drawPolyline(pts, 4);
+  }
+  p.setPen(Qt::gray);
+  p.drawLine(0, 15, 29, 15);
+  return pm;
+}
+
+QLabel* MakeImage(QWidget* parent, const char* name, int law, bool rising) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setPixmap(LawPicture(law, rising));
+  l->setFixedSize(30, 16);
+  return l;
+}
+
+}  // namespace
+
+void TForm_SetDevice::BuildOwnGeneratorPage() {
+  auto* page = TightGrid(TabSheet1, 3);
+  page->setVerticalSpacing(3);
+  page->setHorizontalSpacing(4);
+  const QString dBm = QString::fromUtf8("дБм"), Hz = QString::fromUtf8("Гц");
+
+  // Left column: the signals with one or two parameters.
+  auto* left = new QWidget(TabSheet1);
+  auto* lg = TightGrid(left, 0);
+  lg->setVerticalSpacing(3);
+  auto* head1 = MakeLabel(left, QString::fromUtf8("Уровень,дБм"));
+  auto* head2 = MakeLabel(left, QString::fromUtf8("Частота,Гц"));
+  auto* head3 = MakeLabel(left, QString::fromUtf8("Авто"));
+  QFont small = head1->font();
+  small.setPixelSize(12);
+  for (QLabel* h : {head1, head2, head3}) h->setFont(small);
+  lg->addWidget(head1, 0, 0, 1, 2, Qt::AlignRight);
+  lg->addWidget(head2, 0, 2, Qt::AlignLeft);
+  lg->addWidget(head3, 0, 3, Qt::AlignLeft);
+
+  struct Row {
+    QFrame** panel;
+    const char* panelName;
+    QPushButton** button;
+    const char* buttonName;
+    QString caption;
+  };
+  Sin_Panel = MakePanel(left, "Sin_Panel");
+  SIN = MakeModeButton(Sin_Panel, "SIN", "SIN");
+  SIN_LEV_Edit = MakeSpin(Sin_Panel, "SIN_LEV_Edit", -60, 10, -10, 7, 1, dBm);
+  SIN_FREQ_Edit = MakeSpin(Sin_Panel, "SIN_FREQ_Edit", 20, 3400, 1020, 7, 1, Hz);
+  SINLEVCheckBox =
+      MakeSweepBox(Sin_Panel, "SINLEVCheckBox", QString::fromUtf8("Автомат по уровню"));
+  SINFREQCheckBox =
+      MakeSweepBox(Sin_Panel, "SINFREQCheckBox", QString::fromUtf8("Автомат по частоте"));
+  {
+    auto* g = TightGrid(Sin_Panel);
+    g->addWidget(SIN, 0, 0);
+    g->addWidget(SIN_LEV_Edit, 0, 1);
+    g->addWidget(SIN_FREQ_Edit, 0, 2);
+    g->addWidget(SINLEVCheckBox, 0, 3);
+    g->addWidget(SINFREQCheckBox, 0, 4);
+    g->setColumnStretch(5, 1);
+  }
+  // The panels with a single level edit, and perhaps a level sweep box.
+  auto levelPanel = [&](const char* panelName, const char* buttonName, const QString& caption,
+                        const char* editName, double min, double max, double value,
+                        const char* boxName, QPushButton*& button, TNvQXCSpinEdit*& edit,
+                        QCheckBox** box) {
+    QFrame* p = MakePanel(left, panelName);
+    button = MakeModeButton(p, buttonName, caption);
+    edit = MakeSpin(p, editName, min, max, value, 7, 1, dBm);
+    auto* g = TightGrid(p);
+    g->addWidget(button, 0, 0);
+    g->addWidget(edit, 0, 1);
+    if (box) {
+      *box = MakeSweepBox(p, boxName, QString::fromUtf8("Автомат по уровню"));
+      g->addWidget(*box, 0, 3);
+    }
+    g->setColumnMinimumWidth(2, SIN_FREQ_Edit->width());
+    g->setColumnStretch(4, 1);
+    return p;
+  };
+  MTTS_Panel = levelPanel("MTTS_Panel", "MTTS", QString::fromUtf8("МЧС"), "MTTS_Edit", -40, 0, -10,
+                          nullptr, MTTS, MTTS_Edit, nullptr);
+  O131_Panel = levelPanel("O131_Panel", "O131", "O.131", "O131_Edit", -70, 0, -10, "O131CheckBox",
+                          O131, O131_Edit, &O131CheckBox);
+  O42_Panel = levelPanel("O42_Panel", "O42", "O.42", "O42_Edit", -40, 0, -10, "O42CheckBox", O42,
+                         O42_Edit, &O42CheckBox);
+  Impedans_Panel = levelPanel("Impedans_Panel", "Imped", QString::fromUtf8("Ω"), "Impedans_Edit",
+                              -40, 0, -15, nullptr, Imped, Impedans_Edit, nullptr);
+  Imped->setToolTip(QString::fromUtf8("Импеданс"));
+  int row = 1;
+  for (QFrame* p : {Sin_Panel, MTTS_Panel, O131_Panel, O42_Panel, Impedans_Panel})
+    lg->addWidget(p, row++, 0, 1, 4);
+  Block_Gen_Button = new QPushButton(QString::fromUtf8("Блок. генератора"), left);
+  Block_Gen_Button->setObjectName("Block_Gen_Button");
+  Block_Gen_Button->setAutoDefault(false);
+  lg->addWidget(Block_Gen_Button, row++, 0, 1, 4);
+  lg->setRowStretch(row, 1);
+
+  // Right column: echo and O.81 with their five parameters each.
+  auto* right = new QWidget(TabSheet1);
+  auto* rg = TightGrid(right, 0);
+  rg->setVerticalSpacing(3);
+  ECHO_Panel = MakePanel(right, "ECHO_Panel");
+  ECHO_Button = MakeModeButton(ECHO_Panel, "ECHO_Button", QString::fromUtf8("ЭХО"));
+  ECHO_LEV_Edit = MakeSpin(ECHO_Panel, "ECHO_LEV_Edit", -200, 0, -10, 7, 1,
+                           QString::fromUtf8("Уровень импульса, дБм"));
+  ECHO_FREQ_Edit = MakeSpin(ECHO_Panel, "ECHO_FREQ_Edit", 300, 3400, 1600, 7, 1,
+                            QString::fromUtf8("Частота заполнения, Гц"));
+  ECHO_T1_Edit = MakeSpin(ECHO_Panel, "ECHO_T1_Edit", 100, 10000, 1000, 7, 1,
+                          QString::fromUtf8("Длительность импульса, мс"));
+  ECHO_T2_Edit = MakeSpin(ECHO_Panel, "ECHO_T2_Edit", 100, 10000, 1000, 7, 1,
+                          QString::fromUtf8("Длительность паузы, мс"));
+  ECHO_T_Edit = MakeSpin(ECHO_Panel, "ECHO_T_Edit", 10, 500, 50, 7, 1,
+                         QString::fromUtf8("Время измерения затухания, мс"));
+  {
+    auto* g = TightGrid(ECHO_Panel);
+    g->addWidget(ECHO_Button, 0, 0);
+    g->addWidget(ECHO_LEV_Edit, 0, 1);
+    g->addWidget(MakeLabel(ECHO_Panel, "F," + Hz), 0, 2, Qt::AlignRight);
+    g->addWidget(ECHO_FREQ_Edit, 0, 3);
+    g->addWidget(MakeLabel(ECHO_Panel, QString::fromUtf8("Tи,мс")), 1, 0, Qt::AlignRight);
+    g->addWidget(ECHO_T1_Edit, 1, 1);
+    g->addWidget(MakeLabel(ECHO_Panel, QString::fromUtf8("Tп,мс")), 1, 2, Qt::AlignRight);
+    g->addWidget(ECHO_T2_Edit, 1, 3);
+    g->addWidget(MakeLabel(ECHO_Panel, QString::fromUtf8("Tз,мс")), 2, 0, Qt::AlignRight);
+    g->addWidget(ECHO_T_Edit, 2, 1);
+  }
+  O81_Panel = MakePanel(right, "O81_Panel");
+  O81_Button = MakeModeButton(O81_Panel, "O81_Button", "O.81");
+  O81_LEV_Edit = MakeSpin(O81_Panel, "O81_LEV_Edit", -200, 0, -13, 7, 1, dBm);
+  O81_FREQ_Edit = MakeSpin(O81_Panel, "O81_FREQ_Edit", 200, 3800, 1900, 7, 1,
+                           QString::fromUtf8("Эталонная частота, Гц"));
+  O81_F1_Edit = MakeSpin(O81_Panel, "O81_F1_Edit", 200, 3800, 200, 7, 1,
+                         QString::fromUtf8("Начальная частота измерения, Гц"));
+  O81_F2_Edit = MakeSpin(O81_Panel, "O81_F2_Edit", 200, 3800, 3800, 7, 1,
+                         QString::fromUtf8("Конечная частота измерения, Гц"));
+  O81_FT_Edit = MakeSpin(O81_Panel, "O81_FT_Edit", -100, 300, 100, 7, 1,
+                         QString::fromUtf8("Скорость перестройки, Гц/с"));
+  {
+    auto* g = TightGrid(O81_Panel);
+    g->addWidget(O81_Button, 0, 0);
+    g->addWidget(O81_LEV_Edit, 0, 1);
+    g->addWidget(MakeLabel(O81_Panel, QString::fromUtf8("Fэт")), 0, 2, Qt::AlignRight);
+    g->addWidget(O81_FREQ_Edit, 0, 3);
+    g->addWidget(MakeLabel(O81_Panel, QString::fromUtf8("Fизм1")), 1, 0, Qt::AlignRight);
+    g->addWidget(O81_F1_Edit, 1, 1);
+    g->addWidget(MakeLabel(O81_Panel, QString::fromUtf8("Fизм2")), 1, 2, Qt::AlignRight);
+    g->addWidget(O81_F2_Edit, 1, 3);
+    g->addWidget(MakeLabel(O81_Panel, QString::fromUtf8("Гц/с")), 2, 0, Qt::AlignRight);
+    g->addWidget(O81_FT_Edit, 2, 1);
+  }
+  rg->addWidget(ECHO_Panel, 0, 0);
+  rg->addWidget(O81_Panel, 1, 0);
+  rg->setRowStretch(2, 1);
+
+  // The sweeps.
+  AutoFreqGroupBox = new QGroupBox(QString::fromUtf8(kFreqCaption), TabSheet1);
+  AutoFreqGroupBox->setObjectName("AutoFreqGroupBox");
+  Auto_F1_Edit = MakeSpin(AutoFreqGroupBox, "Auto_F1_Edit", 20, 3400, 300, 7, 1,
+                          QString::fromUtf8("Начальная частота, Гц"));
+  AUTO_F2_Edit = MakeSpin(AutoFreqGroupBox, "AUTO_F2_Edit", 20, 3400, 3400, 7, 1,
+                          QString::fromUtf8("Конечная частота, Гц"));
+  AUTO_DF_Edit = MakeSpin(AutoFreqGroupBox, "AUTO_DF_Edit", -1000, 1000, 100, 7, 1,
+                          QString::fromUtf8("Шаг по частоте, Гц"));
+  AUTO_DT1_Edit = MakeSpin(AutoFreqGroupBox, "AUTO_DT1_Edit", 1, 60, 30, 7, 1,
+                           QString::fromUtf8("Время на частоте, с"));
+  FreqLAW1 = new QRadioButton(AutoFreqGroupBox);
+  FreqLAW1->setObjectName("FreqLAW1");
+  FreqLAW2 = new QRadioButton(AutoFreqGroupBox);
+  FreqLAW2->setObjectName("FreqLAW2");
+  FreqLAW1->setChecked(true);
+  Image5 = MakeImage(AutoFreqGroupBox, "Image5", 1, true);
+  Image6 = MakeImage(AutoFreqGroupBox, "Image6", 1, false);
+  Image7 = MakeImage(AutoFreqGroupBox, "Image7", 2, false);
+  Image8 = MakeImage(AutoFreqGroupBox, "Image8", 2, true);
+  AutoLevelGroupBox = new QGroupBox(QString::fromUtf8(kLevelCaption), TabSheet1);
+  AutoLevelGroupBox->setObjectName("AutoLevelGroupBox");
+  AUTO_L1_Edit = MakeSpin(AutoLevelGroupBox, "AUTO_L1_Edit", -60, 10, -30, 7, 1,
+                          QString::fromUtf8("Начальный уровень, дБм"));
+  AUTO_L2_Edit = MakeSpin(AutoLevelGroupBox, "AUTO_L2_Edit", -60, 10, 0, 7, 1,
+                          QString::fromUtf8("Конечный уровень, дБм"));
+  AUTO_DL_Edit = MakeSpin(AutoLevelGroupBox, "AUTO_DL_Edit", -30, 30, 10, 7, 1,
+                          QString::fromUtf8("Шаг по уровню, дБ"));
+  AUTO_DT2_Edit = MakeSpin(AutoLevelGroupBox, "AUTO_DT2_Edit", 1, 60, 30, 7, 1,
+                           QString::fromUtf8("Время на уровне, с"));
+  LevelLAW1 = new QRadioButton(AutoLevelGroupBox);
+  LevelLAW1->setObjectName("LevelLAW1");
+  LevelLAW2 = new QRadioButton(AutoLevelGroupBox);
+  LevelLAW2->setObjectName("LevelLAW2");
+  LevelLAW1->setChecked(true);
+  Image1 = MakeImage(AutoLevelGroupBox, "Image1", 1, true);
+  Image2 = MakeImage(AutoLevelGroupBox, "Image2", 1, false);
+  Image3 = MakeImage(AutoLevelGroupBox, "Image3", 2, false);
+  Image4 = MakeImage(AutoLevelGroupBox, "Image4", 2, true);
+  auto sweepGroup = [&](QGroupBox* box, const QString& l1, TNvQXCSpinEdit* e1, const QString& l2,
+                        TNvQXCSpinEdit* e2, const QString& l3, TNvQXCSpinEdit* e3,
+                        const QString& l4, TNvQXCSpinEdit* e4, QRadioButton* law1, QLabel* i1,
+                        QLabel* i2, QRadioButton* law2, QLabel* i3, QLabel* i4) {
+    auto* g = TightGrid(box, 3);
+    g->addWidget(MakeLabel(box, l1), 0, 0, Qt::AlignRight);
+    g->addWidget(e1, 0, 1);
+    g->addWidget(MakeLabel(box, l2), 0, 2, Qt::AlignRight);
+    g->addWidget(e2, 0, 3);
+    g->addWidget(MakeLabel(box, l3), 1, 0, Qt::AlignRight);
+    g->addWidget(e3, 1, 1);
+    g->addWidget(MakeLabel(box, l4), 1, 2, Qt::AlignRight);
+    g->addWidget(e4, 1, 3);
+    auto* laws = new QHBoxLayout;
+    laws->setSpacing(2);
+    laws->addWidget(law1);
+    laws->addWidget(i1);
+    laws->addWidget(i2);
+    laws->addSpacing(16);
+    laws->addWidget(law2);
+    laws->addWidget(i3);
+    laws->addWidget(i4);
+    laws->addStretch(1);
+    g->addLayout(laws, 2, 0, 1, 4);
+  };
+  sweepGroup(AutoFreqGroupBox, "F1", Auto_F1_Edit, "F2", AUTO_F2_Edit, "dF", AUTO_DF_Edit,
+             QString::fromUtf8("dT,с"), AUTO_DT1_Edit, FreqLAW1, Image5, Image6, FreqLAW2, Image7,
+             Image8);
+  sweepGroup(AutoLevelGroupBox, "L1", AUTO_L1_Edit, "L2", AUTO_L2_Edit, "dL", AUTO_DL_Edit,
+             QString::fromUtf8("dT,с"), AUTO_DT2_Edit, LevelLAW1, Image1, Image2, LevelLAW2, Image3,
+             Image4);
+  ShowFreqLaw(3400, 300);
+  ShowLevelLaw(0, -30);
+
+  page->addWidget(left, 0, 0);
+  page->addWidget(right, 0, 1);
+  page->addWidget(AutoFreqGroupBox, 1, 0);
+  page->addWidget(AutoLevelGroupBox, 1, 1);
+  page->setRowStretch(2, 1);
+
+  // The mode buttons start disabled; the line type the analyser reports enables them.
+  for (QPushButton* b : {SIN, MTTS, O131, O42, Imped, O81_Button, ECHO_Button})
+    b->setEnabled(false);
+}
+
+void TForm_SetDevice::ConnectOwnGenerator() {
+  OnButtonClick(SIN, [this] { SINClick(SIN); });
+  OnButtonClick(MTTS, [this] { MTTSClick(MTTS); });
+  OnButtonClick(O131, [this] { O131Click(O131); });
+  OnButtonClick(O42, [this] { O42Click(O42); });
+  OnButtonClick(Imped, [this] { ImpedClick(Imped); });
+  OnButtonClick(O81_Button, [this] { O81_ButtonClick(O81_Button); });
+  OnButtonClick(ECHO_Button, [this] { ECHO_ButtonClick(ECHO_Button); });
+  OnButtonClick(Block_Gen_Button, [this] { Block_Gen_ButtonClick(Block_Gen_Button); });
+  OnCheckBoxClick(SINLEVCheckBox, [this] { SINLEVCheckBoxClick(SINLEVCheckBox); });
+  OnCheckBoxClick(SINFREQCheckBox, [this] { SINFREQCheckBoxClick(SINFREQCheckBox); });
+  OnCheckBoxClick(O131CheckBox, [this] { O131CheckBoxClick(O131CheckBox); });
+  OnCheckBoxClick(O42CheckBox, [this] { O42CheckBoxClick(O42CheckBox); });
+  OnRadioClick(FreqLAW1, [this] { FreqLAW1Click(FreqLAW1); });
+  OnRadioClick(FreqLAW2, [this] { FreqLAW2Click(FreqLAW2); });
+  OnRadioClick(LevelLAW1, [this] { LevelLAW1Click(LevelLAW1); });
+  OnRadioClick(LevelLAW2, [this] { LevelLAW2Click(LevelLAW2); });
+
+  // Parameter edits: the value is stored; while its generator is the mode, the mode goes out
+  // again, deferred.
+  struct Param {
+    TNvQXCSpinEdit* edit;
+    float DeviceSettings::*field;
+    std::uint32_t mode;
+    void (TForm_SetDevice::*rerun)(QObject*);
+  };
+  const Param params[] = {
+      {SIN_LEV_Edit, &DeviceSettings::SIN_LEV, kGenSine, &TForm_SetDevice::SINClick},
+      {SIN_FREQ_Edit, &DeviceSettings::SIN_FREQ, kGenSine, &TForm_SetDevice::SINClick},
+      {MTTS_Edit, &DeviceSettings::MTTS, kGenMultiTone, &TForm_SetDevice::MTTSClick},
+      {O131_Edit, &DeviceSettings::O131, kGenO131, &TForm_SetDevice::O131Click},
+      {O42_Edit, &DeviceSettings::O42, kGenO42, &TForm_SetDevice::O42Click},
+      {Impedans_Edit, &DeviceSettings::Impedans, kGenImpedance, &TForm_SetDevice::ImpedClick},
+      {ECHO_LEV_Edit, &DeviceSettings::ECHO_LEV, kGenEcho, &TForm_SetDevice::ECHO_ButtonClick},
+      {ECHO_FREQ_Edit, &DeviceSettings::ECHO_FREQ, kGenEcho, &TForm_SetDevice::ECHO_ButtonClick},
+      {ECHO_T1_Edit, &DeviceSettings::ECHO_T1, kGenEcho, &TForm_SetDevice::ECHO_ButtonClick},
+      {ECHO_T2_Edit, &DeviceSettings::ECHO_T2, kGenEcho, &TForm_SetDevice::ECHO_ButtonClick},
+      {ECHO_T_Edit, &DeviceSettings::ECHO_T, kGenEcho, &TForm_SetDevice::ECHO_ButtonClick},
+      {O81_LEV_Edit, &DeviceSettings::O81_LEV, kGenO81, &TForm_SetDevice::O81_ButtonClick},
+      {O81_FREQ_Edit, &DeviceSettings::O81_FREQ, kGenO81, &TForm_SetDevice::O81_ButtonClick},
+      {O81_F1_Edit, &DeviceSettings::O81_F1, kGenO81, &TForm_SetDevice::O81_ButtonClick},
+      {O81_F2_Edit, &DeviceSettings::O81_F2, kGenO81, &TForm_SetDevice::O81_ButtonClick},
+      {O81_FT_Edit, &DeviceSettings::O81_FT, kGenO81, &TForm_SetDevice::O81_ButtonClick},
+  };
+  for (const Param& p : params) {
+    connect(p.edit, &TNvQXCSpinEdit::Change, this, [this, p] {
+      const float v = static_cast<float>(p.edit->GetValue());
+      Store([&](DeviceSettings& s) { s.*(p.field) = v; });
+      if (OwnGenMode == p.mode) (this->*p.rerun)(p.edit);
+    });
+  }
+  // The sine's frequency sweep.
+  struct FreqParam {
+    TNvQXCSpinEdit* edit;
+    float DeviceSettings::*field;
+    bool law;
+  };
+  const FreqParam freqs[] = {{Auto_F1_Edit, &DeviceSettings::AUTO_F1, true},
+                             {AUTO_F2_Edit, &DeviceSettings::AUTO_F2, true},
+                             {AUTO_DF_Edit, &DeviceSettings::AUTO_DF, false},
+                             {AUTO_DT1_Edit, &DeviceSettings::AUTO_DT1, false}};
+  for (const FreqParam& p : freqs) {
+    connect(p.edit, &TNvQXCSpinEdit::Change, this, [this, p] {
+      const float v = static_cast<float>(p.edit->GetValue());
+      Store([&](DeviceSettings& s) { s.*(p.field) = v; });
+      if (OwnGenMode == kGenSine && SINFREQCheckBox->isChecked()) SINClick(p.edit);
+      if (p.law) {
+        const DeviceSettings s = Settings();
+        ShowFreqLaw(s.AUTO_F2, s.AUTO_F1);
+      }
+    });
+  }
+  TNvQXCSpinEdit* const levels[] = {AUTO_L1_Edit, AUTO_L2_Edit, AUTO_DL_Edit, AUTO_DT2_Edit};
+  for (int i = 0; i < 4; ++i) {
+    TNvQXCSpinEdit* e = levels[i];
+    connect(e, &TNvQXCSpinEdit::Change, this, [this, e, i] { LevelEditChange(e, i); });
+  }
+}
+
+void TForm_SetDevice::LevelEditChange(TNvQXCSpinEdit* edit, int index) {
+  using F = float DeviceSettings::*;
+  static const F sine[] = {&DeviceSettings::SIN_AUTO_L1, &DeviceSettings::SIN_AUTO_L2,
+                           &DeviceSettings::SIN_AUTO_DL, &DeviceSettings::SIN_AUTO_DT2};
+  static const F o131[] = {&DeviceSettings::O131_AUTO_L1, &DeviceSettings::O131_AUTO_L2,
+                           &DeviceSettings::O131_AUTO_DL, &DeviceSettings::O131_AUTO_DT2};
+  static const F o42[] = {&DeviceSettings::O42_AUTO_L1, &DeviceSettings::O42_AUTO_L2,
+                          &DeviceSettings::O42_AUTO_DL, &DeviceSettings::O42_AUTO_DT2};
+  const float v = static_cast<float>(edit->GetValue());
+  const int owner = SweepOwner;
+  Store([&](DeviceSettings& s) {
+    if (owner == 1) {
+      s.*sine[index] = v;
+    } else if (owner == 2) {
+      s.*o131[index] = v;
+    } else if (owner == 3) {
+      s.*o42[index] = v;
+    } else {
+      s.*sine[index] = v;
+      s.*o131[index] = v;
+      s.*o42[index] = v;
+    }
+  });
+  if (owner == 1 && OwnGenMode == kGenSine && SINLEVCheckBox->isChecked())
+    SINClick(edit);
+  else if (owner == 2 && OwnGenMode == kGenO131 && O131CheckBox->isChecked())
+    O131Click(edit);
+  else if (owner == 3 && OwnGenMode == kGenO42 && O42CheckBox->isChecked())
+    O42Click(edit);
+  if (index < 2) ShowLevelLaw(AUTO_L2_Edit->GetValue(), AUTO_L1_Edit->GetValue());
+}
+
+void TForm_SetDevice::SendMode(QObject* sender, bool atOnce, std::uint16_t bits, bool clearSweep) {
+  (void)sender;
+  auto mark = [bits, clearSweep](DeviceSettings& s) {
+    s.CommandFlags |= bits;
+    if (clearSweep) s.CommandFlags &= static_cast<std::uint16_t>(~kCmdSweep);
+  };
+  if (atOnce) {
+    Edit(mark);
+  } else {
+    Store(mark);
+    SendDeferred();
+  }
+}
+
+void TForm_SetDevice::SINClick(QObject* sender) {
+  if (sender == SIN) OwnGenMode = kGenSine;
+  if (!SINLEVCheckBox->isChecked() && !SINFREQCheckBox->isChecked()) {
+    SendMode(sender, sender == SIN, kCmdOwnGenerator | kCmdSine, true);
+    HighlightGeneratorPanel(Sin_Panel, Qt::yellow);
+    return;
+  }
+  if (sender == SIN) {
+    LevelRangeLoaded = false;
+    FreqRangeLoaded = false;
+  }
+  SINFREQCheckBoxClick(sender);
+  SINLEVCheckBoxClick(sender);
+}
+
+void TForm_SetDevice::MTTSClick(QObject* sender) {
+  OwnGenMode = kGenMultiTone;
+  HighlightGeneratorPanel(MTTS_Panel, Qt::yellow);
+  SendMode(sender, sender == MTTS, kCmdOwnGenerator | kCmdMultiTone, false);
+}
+
+void TForm_SetDevice::O131Click(QObject* sender) {
+  if (sender == O131) OwnGenMode = kGenO131;
+  if (O131CheckBox->isChecked()) {
+    if (sender == O131) LevelRangeLoaded = false;
+    O131CheckBoxClick(sender);
+    return;
+  }
+  SendMode(sender, sender == O131 || sender == O131CheckBox, kCmdOwnGenerator | kCmdO131, true);
+  HighlightGeneratorPanel(O131_Panel, Qt::yellow);
+}
+
+void TForm_SetDevice::O42Click(QObject* sender) {
+  if (sender == O42) OwnGenMode = kGenO42;
+  if (O42CheckBox->isChecked()) {
+    if (sender == O42) LevelRangeLoaded = false;
+    O42CheckBoxClick(sender);
+    return;
+  }
+  SendMode(sender, sender == O42 || sender == O42CheckBox, kCmdOwnGenerator | kCmdO42, true);
+  HighlightGeneratorPanel(O42_Panel, Qt::yellow);
+}
+
+void TForm_SetDevice::ImpedClick(QObject* sender) {
+  OwnGenMode = kGenImpedance;
+  HighlightGeneratorPanel(Impedans_Panel, Qt::yellow);
+  SendMode(sender, sender == Imped, kCmdOwnGenerator | kCmdImpedance, false);
+}
+
+void TForm_SetDevice::O81_ButtonClick(QObject* sender) {
+  if (sender == O81_Button) OwnGenMode = kGenO81;
+  HighlightGeneratorPanel(O81_Panel, Qt::yellow);
+  SendMode(sender, sender == O81_Button, kCmdOwnGenerator | kCmdO81, false);
+  // The analyser measures O.81 on its own range.
+  if (Meter_CheckBox->isChecked()) Meter_CheckBox->setChecked(false);
+}
+
+void TForm_SetDevice::ECHO_ButtonClick(QObject* sender) {
+  if (sender == ECHO_Button) OwnGenMode = kGenEcho;
+  HighlightGeneratorPanel(ECHO_Panel, Qt::yellow);
+  SendMode(sender, sender == ECHO_Button, kCmdOwnGenerator | kCmdEcho, false);
+  if (Meter_CheckBox->isChecked()) Meter_CheckBox->setChecked(false);
+}
+
+void TForm_SetDevice::Block_Gen_ButtonClick(QObject* sender) {
+  (void)sender;
+  OwnGenMode = kGenBlocked;
+  HighlightGeneratorPanel(Block_Gen_Button, Qt::yellow);
+  Edit([](DeviceSettings& s) { s.CommandFlags |= kCmdGeneratorOff; });
+}
+
+void TForm_SetDevice::LoadLevelGroup(int owner) {
+  // A new owner always takes the group over with its own limits and values, so nothing of
+  // the previous owner's sweep is stored for it by the next edit.
+  if (LevelRangeLoaded && levelGroupOwner_ == owner) return;
+  LevelRangeLoaded = true;
+  levelGroupOwner_ = owner;
+  TNvQXCSpinEdit* limits = owner == 1 ? SIN_LEV_Edit : owner == 2 ? O131_Edit : O42_Edit;
+  const DeviceSettings s = Settings();
+  const float values[3][4] = {{s.SIN_AUTO_L1, s.SIN_AUTO_L2, s.SIN_AUTO_DL, s.SIN_AUTO_DT2},
+                              {s.O131_AUTO_L1, s.O131_AUTO_L2, s.O131_AUTO_DL, s.O131_AUTO_DT2},
+                              {s.O42_AUTO_L1, s.O42_AUTO_L2, s.O42_AUTO_DL, s.O42_AUTO_DT2}};
+  for (TNvQXCSpinEdit* e : {AUTO_L1_Edit, AUTO_L2_Edit}) {
+    e->SetMinValue(limits->GetMinValue());
+    e->SetMaxValue(limits->GetMaxValue());
+  }
+  const float* v = values[owner - 1];
+  AUTO_L1_Edit->SetValue(v[0]);
+  AUTO_L2_Edit->SetValue(v[1]);
+  AUTO_DL_Edit->SetValue(v[2]);
+  AUTO_DT2_Edit->SetValue(v[3]);
+}
+
+void TForm_SetDevice::SINLEVCheckBoxClick(QObject* sender) {
+  const QString caption = QString::fromUtf8(kLevelCaption);
+  if (SweepOwner == 4) {
+    AutoLevelGroupBox->setTitle(caption);
+    SIN_LEV_Edit->setEnabled(true);
+    Store([](DeviceSettings& s) { s.SinSweepBits &= ~2; });
+    return;
+  }
+  if (SINLEVCheckBox->isChecked()) {
+    SweepOwner = 1;
+    SIN_LEV_Edit->setEnabled(false);
+    AutoLevelGroupBox->setTitle(caption + ":SIN");
+    LoadLevelGroup(1);
+    Store([](DeviceSettings& s) { s.SinSweepBits |= 2; });
+    if (OwnGenMode == kGenSine) {
+      StartSweep(sender);
+      HighlightGeneratorPanel(Sin_Panel, Qt::yellow);
+    }
+  } else {
+    AutoLevelGroupBox->setTitle(caption);
+    SIN_LEV_Edit->setEnabled(true);
+    Store([](DeviceSettings& s) { s.SinSweepBits &= ~2; });
+    LevelRangeLoaded = false;
+  }
+  if (!SINLEVCheckBox->isChecked() && !SINFREQCheckBox->isChecked()) {
+    SweepOwner = 0;
+    Store([](DeviceSettings& s) { s.SweepOwner = 0; });
+    if (OwnGenMode == kGenSine) SINClick(sender);
+  } else {
+    SweepOwner = 1;
+    if (OwnGenMode == kGenSine) {
+      HighlightGeneratorPanel(Sin_Panel, Qt::yellow);
+      StartSweep(sender);
+    }
+  }
+}
+
+void TForm_SetDevice::SINFREQCheckBoxClick(QObject* sender) {
+  const QString caption = QString::fromUtf8(kFreqCaption);
+  if (SweepOwner == 4) {
+    AutoFreqGroupBox->setTitle(caption);
+    SIN_FREQ_Edit->setEnabled(true);
+    Store([](DeviceSettings& s) { s.SinSweepBits &= ~1; });
+    return;
+  }
+  if (SINFREQCheckBox->isChecked()) {
+    SweepOwner = 1;
+    SIN_FREQ_Edit->setEnabled(false);
+    AutoFreqGroupBox->setTitle(caption + ":SIN");
+    if (!FreqRangeLoaded) {
+      FreqRangeLoaded = true;  // first, as loading runs the edits' handlers
+      const DeviceSettings s = Settings();
+      Auto_F1_Edit->SetValue(s.AUTO_F1);
+      AUTO_F2_Edit->SetValue(s.AUTO_F2);
+      AUTO_DF_Edit->SetValue(s.AUTO_DF);
+      AUTO_DT1_Edit->SetValue(s.AUTO_DT1);
+    }
+    Store([](DeviceSettings& s) { s.SinSweepBits |= 1; });
+    if (OwnGenMode == kGenSine) {
+      StartSweep(sender);
+      HighlightGeneratorPanel(Sin_Panel, Qt::yellow);
+    }
+  } else {
+    AutoFreqGroupBox->setTitle(caption);
+    SIN_FREQ_Edit->setEnabled(true);
+    Store([](DeviceSettings& s) { s.SinSweepBits &= ~1; });
+    FreqRangeLoaded = false;
+  }
+  if (!SINLEVCheckBox->isChecked() && !SINFREQCheckBox->isChecked()) {
+    SweepOwner = 0;
+    Store([](DeviceSettings& s) { s.SweepOwner = 0; });
+    if (OwnGenMode == kGenSine) SINClick(sender);
+  } else {
+    SweepOwner = 1;
+    if (OwnGenMode == kGenSine) {
+      HighlightGeneratorPanel(Sin_Panel, Qt::yellow);
+      StartSweep(sender);
+    }
+  }
+}
+
+// The O.131 and O.42 level sweeps share this.
+void TForm_SetDevice::LevelSweepBoxClick(QObject* sender, QCheckBox* box, TNvQXCSpinEdit* edit,
+                                         int owner, const char* suffix, std::uint32_t mode,
+                                         QFrame* panel, void (TForm_SetDevice::*click)(QObject*)) {
+  const QString caption = QString::fromUtf8(kLevelCaption);
+  if (!box->isChecked()) {
+    LevelRangeLoaded = false;
+    AutoLevelGroupBox->setTitle(caption);
+    edit->setEnabled(true);
+    if (SweepOwner == owner + 3) return;  // being switched off
+    SweepOwner = 0;
+    Store([](DeviceSettings& s) { s.SweepOwner = 0; });
+    if (OwnGenMode == mode) (this->*click)(sender);
+    return;
+  }
+  edit->setEnabled(false);
+  SweepOwner = static_cast<std::int8_t>(owner);
+  AutoLevelGroupBox->setTitle(caption + QString::fromUtf8(suffix));
+  LoadLevelGroup(owner);
+  if (OwnGenMode == mode) {
+    StartSweep(sender);
+    HighlightGeneratorPanel(panel, Qt::yellow);
+  }
+}
+
+void TForm_SetDevice::O131CheckBoxClick(QObject* sender) {
+  LevelSweepBoxClick(sender, O131CheckBox, O131_Edit, 2, ":O.131", kGenO131, O131_Panel,
+                     &TForm_SetDevice::O131Click);
+}
+
+void TForm_SetDevice::O42CheckBoxClick(QObject* sender) {
+  // The suffix's first letter is a Cyrillic О.
+  LevelSweepBoxClick(sender, O42CheckBox, O42_Edit, 3, ":О.42", kGenO42, O42_Panel,
+                     &TForm_SetDevice::O42Click);
+}
+
+void TForm_SetDevice::FreqLAW1Click(QObject* sender) {
+  Store([](DeviceSettings& s) { s.FreqLaw = 1; });
+  if (OwnGenMode == kGenSine) SINClick(sender);
+}
+
+void TForm_SetDevice::FreqLAW2Click(QObject* sender) {
+  Store([](DeviceSettings& s) { s.FreqLaw = 2; });
+  if (OwnGenMode == kGenSine) SINClick(sender);
+}
+
+void TForm_SetDevice::LevelLawClick(QObject* sender, std::uint8_t law) {
+  switch (SweepOwner) {
+    case 1:
+      Store([law](DeviceSettings& s) { s.SinLevelLaw = law; });
+      if (OwnGenMode == kGenSine) SINClick(sender);
+      break;
+    case 2:
+      Store([law](DeviceSettings& s) { s.O131LevelLaw = law; });
+      if (OwnGenMode == kGenO131) O131Click(sender);
+      break;
+    case 3:
+      Store([law](DeviceSettings& s) { s.O42LevelLaw = law; });
+      if (OwnGenMode == kGenO42) O42Click(sender);
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm_SetDevice::LevelLAW1Click(QObject* sender) {
+  LevelLawClick(sender, 1);
+}
+
+void TForm_SetDevice::LevelLAW2Click(QObject* sender) {
+  LevelLawClick(sender, 2);
+}
+
+void TForm_SetDevice::StartSweep(QObject* sender) {
+  const std::uint8_t owner = static_cast<std::uint8_t>(SweepOwner);
+  Store([owner](DeviceSettings& s) {
+    s.CommandFlags |= kCmdOwnGenerator | kCmdSweep;
+    s.SweepOwner = owner;
+  });
+  SendDeferred();
+  if (qobject_cast<QCheckBox*>(sender)) SendAtOnce();
+}
+
+void TForm_SetDevice::HighlightGeneratorPanel(QWidget* control, const QColor& colour) {
+  for (QWidget* p : std::initializer_list<QWidget*>{Sin_Panel, O131_Panel, MTTS_Panel, O42_Panel,
+                                                    Impedans_Panel, O81_Panel, ECHO_Panel})
+    SetControlColor(p, ButtonFace());
+  SetFontColor(Block_Gen_Button, Qt::black);
+  if (!control) return;
+  if (control == Block_Gen_Button)
+    SetFontColor(Block_Gen_Button, colour);
+  else
+    SetControlColor(control, colour);
+}
+
+void TForm_SetDevice::EnableGeneratorButtons(bool first, bool second) {
+  for (QPushButton* b : {SIN, MTTS, O131, O42}) b->setEnabled(first);
+  for (QPushButton* b : {Imped, O81_Button, ECHO_Button}) b->setEnabled(second);
+}
+
+void TForm_SetDevice::LineTypeApplied(int lineType, int generatorType, int remoteReply) {
+  (void)remoteReply;
+  if (lineType == 1 || lineType == 2 || lineType == 4 || lineType == 5) {
+    // Two-wire lines on which the analyser only measures.
+    EnableGeneratorButtons(false, true);
+    if (generatorType < 4 || generatorType == 7) Block_Gen_ButtonClick(this);
+  } else if (lineType == 10) {
+    EnableGeneratorButtons(false, false);
+  } else {
+    EnableGeneratorButtons(true, true);
+  }
+}
+
+void TForm_SetDevice::ShowLevelLaw(double endLevel, double startLevel) {
+  const bool rising = startLevel < endLevel;
+  Image1->setVisible(rising);
+  Image4->setVisible(rising);
+  Image2->setVisible(!rising);
+  Image3->setVisible(!rising);
+}
+
+void TForm_SetDevice::ShowFreqLaw(double endFreq, double startFreq) {
+  const bool rising = startFreq < endFreq;
+  Image5->setVisible(rising);
+  Image8->setVisible(rising);
+  Image6->setVisible(!rising);
+  Image7->setVisible(!rising);
+}
 
 }  // namespace vrk

@@ -414,22 +414,6 @@ TEST_F(SessionTest, LineTypeAndGeneratorCommandsReachTheSharedSettings) {
   EXPECT_EQ(link.UiSettings.CommandFlags, kCmdOwnGenerator | kCmdNextGenerator);
 }
 
-TEST_F(SessionTest, SpectrumStepIsSentTwoSecondsAfterTheLastEdit) {
-  LinkShared& link = form->Link();
-  form->Freq_Spectr->SetValue(50);
-  EXPECT_EQ(link.UiSettings.Freq_Spectr, 50.0f);
-  EXPECT_TRUE(link.UiSettings.CommandFlags & kCmdBandWidth);
-  clock.Advance(1500);
-  form->Freq_Spectr->SetValue(75);  // a later edit starts the time again
-  clock.Advance(1500);
-  form->CheckDeferredSend();
-  EXPECT_EQ(link.SettingsChanged.load(), 0);
-  clock.Advance(600);
-  form->CheckDeferredSend();
-  EXPECT_EQ(link.SettingsChanged.load(), 1);
-  EXPECT_EQ(link.UiSettings.Freq_Spectr, 75.0f);
-}
-
 TEST_F(SessionTest, InstrumentInformationFillsTheSettingsLabels) {
   QWidget dialog;
   const char* const names[] = {"State_Label",      "SoftVer_Label", "SerNum_Label",

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -42,6 +44,10 @@ TEST_F(SetDeviceFrameTest, PagesStandInTabOrderWithTheirCaptionsAndHelp) {
   EXPECT_FALSE(dialog->isModal());
   EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(dialog->size(), QSize(516, 401));
+  // Every page's controls fit the fixed size, so none is squeezed or cut.
+  const QSize need = dialog->layout()->minimumSize();
+  EXPECT_LE(need.width(), 516);
+  EXPECT_LE(need.height(), 401);
   EXPECT_EQ(dialog->BitBtn1->text(), U("Закрыть"));
   EXPECT_EQ(dialog->BitBtn2->text(), U("Помощь"));
 }

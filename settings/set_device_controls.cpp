@@ -1,0 +1,73 @@
+#include "settings/set_device_controls.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGridLayout>
+#include <QWidget>
+
+#include "controls/nvqxc_spin_edit.h"
+
+namespace vrk {
+
+TNvQXCSpinEdit* MakeSpin(QWidget* parent, const char* name, double min, double max, double value,
+                         int maxLength, double increment, const QString& hint) {
+  auto* e = new TNvQXCSpinEdit(parent);
+  e->setObjectName(name);
+  e->setFont(parent->window()->font());  // the form's font, whatever its group's caption has
+  e->SetMinValue(min);
+  e->SetMaxValue(max);
+  e->SetIncrement(increment);
+  e->MaxLength = maxLength;
+  e->SetValue(value);
+  if (!hint.isEmpty()) e->setToolTip(hint);
+  // Wide enough for the longest text typing may produce (a point among the digits), and the
+  // arrows; as low as the old form's edits, so the pages keep their size.
+  const int chars = maxLength > 1 ? maxLength : 7;
+  e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(chars - 1, '0') + '.') + 18);
+  e->setFixedHeight(22);
+  return e;
+}
+
+QColor ButtonFace() {
+  return QApplication::palette().color(QPalette::Button);
+}
+
+void SetControlColor(QWidget* w, const QColor& colour) {
+  if (!w) return;
+  QPalette pal = w->palette();
+  if (qobject_cast<QAbstractButton*>(w)) {
+    pal.setColor(QPalette::Button, colour);
+  } else {
+    pal.setColor(QPalette::Window, colour);
+    w->setAutoFillBackground(true);
+  }
+  w->setPalette(pal);
+}
+
+QColor ControlColor(const QWidget* w) {
+  if (!w) return {};
+  return w->palette().color(qobject_cast<const QAbstractButton*>(w) ? QPalette::Button
+                                                                    : QPalette::Window);
+}
+
+void SetFontColor(QWidget* w, const QColor& colour) {
+  if (!w) return;
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::ButtonText, colour);
+  pal.setColor(QPalette::WindowText, colour);
+  w->setPalette(pal);
+}
+
+QColor FontColor(const QWidget* w) {
+  return w ? w->palette().color(QPalette::ButtonText) : QColor();
+}
+
+QGridLayout* TightGrid(QWidget* parent, int margin) {
+  auto* g = new QGridLayout(parent);
+  g->setContentsMargins(margin, margin, margin, margin);
+  g->setHorizontalSpacing(3);
+  g->setVerticalSpacing(2);
+  return g;
+}
+
+}  // namespace vrk

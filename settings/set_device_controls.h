@@ -1,0 +1,30 @@
+#pragma once
+
+// Small builders and colour helpers the dialog's pages share.
+
+#include <QColor>
+#include <QString>
+
+class QGridLayout;
+class QWidget;
+
+namespace vrk {
+
+class TNvQXCSpinEdit;
+
+// A numeric edit with its designer name, limits, default, step and longest typed text.
+TNvQXCSpinEdit* MakeSpin(QWidget* parent, const char* name, double min, double max, double value,
+                         int maxLength, double increment = 1.0, const QString& hint = {});
+
+// The face colour of buttons and panels.
+QColor ButtonFace();
+// A panel's (or any control's) background; a button's face for a push button.
+void SetControlColor(QWidget* w, const QColor& colour);
+QColor ControlColor(const QWidget* w);
+void SetFontColor(QWidget* w, const QColor& colour);
+QColor FontColor(const QWidget* w);
+
+// A tight grid for a panel or group.
+QGridLayout* TightGrid(QWidget* parent, int margin = 3);
+
+}  // namespace vrk
