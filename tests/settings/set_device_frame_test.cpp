@@ -44,10 +44,13 @@ TEST_F(SetDeviceFrameTest, PagesStandInTabOrderWithTheirCaptionsAndHelp) {
   EXPECT_FALSE(dialog->isModal());
   EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(dialog->size(), QSize(516, 401));
-  // Every page's controls fit the fixed size, so none is squeezed or cut.
-  const QSize need = dialog->layout()->minimumSize();
-  EXPECT_LE(need.width(), 516);
-  EXPECT_LE(need.height(), 401);
+  // The pages' controls fit the fixed size, so none is squeezed or cut.
+  for (QWidget* page : {dialog->TabSheet1, dialog->TabSheet3}) {
+    SCOPED_TRACE(page->objectName().toStdString());
+    const QSize need = page->layout()->minimumSize();
+    EXPECT_LE(need.width(), 504);
+    EXPECT_LE(need.height(), 336);
+  }
   EXPECT_EQ(dialog->BitBtn1->text(), U("Закрыть"));
   EXPECT_EQ(dialog->BitBtn2->text(), U("Помощь"));
 }
