@@ -30,13 +30,24 @@ double FrameBytes(size_t words) {
 }  // namespace
 
 bool ParseScenario(const std::string& text, Scenario& s, std::string& error) {
-  std::map<std::string, double*> keys = {{"loss", &s.lossDb},       {"noise", &s.noiseDbm},
-                                         {"h2", &s.h2Db},           {"h3", &s.h3Db},
-                                         {"pj", &s.phaseJitterDeg}, {"pjf", &s.phaseJitterHz},
-                                         {"aj", &s.amplJitterPct},  {"ajf", &s.amplJitterHz},
-                                         {"delay", &s.delayMs},     {"r", &s.lineR},
-                                         {"c", &s.lineCuF},         {"l", &s.lineLmH},
-                                         {"erl", &s.echoLossDb},    {"echodelay", &s.echoDelayMs}};
+  std::map<std::string, double*> keys = {{"loss", &s.lossDb},
+                                         {"noise", &s.noiseDbm},
+                                         {"h2", &s.h2Db},
+                                         {"h3", &s.h3Db},
+                                         {"pj", &s.phaseJitterDeg},
+                                         {"pjf", &s.phaseJitterHz},
+                                         {"aj", &s.amplJitterPct},
+                                         {"ajf", &s.amplJitterHz},
+                                         {"delay", &s.delayMs},
+                                         {"r", &s.lineR},
+                                         {"c", &s.lineCuF},
+                                         {"l", &s.lineLmH},
+                                         {"erl", &s.echoLossDb},
+                                         {"echodelay", &s.echoDelayMs},
+                                         {"imp", &s.impulsesPerMin},
+                                         {"intr", &s.interruptionsPerMin},
+                                         {"phit", &s.phaseHitsPerMin},
+                                         {"ghit", &s.gainHitsPerMin}};
   std::string cleaned;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
@@ -238,6 +249,38 @@ std::vector<uint16_t> AnalyserStreams::O81Packet(uint32_t stampMs) {
   return std::vector<uint16_t>(w.begin(), w.end());
 }
 
+std::vector<int16_t> AnalyserStreams::EventPacket(uint64_t nowMs) const {
+  EventInput ev;
+  // The counters and the measuring time run from the last counter reset (command 6).
+  const uint64_t elapsedMs = nowMs - std::min(nowMs, eventsSinceMs_);
+  ev.timeMs = static_cast<uint32_t>(elapsedMs);
+  const double minutes = elapsedMs / 60000.0;
+  const uint32_t seconds = static_cast<uint32_t>(elapsedMs / 1000);
+  auto count = [minutes](double perMin) {
+    return static_cast<uint32_t>(std::min(30000.0, std::floor(std::max(0.0, perMin) * minutes)));
+  };
+  const uint32_t impulses = count(sc_.impulsesPerMin);
+  const uint32_t interruptions = count(sc_.interruptionsPerMin);
+  ev.counters[1] = static_cast<uint16_t>(impulses);
+  ev.impulseSamples[0] = impulses * 13;  // about 1 ms each
+  ev.impulseSeconds[0] = std::min(impulses, seconds);
+  for (uint32_t k = 0; k < 5; ++k)
+    ev.interruptions[k] = static_cast<uint16_t>(interruptions / 5 + (k < interruptions % 5));
+  ev.interruptSamples = interruptions * 128;  // about 10 ms each
+  ev.interruptSeconds = std::min(interruptions, seconds);
+  ev.bothSeconds = std::min(impulses + interruptions, seconds);
+  ev.phaseHits = static_cast<uint16_t>(count(sc_.phaseHitsPerMin));
+  ev.gainHits = static_cast<uint16_t>(count(sc_.gainHitsPerMin));
+  if (thresholds_.size() >= 6) {
+    ev.impulseThreshold = thresholds_[0];
+    ev.levelThreshold = static_cast<uint32_t>(thresholds_[2]) << 16 | thresholds_[1];
+    ev.gainUp = static_cast<int16_t>(thresholds_[3]);
+    ev.gainDown = static_cast<int16_t>(thresholds_[4]);
+    ev.phaseThreshold = static_cast<int16_t>(thresholds_[5]);
+  }
+  return EventPacketWords(ev);
+}
+
 void AnalyserStreams::Poll(uint64_t nowMs, uint32_t baud, std::vector<std::vector<uint16_t>>& out) {
   const double cap = 12000.0;
   if (nowMs > lastPollMs_) byteBudget_ += (nowMs - lastPollMs_) * (baud / 10.0) / 1000.0;
@@ -286,16 +329,7 @@ void AnalyserStreams::Poll(uint64_t nowMs, uint32_t baud, std::vector<std::vecto
       nextO81Ms_ = nowMs + 100;
     }
     if (nowMs >= nextEventsMs_) {
-      EventInput ev;
-      ev.timeMs = static_cast<uint32_t>(nowMs - eventsSinceMs_);
-      if (thresholds_.size() >= 6) {
-        ev.impulseThreshold = thresholds_[0];
-        ev.levelThreshold = static_cast<uint32_t>(thresholds_[2]) << 16 | thresholds_[1];
-        ev.gainUp = static_cast<int16_t>(thresholds_[3]);
-        ev.gainDown = static_cast<int16_t>(thresholds_[4]);
-        ev.phaseThreshold = static_cast<int16_t>(thresholds_[5]);
-      }
-      const auto w = EventPacketWords(ev);
+      const auto w = EventPacket(nowMs);
       queue_.emplace_back(w.begin(), w.end());
       nextEventsMs_ = nowMs + 2000;
     }

@@ -27,11 +27,18 @@ struct Scenario {
   double lineLmH = 0.0;
   double echoLossDb = 20.0;  // echo of the pulse envelope
   double echoDelayMs = 25.0;
+  // Random events on the line, per minute of registration: impulse noises, interruptions
+  // (spread over the five duration classes in turn), phase hits and gain hits.
+  double impulsesPerMin = 0.0;
+  double interruptionsPerMin = 0.0;
+  double phaseHitsPerMin = 0.0;
+  double gainHitsPerMin = 0.0;
   uint64_t seed = 1;
 };
 
 // "key=value" items separated by blanks, commas or new lines; '#' starts a comment. Keys:
-// loss, noise, h2, h3, pj, pjf, aj, ajf, delay, band, r, c, l, erl, echodelay, seed.
+// loss, noise, h2, h3, pj, pjf, aj, ajf, delay, band, r, c, l, erl, echodelay, imp, intr, phit,
+// ghit, seed.
 bool ParseScenario(const std::string& text, Scenario& out, std::string& error);
 // The scenario argument: a file name when such a file exists, else the text itself.
 bool LoadScenario(const std::string& arg, Scenario& out, std::string& error);
@@ -56,6 +63,7 @@ class AnalyserStreams {
   std::vector<int16_t> NextRecord(int64_t t0, double& trueFreq);
   std::vector<std::vector<uint16_t>> EchoPackets(uint32_t stampMs);
   std::vector<uint16_t> O81Packet(uint32_t stampMs);
+  std::vector<int16_t> EventPacket(uint64_t nowMs) const;
   LineGain Line() const;
   bool ImpedanceMode() const;
 

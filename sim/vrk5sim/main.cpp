@@ -48,7 +48,8 @@ void Usage() {
                "  --log FILE             append every received command to FILE\n"
                "  --scenario TEXT|FILE   the line the generator is looped through, as key=value\n"
                "                         items (loss noise h2 h3 pj pjf aj ajf delay band r c l\n"
-               "                         erl echodelay seed) or a file of them\n"
+               "                         erl echodelay imp intr phit ghit seed) or a file of\n"
+               "                         them; imp, intr, phit, ghit: random events per minute\n"
                "  --verbose              print every received command on stderr\n");
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -208,6 +209,46 @@ TEST(Streams, ScenarioText) {
     EXPECT_FALSE(sim::ParseScenario(bad, sc, err)) << bad;
     EXPECT_FALSE(err.empty());
   }
+}
+
+}  // namespace
+}  // namespace vrk::test
+
+namespace vrk::test {
+namespace {
+
+TEST(Streams, EventCountersRiseAtTheScenarioRatesUntilTheCounterReset) {
+  Scenario sc;
+  std::string err;
+  ASSERT_TRUE(sim::ParseScenario("imp=60 intr=60 phit=12 ghit=6", sc, err)) << err;
+  Loop loop(sc);
+  loop.Command({15, 3});
+  loop.Command(SineCommand(-10, 1020));
+  std::vector<std::array<float, 24>> events;
+  const auto collect = [&](int16_t code) {
+    if (code == -4) events.push_back(loop.b.eng.EventPacket);
+  };
+  loop.Run(12500, 115200, collect);
+  ASSERT_GE(events.size(), 4u);
+  const auto& e = events.back();
+  const double t = e[0];  // when the packet was made; it waits for the records before it
+  EXPECT_GT(t, 8);
+  EXPECT_LE(t, 12.5);
+  EXPECT_EQ(e[2] + e[3], std::floor(t));  // one impulse a second
+  EXPECT_EQ(e[8] + e[9] + e[10] + e[11] + e[12], std::floor(t));
+  for (int k = 8; k <= 12; ++k) EXPECT_GE(e[k], 1) << "every duration class counts";
+  EXPECT_EQ(e[19], std::floor(t / 5));   // phase hits
+  EXPECT_EQ(e[18], std::floor(t / 10));  // gain hits
+  EXPECT_GT(e[15], events.front()[15]);  // the total rises
+
+  // The counter reset (command 6) starts the measuring time and the counts again.
+  loop.Command({6});
+  events.clear();
+  loop.Run(4500, 115200, collect);
+  ASSERT_FALSE(events.empty());
+  EXPECT_LE(events.back()[0], 4.5);
+  EXPECT_LE(events.back()[2] + events.back()[3], 4);
+  EXPECT_EQ(events.back()[19], std::floor(events.back()[0] / 5));
 }
 
 }  // namespace
