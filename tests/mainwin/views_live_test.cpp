@@ -46,7 +46,7 @@ class ViewsLiveTest : public ::testing::Test, public MainFormFixture {
     s.Maxsig = 20, s.Minsig = -55, s.Freq_Spectr = 25, s.SIN_LEV = -10, s.SIN_FREQ = 1020;
     s.Rand_T = 900;
     s.ECHO_LEV = -10, s.ECHO_FREQ = 1000, s.ECHO_T1 = 20, s.ECHO_T2 = 1000;
-    // Until the settings dialog offers its counter reset, the button runs what it does.
+    // The settings dialog is not built here: the button runs what its counter reset does.
     Rand_Form->SetZeroButtonClick([this] {
       EditUiSettings(form->Link(), [](DeviceSettings& d) { d.CommandFlags |= kCmdResetEvents; });
     });
