@@ -26,6 +26,11 @@ std::string IdentificationTextFromIni(const std::string& iniPath) {
   return OrDefault(value ? *value : std::string());
 }
 
+std::string IdentificationTextFromIniText(std::string_view iniText) {
+  auto value = IniValueInText(iniText, "Analyser", "IdentificationText");
+  return OrDefault(value ? *value : std::string());
+}
+
 std::string IdentificationTextFromEnvironment() {
   const char* value = std::getenv("VRK_IDENTIFICATION_TEXT");
   return OrDefault(value ? value : "");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vrk {
 
@@ -16,6 +17,7 @@ bool IsValidIdentificationText(const std::string& text);
 
 // The override when it is valid, else the constant.
 std::string IdentificationTextFromIni(const std::string& iniPath);
+std::string IdentificationTextFromIniText(std::string_view iniText);
 std::string IdentificationTextFromEnvironment();
 // The desktop program's choice: the ini file of the program folder.
 std::string DesktopIdentificationText();

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "platform/code_page.h"
+#include "mainwin/core/commutator_text.h"
 
 namespace vrk {
 
@@ -10,17 +10,10 @@ QStringList ReadCommutatorNames(const QString& path, int maxCount) {
   QStringList names;
   QFile file(path);
   if (maxCount <= 0 || !file.open(QIODevice::ReadOnly)) return names;
-  while (names.size() < maxCount && !file.atEnd()) {
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    if (line.isEmpty()) continue;
-    const auto first = static_cast<unsigned char>(line[0]);
-    if (first == '=' || first < 32) continue;
-    line.truncate(79);
-    names << QString::fromStdString(
-        ToUtf8(std::string_view(line.constData(), static_cast<std::size_t>(line.size())),
-               CodePage::Windows1251));
-  }
+  const QByteArray bytes = file.readAll();
+  for (const std::string& name : CommutatorNamesInText(
+           std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), maxCount))
+    names << QString::fromStdString(name);
   return names;
 }
 

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace vrk {
 
@@ -25,10 +26,17 @@ std::optional<std::string> ReadIniValue(const std::string& path, const std::stri
                                         const std::string& key) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string line;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return IniValueInText(text, section, key);
+}
+
+std::optional<std::string> IniValueInText(std::string_view text, const std::string& section,
+                                          const std::string& key) {
   bool inSection = false;
-  while (std::getline(in, line)) {
-    std::string t = Trim(line);
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string t = Trim(std::string(text.substr(0, end)));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t.front() == '[') {
       size_t close = t.find(']');

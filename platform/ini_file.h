@@ -4,10 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vrk {
 
 std::optional<std::string> ReadIniValue(const std::string& path, const std::string& section,
                                         const std::string& key);
+// The same on the file's text (lines end with LF, a CR before it is dropped).
+std::optional<std::string> IniValueInText(std::string_view text, const std::string& section,
+                                          const std::string& key);
 
 }  // namespace vrk

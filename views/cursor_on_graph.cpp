@@ -9,7 +9,6 @@
 
 #include "chart/number_format.h"
 #include "views/keys.h"
-#include "views/le_bytes.h"
 
 namespace vrk {
 
@@ -38,32 +37,6 @@ CursorBar& ActiveCursorBar() {
 }
 void SetCursorBar(CursorBar* bar) {
   g_bar = bar;
-}
-
-void WriteCursorRecord(const CursorRecord& r, uint8_t* out) {
-  std::memset(out, 0, kCursorRecordSize);
-  le::PutI32(out + kCursorRecordXPixel, r.XPixel);
-  le::PutI32(out + kCursorRecordYPixel, r.YPixel);
-  le::PutF64(out + kCursorRecordXValue, r.XValue);
-  le::PutF64(out + kCursorRecordYValue, r.YValue);
-  out[kCursorRecordPlaced] = r.Placed;
-}
-
-CursorRecord ReadCursorRecord(const uint8_t* in) {
-  CursorRecord r;
-  r.XPixel = le::GetI32(in + kCursorRecordXPixel);
-  r.YPixel = le::GetI32(in + kCursorRecordYPixel);
-  r.XValue = le::GetF64(in + kCursorRecordXValue);
-  r.YValue = le::GetF64(in + kCursorRecordYValue);
-  r.Placed = in[kCursorRecordPlaced];
-  constexpr double kHuge = 1e15;
-  constexpr int32_t kMaxPixel = 32767;
-  const bool sane = std::isfinite(r.XValue) && std::isfinite(r.YValue) &&
-                    std::fabs(r.XValue) < kHuge && std::fabs(r.YValue) < kHuge &&
-                    std::abs(r.XPixel) <= kMaxPixel && std::abs(r.YPixel) <= kMaxPixel &&
-                    r.Placed <= 1;
-  if (!sane) r = CursorRecord{0, 0, -999.0, -999.0, 0};
-  return r;
 }
 
 TCursorOnGraph::TCursorOnGraph(chart::Chart* chart, ChartAxis* horizAxis, ChartSeries* follow,

@@ -228,7 +228,8 @@ std::vector<std::vector<uint16_t>> AnalyserStreams::EchoPackets(uint32_t stampMs
   // Envelope of the pulse at the meter in sample units; the floor is the noise's envelope.
   const double vp = SinePeak(genLevel_ - sc_.lossDb, R);
   const double floor = sc_.noiseDbm > -150.0 ? NoiseRms(sc_.noiseDbm, R) : 0.0;
-  const int start = 32 + static_cast<int>(sc_.echoDelayMs * 1.6);
+  // A delay beyond the record puts no echo into it (and must not overflow the sample index).
+  const int start = 32 + static_cast<int>(std::clamp(sc_.echoDelayMs * 1.6, -32.0, 1.0 * kRecord));
   const auto rec = EchoRecord(vp, -sc_.echoLossDb, start, 32, floor);
   std::vector<std::vector<uint16_t>> out;
   for (auto& p : SignalPackets(rec, stampMs, -10)) out.emplace_back(p.begin(), p.end());

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "views/cursor_on_graph.h"
@@ -201,7 +202,8 @@ TEST(CursorRecord, ThirtyTwoBytesFieldByField) {
 TEST(CursorRecord, DamagedRecordsReadAsNotPlaced) {
   const CursorRecord bad[] = {
       {0, 0, std::nan(""), 0, 1}, {0, 0, 0, INFINITY, 1}, {0, 0, 1e300, 0, 1},
-      {1 << 20, 0, 0, 0, 1},      {0, 0, 0, 0, 7},
+      {1 << 20, 0, 0, 0, 1},      {0, 0, 0, 0, 7},        {INT32_MIN, 0, 0, 0, 1},
+      {0, INT32_MIN, 0, 0, 1},  // no magnitude to take
   };
   for (const CursorRecord& r : bad) {
     uint8_t b[32];

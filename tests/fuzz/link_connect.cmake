@@ -1,0 +1,1 @@
+vrk_fuzz(link_connect link_connect.cpp DEPS link)

@@ -1,0 +1,83 @@
+// The link thread's receive path on arbitrary line bytes: they arrive through the in-memory
+// port, the link's first commands and its poll loop read them in chunks, the real packet
+// decoder takes each frame, and the results go through the dispatch into the results record
+// and the hand-over to the display side. Commands the decoding sends wait for their
+// acknowledgement in the same bytes. The first byte picks the line settings, the rest is the
+// line; the seeds are what the simulated analyser sent after the identification.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "link/dsp/dsp_link.h"
+#include "link/identification.h"
+#include "link/obr_thread.h"
+#include "platform/clock.h"
+#include "platform/memory_port.h"
+#include "platform/work_mutex.h"
+
+namespace {
+
+class QuietBox : public vrk::LinkMessageBox {
+ public:
+  void Warning(const std::string&, const std::string&) override {}
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+};
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every wait for a byte that is not there runs out at once on virtual time.
+  static vrk::ManualClock clock(0, 0);
+  static vrk::ScopedClock scoped(clock);
+  if (size < 1) return 0;
+  const uint8_t options = data[0];
+
+  vrk::WorkMutex mutex;
+  vrk::LinkShared shared{mutex};
+  vrk::LinkHost host;
+  QuietBox box;
+  vrk::TObrThread obr(box, vrk::kDefaultIdentificationText);
+  obr.Attach(shared, host);
+  obr.LinkSettings.LineType = static_cast<int8_t>(options & 0x0F);
+  obr.LinkSettings.CommandFlags = (options & 0x10) ? vrk::kCmdLineType : 0;
+  // The start without a port prepares fields, buffers and the engine; the port comes next.
+  obr.SetPortOpener([](int, int* err) {
+    *err = 0;
+    return std::unique_ptr<vrk::SerialPort>();
+  });
+  if (!obr.Prepare()) return 0;
+
+  vrk::MemoryPortPair pair;
+  vrk::MemoryPortPair::End& analyser = pair.B();
+  if (size > 1) Check(analyser.Write(data + 1, size - 1, 0) == static_cast<int>(size - 1));
+  obr.PortHandle = pair.TakeA();
+  vrk::SerialPort& port = *obr.PortHandle;
+  obr.LinkErrorCode = 0;
+  obr.Rx = std::make_unique<vrk::FrameReceiver>();
+  obr.Rx->SetAckSeen(true);
+  obr.ResetChunk();
+  obr.InitGenerator();
+  if (options & 0x20) obr.InitAnalyser();
+
+  // Polls until the line is used up; each poll takes at least one byte or one kept frame.
+  for (size_t polls = 0; polls <= size + 16 && obr.LinkErrorCode == 0 && !obr.StopRequest;
+       ++polls) {
+    if (port.Available() <= 0 && obr.ChunkIndex >= obr.ChunkFill) break;
+    obr.PollAnalyser();
+    Check(obr.ChunkIndex >= 0 && obr.ChunkIndex <= obr.ChunkFill &&
+          obr.ChunkFill <= static_cast<int32_t>(obr.Chunk.size()));
+    Check(obr.Rx->FrameLength <= vrk::FrameReceiver::kBufferSize);
+  }
+  if (options & 0x40) {
+    obr.StopRequest = true;
+    obr.CloseLink();
+    Check(shared.LinkEnded == 1 && !obr.PortOpen());
+  }
+  return 0;
+}

@@ -1,0 +1,1 @@
+vrk_fuzz(view_records view_records.cpp DEPS views_core)

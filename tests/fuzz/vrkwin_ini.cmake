@@ -1,0 +1,1 @@
+vrk_fuzz(vrkwin_ini vrkwin_ini.cpp DEPS link)

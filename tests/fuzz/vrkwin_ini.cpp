@@ -1,0 +1,30 @@
+// "Vrkwin.ini" as the platform and the link read it before any window exists: the port map of
+// [Ports] and the identification text of [Analyser], on arbitrary file text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "link/identification.h"
+#include "platform/ini_file.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (int n = 1; n <= 16; ++n) {
+    const auto path = vrk::IniValueInText(text, "Ports", "COM" + std::to_string(n));
+    // A value is one line, its blanks trimmed.
+    if (path) Check(path->find('\n') == std::string::npos && path->size() <= size);
+  }
+  const std::string ident = vrk::IdentificationTextFromIniText(text);
+  Check(vrk::IsValidIdentificationText(ident));
+  return 0;
+}
