@@ -1,15 +1,43 @@
 #include "controls/beep.h"
 
 #include <QApplication>
+#include <QMetaObject>
+#include <mutex>
 
-#include "platform/clock.h"
+#include "controls/tone_player.h"
 
 namespace vrk {
 namespace {
+
 std::function<void()>& Handler() {
   static std::function<void()> handler;
   return handler;
 }
+
+std::function<void(int, int)>& ToneHandler() {
+  static std::function<void(int, int)> handler;
+  return handler;
+}
+
+std::mutex& LogMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<ToneRecord>& Log() {
+  static std::vector<ToneRecord> log;
+  return log;
+}
+
+TonePlayer& Player() {
+  // Never destroyed: tones may still be queued while the program ends.
+  static TonePlayer* player = new TonePlayer([] {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app, [] { MessageBeep(); }, Qt::QueuedConnection);
+  });
+  return *player;
+}
+
 }  // namespace
 
 void MessageBeep() {
@@ -24,24 +52,30 @@ void SetMessageBeepHandler(std::function<void()> handler) {
   Handler() = std::move(handler);
 }
 
-namespace {
-std::function<void(int, int)>& ToneHandler() {
-  static std::function<void(int, int)> handler;
-  return handler;
-}
-}  // namespace
-
 void Beep(int frequency, int ms) {
+  {
+    std::lock_guard<std::mutex> lock(LogMutex());
+    Log().push_back({frequency, ms});
+  }
   if (ToneHandler()) {
     ToneHandler()(frequency, ms);
     return;
   }
-  QApplication::beep();
-  if (ms > 0) GetClock().Sleep(static_cast<std::uint32_t>(ms));
+  Player().Play(frequency, ms);
 }
 
 void SetToneHandler(std::function<void(int, int)> handler) {
   ToneHandler() = std::move(handler);
+}
+
+std::vector<ToneRecord> ToneLog() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  return Log();
+}
+
+void ClearToneLog() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  Log().clear();
 }
 
 }  // namespace vrk

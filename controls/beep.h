@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 namespace vrk {
 
@@ -10,10 +11,19 @@ void MessageBeep();
 // Replaces what MessageBeep does; an empty function restores the desktop beep.
 void SetMessageBeepHandler(std::function<void()> handler);
 
-// A tone of frequency Hz for ms milliseconds. The desktop cannot set the pitch: it beeps and
-// keeps the duration, so that a sequence of tones takes the time it always took.
+// A tone of frequency Hz for ms milliseconds through the sound device, or the bell where none
+// opens. Returns at once: the tones play one after another on a thread of their own.
 void Beep(int frequency, int ms);
 // Replaces the tone (tests record frequency and duration); empty restores the default.
 void SetToneHandler(std::function<void(int frequency, int ms)> handler);
+
+// Every tone asked for, in order (tests read it).
+struct ToneRecord {
+  int frequency;
+  int ms;
+  bool operator==(const ToneRecord&) const = default;
+};
+std::vector<ToneRecord> ToneLog();
+void ClearToneLog();
 
 }  // namespace vrk

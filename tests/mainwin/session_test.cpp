@@ -175,12 +175,16 @@ TEST_F(SessionTest, MeterWarningsWithTheirStatesAndBeeps) {
   };
   for (const Case& c : cases) {
     tones.clear();
+    ClearToneLog();
     SessionState.MeterState = 0;
     form->StatusPanel(3)->SetCaption("x");
     form->ShowMeterWarning(c.code, c.lineType, c.resultCode, c.precision, true);
     EXPECT_EQ(form->StatusPanel(3)->Caption(), c.panel ? U(c.panel) : QString("x")) << c.code;
     EXPECT_EQ(SessionState.MeterState, c.state) << c.code;
     EXPECT_EQ(tones, c.tones) << c.code;
+    std::vector<std::pair<int, int>> logged;
+    for (const ToneRecord& t : ToneLog()) logged.emplace_back(t.frequency, t.ms);
+    EXPECT_EQ(logged, c.tones) << c.code;
   }
   SetToneHandler({});
 }
