@@ -117,6 +117,26 @@ uint16_t SioLink::Receive(uint16_t b, uint16_t m) {
   }
 }
 
+int SioLink::AgreeSpeed(int speedIndex) {
+  if (speedIndex != kNormalSpeedIndex) {
+    // The echo must be there after 100 ms; a byte not yet come reads as -1 and fails.
+    const uint8_t digit = static_cast<uint8_t>('0' + speedIndex);
+    PutRaw('$');
+    PutRaw('S');
+    PutRaw(digit);
+    PauseMs(100);
+    if (fossil_.Peek(port_) == kFossilNothing) return FossilExit(kSioNoAnswer);
+    for (uint8_t expected : {static_cast<uint8_t>('$'), static_cast<uint8_t>('S'), digit}) {
+      if (GetReady() != expected) return FossilExit(kSioWrongAnswer);
+    }
+    fossil_.SetLine(port_, PORT_SPEED[speedIndex]);
+  }
+  PutRaw(kCr);
+  PauseMs(100);
+  if (fossil_.Peek(port_) == kFossilNothing) return FossilExit(kSioNoAnswer);
+  return GetReady() == kCr ? kSioReady : FossilExit(kSioWrongAnswer);
+}
+
 int SioLink::SIORecv(void* buffer, uint16_t count) {
   if (!(io_state_ & kIoFrameComplete)) return 0;
   io_state_ &= ~kIoFrameComplete;
@@ -206,22 +226,7 @@ int Sio::SIOInit(int port, int speedIndex, int mode) {
   if (mode_ != 0) return ResetOpening(finalDeadline);
 
   if (!(fossil_.Status(port_) & kStatusCts)) return FossilExit(kSioNoCts);
-  if (speedIndex != kNormalSpeedIndex) {
-    const uint8_t digit = static_cast<uint8_t>('0' + speedIndex);
-    PutRaw('$');
-    PutRaw('S');
-    PutRaw(digit);
-    PauseMs(100);
-    if (fossil_.Peek(port_) == kFossilNothing) return FossilExit(kSioNoAnswer);
-    if (GetReady() != '$' || GetReady() != 'S' || GetReady() != digit)
-      return FossilExit(kSioWrongAnswer);
-    fossil_.SetLine(port_, PORT_SPEED[speedIndex]);
-  }
-  PutRaw(kCr);
-  PauseMs(100);
-  if (fossil_.Peek(port_) == kFossilNothing) return FossilExit(kSioNoAnswer);
-  if (GetReady() == kCr) return kSioReady;
-  return FossilExit(kSioWrongAnswer);
+  return AgreeSpeed(speedIndex);
 }
 
 int Sio::ResetOpening(uint32_t finalDeadline) {
@@ -309,22 +314,7 @@ int BurnSio::SIOInit(int port, int speedIndex) {
   fossil_.FlowControl(port_, kFlowRtsCts);
   PauseMs(60);
   dropInput();
-  if (speedIndex != kNormalSpeedIndex) {
-    const uint8_t digit = static_cast<uint8_t>('0' + speedIndex);
-    PutRaw('$');
-    PutRaw('S');
-    PutRaw(digit);
-    PauseMs(100);
-    if (fossil_.Peek(port_) == kFossilNothing) return FossilExit(kSioNoAnswer);
-    for (uint8_t expected : {static_cast<uint8_t>('$'), static_cast<uint8_t>('S'), digit}) {
-      if (GetReady() != expected) return FossilExit(kSioWrongAnswer);
-    }
-    fossil_.SetLine(port_, PORT_SPEED[speedIndex]);
-  }
-  PutRaw(kCr);
-  PauseMs(100);
-  if (fossil_.Peek(port_) == kFossilNothing) return FossilExit(kSioNoAnswer);
-  return GetReady() == kCr ? kSioReady : FossilExit(kSioWrongAnswer);
+  return AgreeSpeed(speedIndex);
 }
 
 uint16_t BurnSio::SIOGetch() {

@@ -75,6 +75,9 @@ class SioLink {
   void Store(uint8_t c);
   // A CR inside a frame: completes it unless it overflowed.
   void EndFrame();
+  // The speed switch (for an index other than 9600's) and the ready exchange: '$' 'S' digit
+  // echoed, then CR answered by CR, each within 100 ms.
+  int AgreeSpeed(int speedIndex);
   // One poll: false when nothing is waiting (the line losses are noted then).
   bool NextByte(bool ctsCounts, uint16_t& b, uint16_t& m);
   // The bytes both revisions treat alike: STX, ACK, DLE, ESC and data.

@@ -266,5 +266,46 @@ TEST_F(BurnSioTest, CrInsideAFrameEndsItAndTheLine) {
   EXPECT_FALSE(r.textStates[1] & kIoLineFeed);
 }
 
+// A driver that does not report modem-status bit 3: the revision's other opening.
+class NoBitThree : public Fossil {
+ public:
+  explicit NoBitThree(Fossil& f) : f_(f) {}
+  uint16_t Init(int p) override { return f_.Init(p); }
+  void Release(int p) override { f_.Release(p); }
+  void SetDtr(int p, bool on) override { f_.SetDtr(p, on); }
+  uint16_t SetLine(int p, uint8_t v) override { return f_.SetLine(p, v); }
+  uint16_t Put(int p, uint8_t b) override { return f_.Put(p, b); }
+  uint16_t Get(int p) override { return f_.Get(p); }
+  uint16_t Peek(int p) override { return f_.Peek(p); }
+  uint16_t Status(int p) override { return f_.Status(p) & ~kStatusAlwaysSet; }
+  void PurgeOutput(int p) override { f_.PurgeOutput(p); }
+  void PurgeInput(int p) override { f_.PurgeInput(p); }
+  void FlowControl(int p, uint8_t m) override { f_.FlowControl(p, m); }
+
+ private:
+  Fossil& f_;
+};
+
+TEST(BurnSioOpening, WithoutBitThreeItAgreesTheSpeed) {
+  ManualClock clock{0};
+  ScopedClock scoped{clock};
+  {
+    MemoryLine line;
+    NoBitThree driver{line.fossil};
+    BurnSio sio{driver};
+    EXPECT_EQ(sio.SIOInit(1, 7), kSioReady);
+    EXPECT_EQ(line.fossil.Settings().baud, 115200u);
+    EXPECT_EQ(line.Sent(), (Bytes{'$', 'S', '7', 0x0D}));
+  }
+  {
+    MemoryLine line;
+    NoBitThree driver{line.fossil};
+    BurnSio sio{driver};
+    EXPECT_EQ(sio.SIOInit(1, 0), kSioBadSpeed);  // this revision releases the port
+    EXPECT_EQ(line.opens, 1);
+    EXPECT_EQ(line.fossil.Peek(1), kFossilNothing);
+  }
+}
+
 }  // namespace
 }  // namespace vrk::dos
