@@ -3,6 +3,7 @@
 // transfers with their faults.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -80,6 +81,13 @@ TEST_F(SimLink, OpeningFailures) {
   SerialFossil missing{[](int, int* e) { return OpenSerialDevice("/nonexistent/i26-com", e); }};
   Sio none{missing};
   EXPECT_EQ(none.SIOInit(1, 7), kSioNoDriver);
+}
+
+TEST_F(SimLink, PortIsOpenedExclusively) {
+  Connect();
+  SerialFossil second{[this](int, int* e) { return OpenSerialDevice(pty_.SlavePath(), e); }};
+  EXPECT_EQ(second.Init(1), 0);  // as if no driver served it
+  EXPECT_EQ(second.OpenError(), EBUSY);
 }
 
 TEST_F(SimLink, IdentificationLinkProbesWithEscQ) {
@@ -227,6 +235,7 @@ TEST(SimLinkRealTime, AutoprogramWrittenAndReadBack) {
   EXPECT_EQ(stored[10], 9234);
   EXPECT_EQ(stored[11], 8);
   EXPECT_EQ(stored[14], 128);
+  EXPECT_EQ(stored[19], 653);  // -23 dBm in a sine part
   EXPECT_EQ(stored[23], 1280);
   EXPECT_EQ(stored[28], 1102);
   EXPECT_EQ(stored[54], 16);
