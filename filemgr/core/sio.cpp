@@ -246,10 +246,10 @@ void TSio::WakeServer() {
 
 // --- raw port for the handshake ---
 
-int TSio::ReadByte() {
+int TSio::ReadByte(uint32_t waitMs) {
   if (!port_) return -1;
   uint8_t b = 0;
-  const int n = port_->Read(&b, 1, 0);
+  const int n = port_->Read(&b, 1, waitMs);
   if (n < 0) {
     ++comRdErrCnt_;
     return -1;
@@ -427,8 +427,12 @@ void TSio::ServiceLink() {
     return;
   }
   const int peer = PeerNR.load(std::memory_order_relaxed);
-  // A poll whose answer was lost is repeated too, else the link would stay mute.
-  if ((LastSentNS != peer || PollOutstanding) && now - LastSendTick > kPollIntervalMs) {
+  const int producer = SendProducer.load(std::memory_order_acquire);
+  // A poll whose answer was lost is repeated, and a frame held by the peer's consumer index
+  // asks for it again: when the peer's Ack that moved the index is lost, nothing else would
+  // ever be sent.
+  const bool held = NextToSend != producer && NextToSend == PeerConsumer;
+  if ((LastSentNS != peer || PollOutstanding || held) && now - LastSendTick > kPollIntervalMs) {
     ++sendReqCnt_;
     PollOutstanding = true;
     LastSendTick = now;
@@ -436,7 +440,6 @@ void TSio::ServiceLink() {
     Trace("s?", sentCtl1_ & 7, sentCtl2_ & 7);
     return;
   }
-  const int producer = SendProducer.load(std::memory_order_acquire);
   if (!PollOutstanding && NextToSend != producer && NextToSend != PeerConsumer) {
     LastSendTick = now;
     SendI(NextToSend);

@@ -120,7 +120,8 @@ class TSio {
   virtual void OnLineNoise(uint8_t) {}
 
   // Raw port access for the handshake, before the link runs.
-  int ReadByte();
+  // One byte, or -1 when none came within waitMs.
+  int ReadByte(uint32_t waitMs = 0);
   void PutRawByte(uint8_t b);
   bool FlushRaw();
   void IdleStep();

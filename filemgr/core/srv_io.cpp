@@ -30,11 +30,11 @@ int TSrvIo::Handshake() {
   Clock& clock = GetClock();
   const uint32_t start = clock.TickCount();
   auto next = [&]() -> int {
+    // Each idle step waits on the line, so an answer is taken as soon as it comes.
     for (;;) {
-      const int b = ReadByte();
-      if (b >= 0) return b;
       if (clock.TickCount() - start >= 500) return -1;
-      IdleStep();
+      const int b = ReadByte(kIdleStepMs);
+      if (b >= 0) return b;
     }
   };
   const int first = next();

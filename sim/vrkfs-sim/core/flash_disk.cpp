@@ -87,6 +87,22 @@ std::vector<HostChild> Children(const std::string& dir) {
   return out;
 }
 
+// Whether any host entry (a symlink, a dot name, a device) has the name: it is never served
+// and never replaced.
+bool NameTakenOnHost(const std::string& dir, const std::string& wire) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  bool taken = false;
+  while (dirent* e = ::readdir(d)) {
+    if (SameName(ToWireName(e->d_name), wire)) {
+      taken = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return taken;
+}
+
 }  // namespace
 
 FlashDisk::FlashDisk(std::string root, uint64_t diskBytes, int maxEntries)
@@ -234,6 +250,7 @@ int32_t FlashDisk::Walk(const std::vector<std::string>& comps, Resolved& r, bool
     if (!found) {
       r.exists = false;
       r.isDir = false;
+      r.blocked = last && NameTakenOnHost(dir, comps[i]);
       r.host.push_back(ToHostName(comps[i]));
       if (!last) parentOk = false;
       return kFsOk;
@@ -384,6 +401,7 @@ int32_t FlashDisk::Rename(const std::string& from, const std::string& to) {
   if (!f.exists || f.inTrash) return kFsNoFile;
   Walk(tc, t, tOk);
   if (!tOk) return kFsNoDir;
+  if (t.blocked) return kFsBadName;
   if (t.host.size() > f.host.size() && std::equal(f.host.begin(), f.host.end(), t.host.begin()))
     return kFsIntoOwnSub;
   const bool same = t.exists && t.host == f.host;
@@ -404,6 +422,7 @@ int32_t FlashDisk::CreateDir(const std::string& path) {
   bool parentOk = true;
   Walk(comps, r, parentOk);
   if (!parentOk) return kFsNoDir;
+  if (r.blocked) return kFsBadName;
   if (r.exists && !r.inTrash) return r.isDir ? kFsDirExists : kFsNameExists;
   PurgeTrashed(r);
   if (maxEntries_ > 0 && EntryCount() >= maxEntries_) return kFsTableFull;
@@ -503,6 +522,7 @@ int32_t FlashDisk::BeginWrite(const std::string& path, uint32_t attr, uint32_t s
   bool parentOk = true;
   Walk(comps, r, parentOk);
   if (!parentOk) return kFsNoDir;
+  if (r.blocked) return kFsBadName;
   uint64_t replaced = 0;
   if (r.exists && !r.inTrash) {
     if (r.isDir) return kFsBadName;

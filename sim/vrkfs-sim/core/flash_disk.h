@@ -88,6 +88,7 @@ class FlashDisk {
     bool exists = false;
     bool isDir = false;
     bool inTrash = false;  // the entry or a folder above it is in the trash
+    bool blocked = false;  // the name is taken on the host by something not served (a link)
   };
   int32_t Parse(const std::string& path, std::vector<std::string>& comps, bool maskLast);
   // Resolves comps; all but the last must be live folders. parentOk tells whether they were.

@@ -1,0 +1,1 @@
+vrk_fuzz(srv_reply srv_reply.cpp DEPS filemgr_core)
