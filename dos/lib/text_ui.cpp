@@ -9,18 +9,18 @@
 #include "dos/lib/status_sink.h"
 #include "dos/platform/bios_clock.h"
 #include "dos/platform/event_pump.h"
+#include "dos/platform/keys.h"
 #include "dos/platform/speaker.h"
 #include "platform/code_page.h"
 
 namespace vrk::dos {
 namespace {
 
-// With no keyboard installed nothing is ever waiting, and a read gives Enter, so that no
-// prompt can hang a program that forgot to install one.
-class NoKeyboard : public Keyboard {
+// The process's key queue (terminal, key scripts, the window), unless a test installs another.
+class QueueKeyboard : public Keyboard {
  public:
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return 13; }
+  bool KeyWaiting() override { return KeyQueue::Get().KeyWaiting(); }
+  int ReadKey() override { return KeyQueue::Get().ReadKey(); }
 };
 
 struct UiState {
@@ -38,8 +38,8 @@ UiState& U() {
 }
 
 Keyboard*& KeyboardSlot() {
-  static NoKeyboard none;
-  static Keyboard* k = &none;
+  static QueueKeyboard queue;
+  static Keyboard* k = &queue;
   return k;
 }
 
@@ -200,8 +200,8 @@ double ValueField(FieldKind kind, std::string_view prompt, double value, int row
 }  // namespace
 
 void SetKeyboard(Keyboard* keyboard) {
-  static NoKeyboard none;
-  KeyboardSlot() = keyboard ? keyboard : &none;
+  static QueueKeyboard queue;
+  KeyboardSlot() = keyboard ? keyboard : &queue;
 }
 
 Keyboard& CurrentKeyboard() {

@@ -13,7 +13,8 @@
 namespace vrk::dos {
 
 // The console keyboard as the interface reads it: a test for a waiting key and an unechoed read
-// of one key (an extended key reads as 0, then its scan code). ReadKey waits for a key.
+// of one key (an extended key reads as 0, then its scan code). ReadKey waits for a key. The
+// process's key queue serves unless another keyboard is installed.
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dos/platform/event_pump.h"
+#include "dos/platform/keys.h"
 #include "platform/code_page.h"
 #include "platform/replace_file.h"
 
@@ -197,7 +199,9 @@ std::unique_ptr<Presenter> MakeSdlPresenter(int lines, std::string& error) {
   return p;
 }
 
-Screen::Screen() : onBreak_([] { std::raise(SIGINT); }) {}
+Screen::Screen()
+    : keySink_([](uint8_t code) { KeyQueue::Get().Push(code); }),
+      onBreak_([] { std::raise(SIGINT); }) {}
 
 Screen& Screen::Get() {
   static Screen screen;
@@ -222,6 +226,9 @@ std::string Screen::Open(int lines) {
 
 void Screen::OpenWith(std::unique_ptr<Presenter> presenter, int lines) {
   presenter_ = std::move(presenter);
+  // Key scripts that wait for a text look at the cells, and the display runs in every wait.
+  SetScreenTextProbe([this](const std::string& utf8) { return grid_.Contains(utf8); });
+  SetEventPump([this] { Pump(); });
   if (fb_.Lines() != lines) fb_.Resize(lines);
   presentedGeneration_ = ~0ull;
   Pump();
@@ -234,6 +241,8 @@ void Screen::Close() {
     if (!error.empty()) std::fprintf(stderr, "screen picture not written: %s\n", error.c_str());
   }
   WriteTextDump();
+  SetEventPump({});
+  SetScreenTextProbe({});
   presenter_.reset();
 }
 
