@@ -16,6 +16,7 @@
 #include "platform/pty.h"
 #include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
+#include "sim/vrk5sim/core/boot_monitor_sim.h"
 
 namespace {
 
@@ -50,7 +51,11 @@ void Usage() {
                "                         items (loss noise h2 h3 pj pjf aj ajf delay band r c l\n"
                "                         erl echodelay imp intr phit ghit seed) or a file of\n"
                "                         them; imp, intr, phit, ghit: random events per minute\n"
-               "  --verbose              print every received command on stderr\n");
+               "  --verbose              print every received command on stderr\n"
+               "  --boot-monitor         be the DSP's boot monitor instead of the analyser\n"
+               "  --flash FILE           the boot monitor's 128 KB flash, kept in FILE\n"
+               "  --monitor-fault MODE   fault: silent | no-echo | wrong-echo | bad-status\n"
+               "  --monitor-silent-after K  fault: no answer from the K-th record (from 0) on\n");
 }
 
 bool ParseInt(const char* s, long lo, long hi, long& out) {
@@ -62,12 +67,54 @@ bool ParseInt(const char* s, long lo, long hi, long& out) {
   return true;
 }
 
+// Serves the pty as the DSP's boot monitor until a signal (or the parent's end).
+int RunBootMonitor(vrk::PtyPair& pty, const std::string& flashPath,
+                   const vrk::sim::BootMonitorFaults& faults, const std::string& logPath,
+                   bool verbose, bool withParent) {
+  vrk::sim::BootMonitorSim monitor([&pty] {
+    vrk::PortSettings s;
+    return pty.SlaveSettings(s) ? s.baud : 0u;
+  });
+  if (!flashPath.empty()) {
+    const std::string error = monitor.SetFlashFile(flashPath);
+    if (!error.empty()) {
+      std::fprintf(stderr, "vrk5sim: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  monitor.SetFaults(faults);
+  monitor.Start(pty.MasterFd());
+  std::printf("%s\n", pty.SlavePath().c_str());
+  std::fflush(stdout);
+  std::ofstream log;
+  if (!logPath.empty()) log.open(logPath, std::ios::app);
+  const pid_t parent = getppid();
+  size_t shown = 0;
+  while (!gStop) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (withParent && getppid() != parent) break;
+    const auto commands = monitor.Commands();
+    for (; shown < commands.size(); ++shown) {
+      const auto& c = commands[shown];
+      std::string line = std::string("$") + c.letter + " " + std::to_string(c.argument) + " at " +
+                         std::to_string(c.speed);
+      if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
+      if (log.is_open()) log << line << '\n' << std::flush;
+    }
+  }
+  monitor.Stop();
+  pty.Close();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string linkPath, logPath;
   std::string ident = vrk::IdentificationTextFromEnvironment();
-  bool withParent = false, verbose = false;
+  bool withParent = false, verbose = false, bootMonitor = false;
+  std::string flashPath;
+  vrk::sim::BootMonitorFaults monitorFaults;
   vrk::sim::Faults faults;
   long channels = 0;
   vrk::sim::Scenario scenario;
@@ -148,6 +195,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vrk5sim: bad scenario: %s\n", scenarioError.c_str());
         return 2;
       }
+    } else if (a == "--boot-monitor") {
+      bootMonitor = true;
+    } else if (a == "--flash") {
+      flashPath = value();
+    } else if (a == "--monitor-fault") {
+      const std::string m = value();
+      if (m == "silent")
+        monitorFaults.silent = true;
+      else if (m == "no-echo")
+        monitorFaults.noEcho = true;
+      else if (m == "wrong-echo")
+        monitorFaults.wrongEcho = true;
+      else if (m == "bad-status")
+        monitorFaults.badStatus = true;
+      else
+        return Usage(), 2;
+    } else if (a == "--monitor-silent-after" && ParseInt(value(), 0, 1000000, n)) {
+      monitorFaults.silentAfterRecord = static_cast<int>(n);
     } else if (a == "--verbose") {
       verbose = true;
     } else {
@@ -168,6 +233,9 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+
+  if (bootMonitor)
+    return RunBootMonitor(pty, flashPath, monitorFaults, logPath, verbose, withParent);
 
   vrk::sim::AnalyserSim sim(ident);
   sim.SetFaults(faults);
