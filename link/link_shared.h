@@ -31,7 +31,8 @@ struct LinkShared {
   std::vector<float> Oscillogram;
   bool OscillogramReady = false;  // false until the link has made one (the null address)
   std::atomic<uint8_t> SettingsChanged{0};
-  std::atomic<uint32_t> SettingsEdits{0};  // counts EditUiSettings
+  std::atomic<uint32_t> SettingsEdits{0};  // counts EditUiSettings and StoreUiSettings
+  std::atomic<uint32_t> SettingsSends{0};  // counts RequestSettingsSend
   uint8_t SettingsEchoPending = 0;
   std::atomic<uint8_t> LinkEnded{0};
 
@@ -79,13 +80,20 @@ class LinkHost {
   virtual void Beep() {}
 };
 
+// Hands UiSettings to the link thread at its next cycle. Counted, so that a request made while
+// the link applies the last record survives that record's copy back.
+inline void RequestSettingsSend(LinkShared& shared) {
+  ++shared.SettingsSends;
+  shared.SettingsChanged = 1;
+}
+
 // A dialog's edit of the settings: the pending bits and fields change together, under the lock.
 template <class Edit>
 void EditUiSettings(LinkShared& shared, Edit edit) {
   std::lock_guard<std::mutex> lock(shared.SettingsLock);
   edit(shared.UiSettings);
   ++shared.SettingsEdits;
-  shared.SettingsChanged = 1;
+  RequestSettingsSend(shared);
 }
 
 // The same for a write that is sent later or only stored: the changed flag is left alone, but

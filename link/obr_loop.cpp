@@ -220,17 +220,17 @@ bool TObrThread::HandOver() {
     std::lock_guard<std::mutex> settings(s.SettingsLock);
     if (s.SettingsEchoPending) {
       s.SettingsEchoPending = 0;
-      // Fields the UI wrote since the take, and its new pending bits, win over the echo.
-      bool edited = s.SettingsEdits != editsAtTake_;
-      if (MergeSettingsEcho(s.UiSettings, takenUi_, LinkSettings)) edited = true;
-      if (!edited) s.SettingsChanged = 0;
+      // Fields the UI wrote since the take, and its new pending bits, win over the echo. They
+      // go out when the UI asks for a send: at once, or after the edit's delay.
+      MergeSettingsEcho(s.UiSettings, takenUi_, LinkSettings);
+      if (s.SettingsSends == sendsAtTake_) s.SettingsChanged = 0;
     }
     if (s.SettingsChanged) {
       LinkSettings = s.UiSettings;
       ApplyPending = true;
       s.UiSettings.CommandFlags = s.UiSettings.RemoteFlags = s.UiSettings.MeterFlags = 0;
       takenUi_ = s.UiSettings;
-      editsAtTake_ = s.SettingsEdits;
+      sendsAtTake_ = s.SettingsSends;
       s.SettingsEchoPending = 1;
     }
   }

@@ -215,7 +215,8 @@ void TObrThread::ApplySettings() {
   if (d.CommandFlags & kCmdResetEvents) Cmd->ResetEventCounters();
   VRK_TEST;
   ClampSettings(d, st, false);
-  if (d.CommandFlags & kCmdBandWidth) Cmd->SetBandWidth(st.Freq_Spectr);
+  // The width used comes back to the dialogs, as the other values the link settles on do.
+  if (d.CommandFlags & kCmdBandWidth) d.Freq_Spectr = Cmd->SetBandWidth(st.Freq_Spectr);
   if (d.CommandFlags & kCmdMeter) {
     const uint16_t mf = d.MeterFlags;
     if (mf & kMeterInputRange) {

@@ -199,7 +199,7 @@ class TObrThread : public CommandSink {
   LinkShared* shared_ = nullptr;
   LinkHost* host_ = nullptr;
   DeviceSettings takenUi_{};  // UiSettings as the last take left it
-  uint32_t editsAtTake_ = 0;
+  uint32_t sendsAtTake_ = 0;
   LinkMessageBox& box_;
   std::string ident_;
   PortOpener opener_;

@@ -265,6 +265,7 @@ void TMainForm::PrepareSession() {
   WorkLock lock(*workMutex_, 5000);
   if (lock) {
     Link().ResultsBlock.SignalType = -999;
+    Link().ResultsBlock.GeneratorType = 6;  // as the link starts it: off
     Link().RefreshStage = 0;
     Link().ContentFlags = 0;
     Link().NewFrame = 0;

@@ -25,7 +25,7 @@ DeviceSettings TForm_SetDevice::Settings() const {
 }
 
 void TForm_SetDevice::SendAtOnce() {
-  Link().SettingsChanged = 1;
+  RequestSettingsSend(Link());
 }
 
 void TForm_SetDevice::SendDeferred() {

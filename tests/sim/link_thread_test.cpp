@@ -397,6 +397,29 @@ TEST_F(HandOverTest, EditsBetweenTakeAndEchoAreKept) {
   EXPECT_FALSE(obr_.ApplyPending);
 }
 
+// A write meant to go out later (or only with a later command) is kept by the copy back but does
+// not keep the record's send going: only a request to send does.
+TEST_F(HandOverTest, AStoredEditIsKeptButSentOnlyWhenASendIsAskedFor) {
+  EditUiSettings(shared_, [](DeviceSettings& s) { s.CommandFlags = kCmdResetEvents; });
+  ASSERT_TRUE(obr_.HandOver());  // the take
+  obr_.LinkSettings.CommandFlags = 0;
+  obr_.ApplyPending = false;
+  StoreUiSettings(shared_, [](DeviceSettings& s) {
+    s.Maxsig = 0;
+    s.CommandFlags |= kCmdMeter;
+    s.MeterFlags |= kMeterInputRange;
+  });
+  ASSERT_TRUE(obr_.HandOver());  // the echo: the edit stays, waiting for its own send
+  EXPECT_EQ(shared_.SettingsChanged, 0);
+  EXPECT_FALSE(obr_.ApplyPending);
+  EXPECT_FLOAT_EQ(shared_.UiSettings.Maxsig, 0);
+  EXPECT_EQ(shared_.UiSettings.MeterFlags, kMeterInputRange);
+  RequestSettingsSend(shared_);  // its delay is over
+  ASSERT_TRUE(obr_.HandOver());
+  EXPECT_TRUE(obr_.ApplyPending);
+  EXPECT_EQ(obr_.LinkSettings.MeterFlags, kMeterInputRange);
+}
+
 // The copy back after a take: per field, what the take saw, what the link wrote back and what
 // the operator typed meanwhile (NaN: did not write).
 TEST_F(HandOverTest, EchoMergesWholeFields) {

@@ -1,0 +1,232 @@
+// The settings dialog in a live session against the simulated analyser on a pseudo-terminal:
+// what reaches the analyser, as its command log shows it, and what comes back.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "controls/dialogs.h"
+#include "controls/nvqxc_spin_edit.h"
+#include "controls/panel.h"
+#include "link/identification.h"
+#include "mainwin/live_session.h"
+#include "mainwin/session_state.h"
+#include "platform/pty.h"
+#include "platform/serial_port.h"
+#include "set_device_fixture.h"
+#include "settings/set_device_controls.h"
+#include "sim/engine/streams.h"
+#include "sim/streams/engine_stream_source.h"
+#include "sim/vrk5sim/core/analyser_sim.h"
+
+namespace vrk {
+namespace {
+
+using Words = std::vector<std::uint16_t>;
+
+std::string Show(const std::vector<Words>& log) {
+  std::ostringstream out;
+  for (const Words& w : log) {
+    out << "{";
+    for (size_t i = 0; i < w.size(); ++i) out << (i ? ", " : "") << w[i];
+    out << "} ";
+  }
+  return out.str();
+}
+
+class SetDeviceLiveTest : public ::testing::Test, public MainFormFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.Open());
+    form = MakeForm();
+    dialog = static_cast<TForm_SetDevice*>(CreateSetDeviceForm(form.get()));
+    form->LiveSession()->Control().SetPortOpener(
+        [this](int, int* err) { return OpenSerialDevice(pty.SlavePath(), err); });
+  }
+  void TearDown() override {
+    form.reset();  // ends a link that is still running
+    sim.Stop();
+    sim.SetStreamSource(nullptr);
+  }
+  void StartOn(const char* scenario) {
+    std::string error;
+    ASSERT_TRUE(sim::ParseScenario(scenario, line, error)) << error;
+    streams = std::make_unique<sim::EngineStreamSource>(line);
+    sim.SetStreamSource(streams.get());
+    sim.Start(pty.MasterFd());
+    form->Start_Button->click();
+    ASSERT_TRUE(WaitPumping([&] { return form->FlowSignal->Caption().trimmed() != ""; }));
+  }
+  // "PSTN 2  G  600", chosen by the operator; the generators come on with its report.
+  void ChooseGeneratorLine() {
+    form->TypeLine->setCurrentIndex(0);
+    emit form->TypeLine->activated(0);
+    ASSERT_TRUE(WaitPumping([&] { return dialog->SIN->isEnabled(); }));
+  }
+  // The commands logged from index `from` on, without their prefix frames.
+  std::vector<Words> Commands(size_t from = 0) {
+    std::vector<Words> out;
+    const auto log = sim.Commands();
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i].words != Words{10}) out.push_back(log[i].words);
+    return out;
+  }
+  size_t Mark() { return sim.Commands().size(); }
+  Words Codes(size_t from) {
+    Words codes;
+    for (const Words& w : Commands(from)) codes.push_back(w.empty() ? 0xFFFF : w[0]);
+    return codes;
+  }
+  static bool Has(const std::vector<Words>& log, const Words& w) {
+    return std::find(log.begin(), log.end(), w) != log.end();
+  }
+  // Waits until the log from `from` on holds every one of `wanted`.
+  bool WaitForCommands(size_t from, const std::vector<Words>& wanted, int ms = 15000) {
+    return WaitPumping(
+        [&] {
+          const auto log = Commands(from);
+          for (const Words& w : wanted)
+            if (!Has(log, w)) return false;
+          return true;
+        },
+        ms);
+  }
+  // The first command of code `code` logged from `from` on; empty when none.
+  Words First(size_t from, std::uint16_t code) {
+    for (const Words& w : Commands(from))
+      if (!w.empty() && w[0] == code) return w;
+    return {};
+  }
+  void End() {
+    dialogs.messageAnswers = {IdYes};
+    form->End_Button->click();
+    EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
+  }
+
+  PtyPair pty;
+  sim::AnalyserSim sim{kDefaultIdentificationText};
+  sim::Scenario line;
+  std::unique_ptr<sim::EngineStreamSource> streams;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TMainForm> form;
+  TForm_SetDevice* dialog = nullptr;
+};
+
+TEST_F(SetDeviceLiveTest, AFreshStartMeasuresWithTheDefaultsAndTheGeneratorCommandsGoOut) {
+  StartOn("loss=6 noise=-60");
+  EXPECT_TRUE(Has(Commands(), Words({11, 6, 0}))) << Show(Commands());
+  ChooseGeneratorLine();
+
+  size_t mark = Mark();
+  dialog->SIN->click();
+  EXPECT_EQ(ControlColor(dialog->Sin_Panel), QColor(Qt::yellow));
+  EXPECT_TRUE(WaitForCommands(mark, {{15, 297}, {1, 2920, 13107, 2611, 1280, 8}}))
+      << Show(Commands(mark));
+  EXPECT_TRUE(WaitPumping([&] { return ControlColor(dialog->Sin_Panel) == QColor(Qt::green); }));
+  EXPECT_EQ(form->GenState_Panel->Caption(), "SIN");
+
+  mark = Mark();
+  dialog->Block_Gen_Button->click();
+  EXPECT_TRUE(WaitForCommands(mark, {{1, 0, 13107, 2611, 1280, 16}})) << Show(Commands(mark));
+
+  // An edit waits 2 s after its last change.
+  mark = Mark();
+  dialog->Maxsig->SetValue(0);
+  WaitPumping([] { return false; }, 1700);
+  EXPECT_TRUE(First(mark, 11).empty()) << Show(Commands(mark));
+  EXPECT_TRUE(WaitForCommands(mark, {{11, 58, 0}})) << Show(Commands(mark));
+
+  mark = Mark();
+  dialog->Zero_Button->click();
+  EXPECT_TRUE(WaitForCommands(mark, {{6}})) << Show(Commands(mark));
+  mark = Mark();
+  dialog->Restart_Button->click();
+  // The restart and the meter set-up after it, by their codes.
+  EXPECT_TRUE(WaitPumping([&] {
+    return Codes(mark) == Words({0, 5, 8, 7});
+  })) << Show(Commands(mark));
+  End();
+}
+
+TEST_F(SetDeviceLiveTest, ClampedValuesComeBackAndTheEchoSettlesAfterOneMoreSend) {
+  StartOn("loss=6 noise=-60");
+  ChooseGeneratorLine();
+  dialog->SIN->click();
+  ASSERT_TRUE(WaitPumping([&] { return form->GenState_Panel->Caption() == "SIN"; }));
+
+  const size_t mark = Mark();
+  dialog->P_Porog->SetValue(50);
+  dialog->StateAPC->SetValue(150);
+  dialog->SIN_FREQ_Edit->SetValue(1020.3);
+  form->Freq_Spectr->SetValue(26);
+  EXPECT_TRUE(WaitPumping([&] {
+    return dialog->P_Porog->GetValue() == 10 && dialog->StateAPC->GetValue() == 0 &&
+           dialog->SIN_FREQ_Edit->text() == "1020.28" && form->Freq_Spectr->GetValue() == 25;
+  })) << dialog->P_Porog->text().toStdString()
+      << " " << dialog->StateAPC->text().toStdString() << " "
+      << dialog->SIN_FREQ_Edit->text().toStdString() << " "
+      << form->Freq_Spectr->text().toStdString();
+  // Quiet at last: no command for longer than an edit's delay and two hand-overs.
+  size_t seen = 0;
+  EXPECT_TRUE(WaitPumping(
+      [&] {
+        const size_t now = Mark();
+        if (now != seen) {
+          seen = now;
+          return false;
+        }
+        return WaitPumping([&] { return Mark() != seen; }, 4000) == false;
+      },
+      30000))
+      << Show(Commands(mark));
+  int sines = 0;
+  for (const Words& w : Commands(mark)) sines += !w.empty() && w[0] == 1;
+  EXPECT_GE(sines, 1);
+  EXPECT_LE(sines, 2) << Show(Commands(mark));
+  End();
+}
+
+TEST_F(SetDeviceLiveTest, TheAutomaticRangeStepsDownToTheNoiseAndHolds) {
+  StartOn("loss=6 noise=-50");
+  const int item = TMainForm::TypeLineItemOf(4);
+  form->TypeLine->setCurrentIndex(item);
+  emit form->TypeLine->activated(item);
+  ASSERT_TRUE(WaitPumping([&] { return form->Link().ResultsBlock.LineType == 4; }));
+  const size_t mark = Mark();
+  dialog->Meter_CheckBox->setChecked(true);
+  EXPECT_TRUE(WaitPumping([&] {
+    std::vector<Words> ranges;
+    for (const Words& w : Commands(mark))
+      if (!w.empty() && w[0] == 11) ranges.push_back(w);
+    return ranges == std::vector<Words>{{11, 3, 0}, {11, 3, 13}};
+  })) << Show(Commands(mark));
+  WaitPumping([] { return false; }, 3000);
+  int ranges = 0;
+  for (const Words& w : Commands(mark)) ranges += !w.empty() && w[0] == 11;
+  EXPECT_EQ(ranges, 2) << Show(Commands(mark));
+  EXPECT_EQ(form->Panel2->Caption(), "-20");
+  EXPECT_EQ(dialog->Maxsig_Edit->text(), "-20");
+  End();
+}
+
+TEST_F(SetDeviceLiveTest, ASecondStartShowsTheGeneratorOff) {
+  StartOn("loss=6 noise=-60");
+  ChooseGeneratorLine();
+  dialog->SIN->click();
+  ASSERT_TRUE(WaitPumping([&] { return form->GenState_Panel->Caption() == "SIN"; }));
+  End();
+  form->Start_Button->click();
+  EXPECT_TRUE(WaitPumping([&] { return form->GenState_Panel->Caption() == U("Блок"); }))
+      << form->GenState_Panel->Caption().toStdString() << " type "
+      << form->Link().ResultsBlock.GeneratorType << " changed " << int(SessionState.OwnGenChanged)
+      << " shared " << int(form->Link().OwnGenChanged);
+  End();
+}
+
+}  // namespace
+}  // namespace vrk
