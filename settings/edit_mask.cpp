@@ -82,11 +82,10 @@ TForm_MaskEdit::TForm_MaskEdit(QWidget* owner, const QString& programDir)
   Open1->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
   Save1->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
   SaveAs1->setIcon(st->standardIcon(QStyle::SP_DriveFDIcon));
-  Cut1->setIcon(QIcon::fromTheme("edit-cut", st->standardIcon(QStyle::SP_DialogDiscardButton)));
-  Copy1->setIcon(
-      QIcon::fromTheme("edit-copy", st->standardIcon(QStyle::SP_FileDialogDetailedView)));
-  Paste1->setIcon(
-      QIcon::fromTheme("edit-paste", st->standardIcon(QStyle::SP_FileDialogContentsView)));
+  // Without a theme icon the buttons show their names.
+  Cut1->setIcon(QIcon::fromTheme("edit-cut"));
+  Copy1->setIcon(QIcon::fromTheme("edit-copy"));
+  Paste1->setIcon(QIcon::fromTheme("edit-paste"));
   SetHint(New1, "Новый файл|Создать новый файл");
   SetHint(Open1, "Открыть|Открыть существующий файл");
   SetHint(Save1, "Сохранить|Сохранить файл");

@@ -69,8 +69,8 @@ TMasksPage::TMasksPage(QWidget* parent, const QString& programDir) : QWidget(par
   Panel1->setObjectName("Panel1");
   Panel1->setFrameShape(QFrame::StyledPanel);
   auto* kindGrid = new QGridLayout(Panel1);
-  kindGrid->setContentsMargins(6, 4, 6, 4);
-  kindGrid->setVerticalSpacing(2);
+  kindGrid->setContentsMargins(6, 2, 6, 2);
+  kindGrid->setVerticalSpacing(0);
   auto* kindGroup = new QButtonGroup(this);
   auto* afGroup = new QButtonGroup(this);
   auto* gdGroup = new QButtonGroup(this);
@@ -85,26 +85,28 @@ TMasksPage::TMasksPage(QWidget* parent, const QString& programDir) : QWidget(par
     QRadioButton* r = RadioButton[k + 1];
     r->setText(QString::fromUtf8(kKinds[k].caption));
     kindGroup->addButton(r);
-    kindGrid->addWidget(r, row, 0, 1, k < 2 ? 3 : 1);
+    kindGrid->addWidget(r, row, 0);
     if (k < 2) {
-      // Kinds 0 and 1 choose between two extensions on a row of their own.
+      // Kinds 0 and 1 choose between two extensions, on an indented row of their own.
       QRadioButton* a = RadioButton[k == 0 ? 10 : 12];
       QRadioButton* b = RadioButton[k == 0 ? 11 : 13];
       a->setText(k == 0 ? "mFD" : "mGD");
       b->setText(k == 0 ? "vma" : "vmd");
       (k == 0 ? afGroup : gdGroup)->addButton(a);
       (k == 0 ? afGroup : gdGroup)->addButton(b);
-      ++row;
-      kindGrid->addWidget(a, row, 1);
-      kindGrid->addWidget(b, row, 2);
+      auto* ext = new QHBoxLayout;
+      ext->setContentsMargins(20, 0, 0, 0);
+      ext->addWidget(a);
+      ext->addWidget(b);
+      ext->addStretch(1);
+      kindGrid->addLayout(ext, ++row, 0, 1, 2);
     } else {
       ExtLabel[k] = new QLabel(QString::fromUtf8(kKinds[k].ext), Panel1);
-      ExtLabel[k]->setObjectName(QString("Label_%1").arg(kKinds[k].ext + 2, 3));
-      kindGrid->addWidget(ExtLabel[k], row, 1, 1, 2);
+      ExtLabel[k]->setObjectName("Label_" + QString::fromUtf8(kKinds[k].ext).mid(1, 3));
+      kindGrid->addWidget(ExtLabel[k], row, 1);
     }
     ++row;
   }
-  kindGrid->setColumnMinimumWidth(0, 16);
   RadioButton[1]->setChecked(true);
   RadioButton[10]->setChecked(true);
   RadioButton[12]->setChecked(true);
@@ -115,6 +117,8 @@ TMasksPage::TMasksPage(QWidget* parent, const QString& programDir) : QWidget(par
   SrcList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   DriveComboBox1 = new QComboBox(this);
   DriveComboBox1->setObjectName("DriveComboBox1");
+  DriveComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  DriveComboBox1->setMinimumContentsLength(8);
   DirectoryListBox1 = new QListWidget(this);
   DirectoryListBox1->setObjectName("DirectoryListBox1");
   auto* dstLabel = new QLabel("Выбранные маски:", this);

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,9 @@ TEST(MasksInTheProgram, PageInTheDialogAndTheEditorMadeLast) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->parentWidget(), f.dialog->TabSheet5);
   EXPECT_EQ(Masks(), &page->Masks);
+  // The page neither makes the dialog taller than its 401 pixels nor wider than its tabs.
+  EXPECT_LE(f.dialog->minimumSizeHint().height(), 401);
+  EXPECT_LE(page->minimumSizeHint().width(), f.dialog->PageControl1->tabBar()->sizeHint().width());
   EXPECT_EQ(page->MaskFolder(), QDir::cleanPath(f.form->ProgramDir + "MASKS"));
   // The editor does not exist yet: its two buttons wait for it.
   EXPECT_FALSE(page->NewMask_Button->isEnabled());
