@@ -118,7 +118,7 @@ TMasksPage::TMasksPage(QWidget* parent, const QString& programDir) : QWidget(par
   DriveComboBox1 = new QComboBox(this);
   DriveComboBox1->setObjectName("DriveComboBox1");
   DriveComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  DriveComboBox1->setMinimumContentsLength(8);
+  DriveComboBox1->setMinimumContentsLength(6);
   DirectoryListBox1 = new QListWidget(this);
   DirectoryListBox1->setObjectName("DirectoryListBox1");
   auto* dstLabel = new QLabel("Выбранные маски:", this);
@@ -144,32 +144,47 @@ TMasksPage::TMasksPage(QWidget* parent, const QString& programDir) : QWidget(par
   ExcAllBtn->setEnabled(false);
   Button1->setEnabled(false);
 
-  auto* srcCol = new QVBoxLayout;
-  srcCol->setSpacing(3);
-  srcCol->addWidget(srcLabel);
-  srcCol->addWidget(SrcList, 3);
-  srcCol->addWidget(DriveComboBox1);
-  srcCol->addWidget(DirectoryListBox1, 2);
+  // The dialog's pages are 504 x 336: labels and buttons in a smaller face with tight padding,
+  // the chosen list's label over the arrow buttons.
+  QFont small = font();
+  small.setPixelSize(13);
+  for (QWidget* w : std::initializer_list<QWidget*>{srcLabel, dstLabel, Button1, NewMask_Button,
+                                                    EditMask_Button, DriveComboBox1})
+    w->setFont(small);
+  for (QPushButton* b : {Button1, NewMask_Button, EditMask_Button})
+    b->setStyleSheet("QPushButton { padding: 3px 6px; }");
+  auto* lists = new QGridLayout;
+  lists->setContentsMargins(0, 0, 0, 0);
+  lists->setHorizontalSpacing(4);
+  lists->setVerticalSpacing(3);
+  lists->addWidget(srcLabel, 0, 0);
+  lists->addWidget(dstLabel, 0, 1, 1, 2);
+  lists->addWidget(SrcList, 1, 0);
   auto* btnCol = new QVBoxLayout;
   btnCol->addStretch(1);
   for (QPushButton* b : {IncludeBtn, IncAllBtn, ExcludeBtn, ExcAllBtn}) btnCol->addWidget(b);
   btnCol->addStretch(2);
-  auto* dstCol = new QVBoxLayout;
-  dstCol->setSpacing(3);
-  dstCol->addWidget(dstLabel);
-  dstCol->addWidget(DstList, 1);
+  lists->addLayout(btnCol, 1, 1);
+  lists->addWidget(DstList, 1, 2, 3, 1);
+  lists->addWidget(DriveComboBox1, 2, 0);
+  lists->addWidget(DirectoryListBox1, 3, 0);
+  lists->setRowStretch(1, 3);
+  lists->setRowStretch(3, 2);
+  lists->setColumnStretch(0, 1);
+  lists->setColumnStretch(2, 1);
   auto* top = new QHBoxLayout;
+  top->setSpacing(4);
   top->addWidget(Panel1, 0, Qt::AlignTop);
-  top->addLayout(srcCol, 1);
-  top->addLayout(btnCol);
-  top->addLayout(dstCol, 1);
+  top->addLayout(lists, 1);
   auto* bottom = new QHBoxLayout;
+  bottom->setSpacing(4);
   bottom->addWidget(Button1);
   bottom->addStretch(1);
   bottom->addWidget(NewMask_Button);
   bottom->addWidget(EditMask_Button);
   auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(6, 6, 6, 6);
+  page->setContentsMargins(3, 3, 3, 3);
+  page->setSpacing(4);
   page->addLayout(top, 1);
   page->addLayout(bottom);
 

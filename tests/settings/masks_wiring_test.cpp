@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <filesystem>
 #include <fstream>
@@ -23,9 +23,10 @@ TEST(MasksInTheProgram, PageInTheDialogAndTheEditorMadeLast) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->parentWidget(), f.dialog->TabSheet5);
   EXPECT_EQ(Masks(), &page->Masks);
-  // The page neither makes the dialog taller than its 401 pixels nor wider than its tabs.
-  EXPECT_LE(f.dialog->minimumSizeHint().height(), 401);
-  EXPECT_LE(page->minimumSizeHint().width(), f.dialog->PageControl1->tabBar()->sizeHint().width());
+  // The page's controls fit the dialog's fixed page size, so none is squeezed or cut.
+  const QSize need = page->layout()->minimumSize();
+  EXPECT_LE(need.width(), 504);
+  EXPECT_LE(need.height(), 336);
   EXPECT_EQ(page->MaskFolder(), QDir::cleanPath(f.form->ProgramDir + "MASKS"));
   // The editor does not exist yet: its two buttons wait for it.
   EXPECT_FALSE(page->NewMask_Button->isEnabled());
