@@ -103,12 +103,10 @@ void TMainForm::ShowRemoteReply(const TResultsBlock& r, const DeviceSettings& ui
       highlight("BLOCK_REMOTE_Button");
       ShowStatus(11);
       break;
-    case 99:
-      if (Hooks.HighlightRemote && lastRemote_) Hooks.HighlightRemote(lastRemote_, Qt::red);
+    case 99:  // the ordered command keeps its colour
       ShowStatus(4, {}, Qt::red);
       break;
     case -1:
-      if (Hooks.HighlightRemote && lastRemote_) Hooks.HighlightRemote(lastRemote_, Qt::red);
       ShowStatus(7, {}, Qt::red);
       break;
     default: {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <cmath>
 #include <cstring>
 
@@ -132,6 +133,17 @@ void TForm_SetDevice::DialogToSettings() {
   }
   s.Rand_T = Rand_T->value();
   s.Aver_T = static_cast<std::int32_t>(Aver_T->GetValue());
+  s.AUTO_REMOTE = static_cast<float>(AUTO_REMOTE_Edit->value());
+  s.SIN_REMOTE_LEV = v(SIN_REMOTE_LEV_Edit);
+  s.SIN_REMOTE_FREQ = v(SIN_REMOTE_FREQ_Edit);
+  s.O131_REMOTE = v(O131_REMOTE_Edit);
+  s.MTTS_REMOTE = v(MTTS_REMOTE_Edit);
+  s.O42_REMOTE = v(O42_REMOTE_Edit);
+  s.ECHO_REMOTE_LEV = v(ECHO_REMOTE_LEV_Edit);
+  s.ECHO_REMOTE_FREQ = v(ECHO_REMOTE_FREQ_Edit);
+  s.ECHO_REMOTE_T1 = v(ECHO_REMOTE_T1_Edit);
+  s.ECHO_REMOTE_T2 = v(ECHO_REMOTE_T2_Edit);
+  s.LEVEL_COMMAND_REMOTE = v(LEVEL_COMMAND_REMOTE_Edit);
   ++Link().SettingsEdits;
 }
 
@@ -235,6 +247,21 @@ void TForm_SetDevice::SettingsToDialog() {
     std::snprintf(text, sizeof text, " %02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
     Aver_T_Edit->SetText(text);
   }
+  // 6. The remote generator's values.
+  if (AUTO_REMOTE_Edit->value() != static_cast<int>(s.AUTO_REMOTE))
+    AUTO_REMOTE_Edit->setValue(static_cast<int>(s.AUTO_REMOTE));
+  const std::pair<TNvQXCSpinEdit*, float> remote[] = {
+      {SIN_REMOTE_LEV_Edit, s.SIN_REMOTE_LEV},
+      {SIN_REMOTE_FREQ_Edit, s.SIN_REMOTE_FREQ},
+      {O131_REMOTE_Edit, s.O131_REMOTE},
+      {MTTS_REMOTE_Edit, s.MTTS_REMOTE},
+      {O42_REMOTE_Edit, s.O42_REMOTE},
+      {ECHO_REMOTE_LEV_Edit, s.ECHO_REMOTE_LEV},
+      {ECHO_REMOTE_FREQ_Edit, s.ECHO_REMOTE_FREQ},
+      {ECHO_REMOTE_T1_Edit, s.ECHO_REMOTE_T1},
+      {ECHO_REMOTE_T2_Edit, s.ECHO_REMOTE_T2},
+      {LEVEL_COMMAND_REMOTE_Edit, s.LEVEL_COMMAND_REMOTE}};
+  for (const auto& [edit, value] : remote) SetSpinValue(edit, value);
   // 7. The line type the analyser reports, in the main window's combo (no handler runs).
   const int reported = static_cast<std::int8_t>(Link().ResultsBlock.LineType);
   if (reported != s.LineType && reported >= 0 && reported <= 10)

@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFrame>
 #include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include "controls/nvqxc_spin_edit.h"
@@ -60,6 +63,31 @@ void SetFontColor(QWidget* w, const QColor& colour) {
 
 QColor FontColor(const QWidget* w) {
   return w ? w->palette().color(QPalette::ButtonText) : QColor();
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name) {
+  auto* p = new QFrame(parent);
+  p->setObjectName(name);
+  p->setFrameShape(QFrame::Panel);
+  p->setFrameShadow(QFrame::Raised);
+  p->setAutoFillBackground(true);
+  return p;
+}
+
+QPushButton* MakeModeButton(QWidget* parent, const char* name, const QString& caption, int width) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  if (width > 0) b->setFixedWidth(width);
+  return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPixelSize(13);
+  l->setFont(f);
+  return l;
 }
 
 QGridLayout* TightGrid(QWidget* parent, int margin) {

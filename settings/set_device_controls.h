@@ -5,7 +5,10 @@
 #include <QColor>
 #include <QString>
 
+class QFrame;
 class QGridLayout;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace vrk {
@@ -23,6 +26,14 @@ void SetControlColor(QWidget* w, const QColor& colour);
 QColor ControlColor(const QWidget* w);
 void SetFontColor(QWidget* w, const QColor& colour);
 QColor FontColor(const QWidget* w);
+
+// A raised panel whose colour shows a command's state.
+QFrame* MakePanel(QWidget* parent, const char* name);
+// A command button beside its panel's edits.
+QPushButton* MakeModeButton(QWidget* parent, const char* name, const QString& caption,
+                            int width = 44);
+// A small caption.
+QLabel* MakeLabel(QWidget* parent, const QString& text);
 
 // A tight grid for a panel or group.
 QGridLayout* TightGrid(QWidget* parent, int margin = 3);

@@ -48,12 +48,14 @@ TForm_SetDevice::TForm_SetDevice(TMainForm* main, QWidget* owner)
   BuildFrame();
   BuildOwnGeneratorPage();
   BuildMeterPage();
+  BuildRemotePage();
   Masks_Page = new TMasksPage(TabSheet5, main ? main->ProgramDir : QString());
   auto* masksLayout = new QVBoxLayout(TabSheet5);
   masksLayout->setContentsMargins(0, 0, 0, 0);
   masksLayout->addWidget(Masks_Page);
   ConnectOwnGenerator();
   ConnectMeter();
+  ConnectRemote();
   setFixedSize(516, 401);
   StepSplashProgress(10);
   QApplication::processEvents();
@@ -166,6 +168,10 @@ QWidget* CreateSetDeviceForm(TMainForm* main) {
                                                              int remoteReply) {
     if (previous) previous(lineType, generatorType, remoteReply);
     dialog->LineTypeApplied(lineType, generatorType, remoteReply);
+  };
+  h.HighlightRemote = [dialog, previous = h.HighlightRemote](const char* name, QColor colour) {
+    if (previous) previous(name, colour);
+    if (auto* w = dialog->findChild<QWidget*>(name)) dialog->HighlightRemotePanel(w, colour);
   };
   h.AutoRangeBySignal = [dialog, previous = h.AutoRangeBySignal] {
     if (previous) previous();

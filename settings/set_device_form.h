@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QSpinBox;
 class QTabWidget;
 
 namespace vrk {
@@ -93,6 +94,21 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   // The caller's rule on a change of the reported line type.
   void LineTypeApplied(int lineType, int generatorType, int remoteReply);
 
+  // Remote generator page.
+  void AUTO_REMOTE_ButtonClick(QObject* sender);
+  void SIN_REMOTE_ButtonClick(QObject* sender);
+  void O131_REMOTE_ButtonClick(QObject* sender);
+  void MTTS_REMOTE_ButtonClick(QObject* sender);
+  void O42_REMOTE_ButtonClick(QObject* sender);
+  void ECHO_REMOTE_ButtonClick(QObject* sender);
+  void BAND_0DB_ButtonClick(QObject* sender);
+  void BAND_17DB_ButtonClick(QObject* sender);
+  void BLOCK_REMOTE_ButtonClick(QObject* sender);
+  void FREE_LINE_ButtonClick(QObject* sender);
+  // Paints the remote controls neutral, then `control` (none: stop there) in `colour`.
+  void HighlightRemotePanel(QWidget* control, const QColor& colour);
+  void EnableRemoteButtons(bool on);
+
   // Meter page.
   void Zero_ButtonClick();
   void Restart_ButtonClick();
@@ -151,6 +167,21 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   QLabel *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr, *Image4 = nullptr,
          *Image5 = nullptr, *Image6 = nullptr, *Image7 = nullptr, *Image8 = nullptr;
 
+  // Remote generator page.
+  QFrame *AUTO_REMOTE_Panel = nullptr, *SIN_REMOTE_Panel = nullptr, *O131_REMOTE_Panel = nullptr,
+         *MTTS_REMOTE_Panel = nullptr, *O42_REMOTE_Panel = nullptr, *ECHO_REMOTE_Panel = nullptr;
+  QPushButton *AUTO_REMOTE_Button = nullptr, *SIN_REMOTE_Button = nullptr,
+              *O131_REMOTE_Button = nullptr, *MTTS_REMOTE_Button = nullptr,
+              *O42_REMOTE_Button = nullptr, *ECHO_REMOTE_Button = nullptr;
+  QPushButton *BLOCK_REMOTE_Button = nullptr, *BAND_0DB_Button = nullptr,
+              *BAND_17DB_Button = nullptr, *FREE_LINE_Button = nullptr;
+  QSpinBox* AUTO_REMOTE_Edit = nullptr;
+  TNvQXCSpinEdit *SIN_REMOTE_LEV_Edit = nullptr, *SIN_REMOTE_FREQ_Edit = nullptr,
+                 *O131_REMOTE_Edit = nullptr, *MTTS_REMOTE_Edit = nullptr,
+                 *O42_REMOTE_Edit = nullptr, *ECHO_REMOTE_LEV_Edit = nullptr,
+                 *ECHO_REMOTE_FREQ_Edit = nullptr, *ECHO_REMOTE_T1_Edit = nullptr,
+                 *ECHO_REMOTE_T2_Edit = nullptr, *LEVEL_COMMAND_REMOTE_Edit = nullptr;
+
   // Meter page.
   QGroupBox *Meter_GroupBox11 = nullptr, *Meter_GroupBox12 = nullptr, *Meter_GroupBox13 = nullptr,
             *Meter_GroupBox14 = nullptr;
@@ -179,6 +210,9 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   void BuildFrame();
   void BuildOwnGeneratorPage();
   void BuildMeterPage();
+  void BuildRemotePage();
+  void ConnectRemote();
+  void RemoteButton(std::uint16_t bit, QWidget* control);
   void ConnectOwnGenerator();
   void ConnectMeter();
   LinkShared& Link() const;

@@ -21,31 +21,6 @@ namespace {
 const char kLevelCaption[] = "Автомат уровня";
 const char kFreqCaption[] = "Автомат частоты";
 
-QFrame* MakePanel(QWidget* parent, const char* name) {
-  auto* p = new QFrame(parent);
-  p->setObjectName(name);
-  p->setFrameShape(QFrame::Panel);
-  p->setFrameShadow(QFrame::Raised);
-  p->setAutoFillBackground(true);
-  return p;
-}
-
-QPushButton* MakeModeButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  b->setFixedWidth(44);
-  return b;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPixelSize(13);
-  l->setFont(f);
-  return l;
-}
-
 QCheckBox* MakeSweepBox(QWidget* parent, const char* name, const QString& hint) {
   auto* c = new QCheckBox(parent);
   c->setObjectName(name);
@@ -705,7 +680,13 @@ void TForm_SetDevice::EnableGeneratorButtons(bool first, bool second) {
 }
 
 void TForm_SetDevice::LineTypeApplied(int lineType, int generatorType, int remoteReply) {
-  (void)remoteReply;
+  // The remote generator: off the line, one that has executed a command is blocked first.
+  if (lineType == 10) {
+    if (remoteReply >= 1 && remoteReply <= 89) BLOCK_REMOTE_ButtonClick(this);
+    EnableRemoteButtons(false);
+  } else {
+    EnableRemoteButtons(true);
+  }
   if (lineType == 1 || lineType == 2 || lineType == 4 || lineType == 5) {
     // Two-wire lines on which the analyser only measures.
     EnableGeneratorButtons(false, true);

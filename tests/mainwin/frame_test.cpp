@@ -92,7 +92,8 @@ TEST_F(FrameTest, RemoteRepliesBecomeStatusTexts) {
     EXPECT_EQ(form->statusBar()->palette().color(QPalette::Window), c.bar) << c.reply;
     EXPECT_EQ(SessionState.RemoteEvent.load(), 0);
   }
-  EXPECT_EQ(lit.back(), "FREE_LINE_Button red");  // the control last lit turns red
+  // "Not executed" and "sent" leave the ordered control's colour as it is.
+  EXPECT_EQ(lit.back(), "FREE_LINE_Button");
 }
 
 TEST_F(FrameTest, CountersGeneratorAndClocks) {

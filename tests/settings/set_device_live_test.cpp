@@ -137,7 +137,7 @@ TEST_F(SetDeviceLiveTest, AFreshStartMeasuresWithTheDefaultsAndTheGeneratorComma
   // An edit waits 2 s after its last change.
   mark = Mark();
   dialog->Maxsig->SetValue(0);
-  WaitPumping([] { return false; }, 1700);
+  WaitPumping([] { return false; }, 1900);
   EXPECT_TRUE(First(mark, 11).empty()) << Show(Commands(mark));
   EXPECT_TRUE(WaitForCommands(mark, {{11, 58, 0}})) << Show(Commands(mark));
 
