@@ -685,7 +685,7 @@ bool Chart::LegendVisible() const {
   return plot_->legend->visible();
 }
 
-void Chart::SyncSeries() {
+void Chart::SyncSeries(QSize target) {
   for (auto& sp : series_) {
     ChartSeries* s = sp.get();
     const int n = s->Count();
@@ -743,11 +743,14 @@ void Chart::SyncSeries() {
     if (sp->vertAxis_ == AxisId::Right && sp->active_) rightUsed = true;
   plot_->yAxis2->setVisible(right_->visible_ && rightUsed);
   // Label density follows the plot size and the labels' own size, so that labels never
-  // overlap (a date after the time makes them half as wide again).
+  // overlap (a date after the time makes them half as wide again). The ticks are made before
+  // the new layout, so the plot's size is the last one grown by the change of the drawing's.
+  if (target.isEmpty()) target = plot_->viewport().size();
   const QRect r = plot_->axisRect()->rect();
+  const QSize grown = drawnViewport_.isEmpty() ? QSize(0, 0) : target - drawnViewport_;
   for (ChartAxis* a : {left_.get(), right_.get(), bottom_.get()}) {
     auto t = a->axis_->ticker();
-    const int len = a->Vertical() ? r.height() : r.width();
+    const int len = a->Vertical() ? r.height() + grown.height() : r.width() + grown.width();
     const QFontMetrics fm(a->axis_->tickLabelFont());
     int spacing = a->Vertical() ? 40 : 80;
     if (a->Vertical()) {
@@ -766,6 +769,7 @@ void Chart::SyncSeries() {
 
 void Chart::AfterDraw(QCPPainter* painter) {
   plotRect_ = plot_->axisRect()->rect();
+  drawnViewport_ = plot_->viewport().size();
   for (ChartAxis* a : {left_.get(), right_.get(), bottom_.get()}) a->TakeSnapshot(plotRect_);
   painter->save();
   painter->setAntialiasing(false);
@@ -910,7 +914,7 @@ QImage Chart::RenderImage(QSize size, bool onWhite) {
 void Chart::RenderTo(QPaintDevice& device, QSize size) {
   const Saved saved = SaveSnapshots();
   const bool sameSize = size == plot_->size();
-  SyncSeries();
+  SyncSeries(size);
   {
     QCPPainter painter(&device);
     // Lays the plot out for the given size and draws every layer in order.

@@ -255,7 +255,9 @@ class Chart {
   friend class ChartSeries;
   friend class OverlayLayer;
   friend class PlotWidget;
-  void SyncSeries();
+  // Brings the plottables up to date and spaces the labels for a drawing of the given size
+  // (empty: the widget's).
+  void SyncSeries(QSize target = {});
   void AfterDraw(QCPPainter* painter);
   void SaveUndo();
   void ApplyLook();
@@ -273,6 +275,7 @@ class Chart {
   QStringList titleLines_;
   TColor backColor_ = clWhite, panelColor_ = clBtnFace;
   QRect plotRect_;
+  QSize drawnViewport_;  // the size plotRect_ was laid out in
   bool zoomed_ = false;
   double undo_[6] = {};
 };

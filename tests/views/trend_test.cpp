@@ -253,6 +253,7 @@ TEST(TrendWindow, LegendOnTheButtonFaceAndTimeLabelsNeverOverlap) {
   ASSERT_EQ(t.w.SelectParameter(nullptr, 0, clWhite), 1);
   t.Frame(-10);
   for (int format = 0; format < 2; ++format) {
+    t.w.Chart1.RenderImage(QSize(120, 100));  // a small drawing first: the spacing follows
     const QImage image = t.w.Chart1.RenderImage(QSize(640, 300));
     QCustomPlot* plot = t.w.Chart1.Plot();
     const QRect legend = plot->legend->outerRect();
