@@ -715,6 +715,9 @@ void TMainForm::UpdateCommandAvailability() {
   };
   for (const WindowCommand& c : kWindowCommands) follow(c.button), follow(c.item);
   for (const PageCommand& c : kPageCommands) follow(c.button), follow(c.item);
+  // Between sessions recording and replay follow the result files too.
+  if (Start_Button && Start_Button->isEnabled() && !ending_)
+    for (const char* name : {"Save_Button", "N14", "Open_Button", "N13"}) follow(name);
   for (QToolButton* b : findChildren<QToolButton*>())
     if (!CommandBuilt(b)) b->setEnabled(false);
   for (QAction* a : findChildren<QAction*>())

@@ -260,6 +260,11 @@ TEST_F(MenusTest, CommandsWithoutTheirWorkStayDisabled) {
         "with the windows");
   form->SetSettingsDialogs(nullptr, nullptr);
   EXPECT_FALSE(form->Self_Gen_Button->isEnabled());
+  // Replay installed between sessions: its commands come alive at the next update.
+  form->Results.Open = [] {};
+  form->UpdateCommandAvailability();
+  EXPECT_TRUE(form->Open_Button->isEnabled());
+  EXPECT_TRUE(form->N13->isEnabled());
 }
 
 class MdiTest : public MenusTest {
