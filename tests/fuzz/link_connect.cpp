@@ -13,6 +13,7 @@
 #include "link/identification.h"
 #include "link/obr_thread.h"
 #include "platform/clock.h"
+#include "tests/fuzz/quiet_box.h"
 
 namespace {
 
@@ -51,12 +52,6 @@ class AnswerPort : public vrk::SerialPort {
   bool dsr_, cts_;
 };
 
-class QuietBox : public vrk::LinkMessageBox {
- public:
-  void Warning(const std::string&, const std::string&) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kSpeeds = std::size(vrk::kBaudTable);
   // Speeds outside the table are tried too: the link falls back to 57600.
   const int32_t baud = (options & 7) < kSpeeds ? vrk::kBaudTable[options & 7] : 14400;
-  QuietBox box;
+  vrk::test::QuietBox box;
   vrk::TObrThread obr(box, vrk::kDefaultIdentificationText);
   AnswerPort* port = nullptr;
   obr.SetPortOpener([&](int, int*) {

@@ -16,14 +16,9 @@
 #include "platform/clock.h"
 #include "platform/memory_port.h"
 #include "platform/work_mutex.h"
+#include "tests/fuzz/quiet_box.h"
 
 namespace {
-
-class QuietBox : public vrk::LinkMessageBox {
- public:
-  void Warning(const std::string&, const std::string&) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
-};
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -41,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vrk::WorkMutex mutex;
   vrk::LinkShared shared{mutex};
   vrk::LinkHost host;
-  QuietBox box;
+  vrk::test::QuietBox box;
   vrk::TObrThread obr(box, vrk::kDefaultIdentificationText);
   obr.Attach(shared, host);
   obr.LinkSettings.LineType = static_cast<int8_t>(options & 0x0F);

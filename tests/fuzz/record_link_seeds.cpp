@@ -17,6 +17,7 @@
 #include "platform/pty.h"
 #include "platform/work_mutex.h"
 #include "sim/streams/engine_stream_source.h"
+#include "tests/sim/dialog_defaults.h"
 
 namespace {
 
@@ -58,22 +59,6 @@ class QuietBox : public vrk::LinkMessageBox {
   bool AskYesNo(const std::string&, const std::string&) override { return false; }
 };
 
-// The settings dialog's start values.
-vrk::DeviceSettings DialogDefaults() {
-  vrk::DeviceSettings s{};
-  s.Maxsig = 20, s.Minsig = -55, s.P_Porog = -14, s.I_Porog = -24, s.Am_Porog = 2, s.Fi_Porog = 15;
-  s.P_tm = s.I_tm = s.Am_tm = s.Fi_tm = 125;
-  s.Rand_T = 900, s.StateGVP = 1900, s.StateAPC = 1020, s.Freq_Spectr = 25;
-  s.SIN_LEV = -10, s.SIN_FREQ = 1020, s.MTTS = s.O131 = s.O42 = -10, s.Impedans = -15;
-  s.ECHO_T1 = s.ECHO_T2 = 1000, s.ECHO_LEV = -10, s.ECHO_FREQ = 1600, s.ECHO_T = 50;
-  s.O81_LEV = -13, s.O81_FREQ = 1900, s.O81_F1 = 200, s.O81_F2 = 3800, s.O81_FT = 100;
-  s.SIN_REMOTE_LEV = -23, s.SIN_REMOTE_FREQ = 1020, s.O131_REMOTE = s.MTTS_REMOTE = -23;
-  s.O42_REMOTE = -23, s.ECHO_REMOTE_LEV = -13, s.ECHO_REMOTE_FREQ = 1600;
-  s.ECHO_REMOTE_T1 = s.ECHO_REMOTE_T2 = 2000, s.LEVEL_COMMAND_REMOTE = -13;
-  s.AUTO_DT1 = s.SIN_AUTO_DT2 = s.O131_AUTO_DT2 = s.O42_AUTO_DT2 = 30;
-  return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +91,7 @@ int main(int argc, char** argv) {
   vrk::LinkShared shared{mutex};
   vrk::LinkHost host;
   QuietBox box;
-  shared.UiSettings = DialogDefaults();
+  shared.UiSettings = vrk::test::DialogDefaults();
   shared.UiSettings.CommandFlags = vrk::kCmdLineType;
   shared.UiSettings.LineType = static_cast<uint16_t>(lineType);
   {
