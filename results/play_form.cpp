@@ -149,11 +149,15 @@ void TPlayForm::ToolButton4MouseUp() {
 
 bool TPlayForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ToolButton4 && ToolButton4->isEnabled()) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
-      ToolButton4MouseDown();
-    else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
-      ToolButton4MouseUp();
+    // Only a press or a release is a mouse event; any other event must not be cast to one.
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((press || event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      if (press)
+        ToolButton4MouseDown();
+      else
+        ToolButton4MouseUp();
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
