@@ -328,18 +328,19 @@ class SrvSimSilence : public SrvSim {
 };
 
 TEST_F(SrvSimSilence, WarningAtSixSecondsAndTimeOutAtThirtyOne) {
-  Start();
+  // The silence counts from the last keep-alive, at most a second before it starts here.
+  Start([](sim::FsSimOptions& o) { o.keepAliveMs = 1000; });
   const uint64_t t0 = clock_.Milliseconds();
   sim_->Silence(6000);
   ASSERT_TRUE(Await([&] { return clock_.Milliseconds() - t0 > 9000; }, 20000));
   ASSERT_EQ(timeouts_.size(), 1u);
-  EXPECT_GE(timeouts_[0] - t0, 5000u);
+  EXPECT_GE(timeouts_[0] - t0, 4000u);
   EXPECT_TRUE(disconnects_.empty());
   const uint64_t t1 = clock_.Milliseconds();
   sim_->Silence(31000);
   ASSERT_TRUE(Await([&] { return !disconnects_.empty(); }, 40000));
   EXPECT_EQ(disconnects_[0], std::make_pair(short{2}, short{0}));
-  EXPECT_GE(disconnectAt_ - t1, 30000u);
+  EXPECT_GE(disconnectAt_ - t1, 29000u);
   EXPECT_LT(disconnectAt_ - t1, 31500u);
   // A warning every 5 s of the silence; at 30 s the time-out comes first.
   EXPECT_EQ(timeouts_.size(), 1u + 5u);
