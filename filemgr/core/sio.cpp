@@ -111,6 +111,7 @@ int TSio::Open(int port, bool trace) {
         ::open(tracePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (traceFd_ < 0) return kSioTraceFile;
   }
+  ctsOn_ = true;
   Running = true;
   linkThread_ = std::make_unique<TIoThread>([this] { LinkLoop(); });
   return kSioOk;
@@ -130,6 +131,7 @@ void TSio::StartLink(std::unique_ptr<SerialPort> port, bool trace, int tracePort
         ::open(tracePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     trace_ = traceFd_ >= 0;
   }
+  ctsOn_ = true;
   Running = true;
   linkThread_ = std::make_unique<TIoThread>([this] { LinkLoop(); });
 }
@@ -217,6 +219,7 @@ void TSio::SkipFrame() {
 }
 
 bool TSio::IsCtsOn() {
+  if (linkThread_) return ctsOn_;
   ModemLines lines;
   return port_ && port_->ModemStatus(lines) && lines.cts;
 }
@@ -285,6 +288,7 @@ bool TSio::NextByte(uint8_t& b) {
     }
     ModemLines lines;
     if (!port_->ModemStatus(lines) || !lines.cts) {
+      ctsOn_ = false;
       if (Running.exchange(false)) PostEvent(kMsgLinkEnded, 1, 0);
       WakeServer();
       return false;

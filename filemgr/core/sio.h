@@ -186,6 +186,8 @@ class TSio {
   uint32_t LastSendTick = 0;
   uint8_t sentCtl1_ = 7, sentCtl2_ = 7;
   std::atomic<bool> breakPending_{false};
+  // CTS as the link thread last saw it; the port is the link thread's while it runs.
+  std::atomic<bool> ctsOn_{true};
 
   SioFrameParser parser_;
   uint8_t rxBuf_[2048];

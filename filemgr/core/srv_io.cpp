@@ -56,6 +56,8 @@ int TSrvIo::Connect(int port, bool trace) {
   doneSize_ = 0;
   replies_.blockFill = 0;
   replies_.currDirLen = 0;
+  replies_.currDir[0] = 0;
+  currDirTaken_ = false;
   localFile_ = -1;
   const int r = Open(port, trace);
   if (r != kSioOk) {
@@ -97,9 +99,7 @@ bool TSrvIo::Prepare(int fd, bool keepArmSize) {
   winError_ = 0;
   localFile_ = fd;
   if (!keepArmSize) armSize_ = 0;
-  replies_.currDirLen = 0;
-  replies_.currDir[0] = 0;
-  replies_.blockFill = 0;
+  // The reply buffers belong to the server thread, which starts them afresh itself.
   doneSize_ = 0;
   abortRequested_ = false;
   requestIdleMs_ = 0;
@@ -326,6 +326,7 @@ void TSrvIo::ServerLoop() {
         PostEvent(kMsgIdent, 0, 0);
         break;
       case kRepRdSize:
+        replies_.blockFill = 0;
         armSize_ = ReplyU32(frame_, ReadFrame(frame_), 0);
         PostEvent(kMsgRdProgress, static_cast<int32_t>(armSize_.load()),
                   static_cast<int32_t>(doneSize_.load()));
@@ -363,6 +364,11 @@ void TSrvIo::ServerLoop() {
         if (currDirBusy_) {
           ServerIdleStep();
         } else {
+          if (currDirTaken_) {
+            replies_.currDirLen = 0;
+            replies_.currDir[0] = 0;
+            currDirTaken_ = false;
+          }
           const int n = ReadFrame(frame_);
           replies_.AppendCurrDir(frame_, n);
         }
@@ -370,6 +376,7 @@ void TSrvIo::ServerLoop() {
       case kRepCurrDirEnd:
         armError_ = static_cast<int32_t>(ReplyU32(frame_, ReadFrame(frame_), 0));
         currDirBusy_ = true;
+        currDirTaken_ = true;
         PostEvent(kMsgGetCurrentDir, 0, 0);
         break;
       case kRepSetCurrDir:

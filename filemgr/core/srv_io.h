@@ -175,10 +175,11 @@ class TSrvIo : public TSio {
   std::atomic<bool> abortRequested_{false};
   std::atomic<bool> requestPending_{false};
   std::atomic<int32_t> winError_{0};
-  int localFile_ = -1;
+  std::atomic<int> localFile_{-1};
   std::atomic<uint32_t> armSize_{0};
   std::atomic<uint32_t> doneSize_{0};
-  uint32_t requestIdleMs_ = 0;
+  std::atomic<uint32_t> requestIdleMs_{0};
+  bool currDirTaken_ = false;  // server thread: the next text starts a new one
   SrvReplyStore replies_;
   std::atomic<int32_t> armError_{0};
   uint8_t frame_[kMaxFrameData] = {};
