@@ -360,6 +360,14 @@ void TSio::HandleFrame(SioFrameParser::Result r) {
   }
   PeerNR.store(nr, std::memory_order_release);
   PeerConsumer = consumer;
+  // An acknowledgement may overtake a go-back (a reject of a repeated frame, then the frames
+  // after it taken after all): the frames up to N(R) are done, so sending resumes after them
+  // and never touches a slot the producer may already be filling again.
+  const int next = (nr + 1) & 7;
+  if (Dist(next, NextToSend) > Dist(next, SendProducer.load(std::memory_order_acquire))) {
+    NextToSend = next;
+    LastSentNS = nr;
+  }
   if (r == SioFrameParser::kGoodS) {
     const int type = ns;
     switch (type) {

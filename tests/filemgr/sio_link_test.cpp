@@ -257,6 +257,24 @@ TEST_F(SioLink, GoBackNResendsFromTheRejectedFrame) {
   EXPECT_EQ(sio_.SendErrCnt(), 1u);
 }
 
+// An Ack that overtakes a go-back: the frames it covers are not sent again.
+TEST_F(SioLink, AcknowledgementAfterARejectSkipsTheFramesItCovers) {
+  ASSERT_EQ(Open(), kSioOk);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(sio_.WriteFrame(&i, 1, 9), 1);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(peer_->NextInfo());
+  peer_->SendRaw({});
+  uint8_t both[32];
+  size_t n = EncodeSFrame(both, kReject, 1, 7);
+  n += EncodeSFrame(both + n, kAck, 4, 7);
+  peer_->SendRaw(std::vector<uint8_t>(both, both + n));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(sio_.WriteFrame("n", 1, 9), 1);
+  auto f = peer_->NextInfo();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->type, 5) << "frames 2 to 4 were acknowledged";
+  EXPECT_EQ(f->data, std::vector<uint8_t>{'n'});
+}
+
 TEST_F(SioLink, TraceFileTokensLineBreaksAndStop) {
   vrk::test::TempFolder dir;
   sio_.SetTraceFolder(dir.Path());
