@@ -84,9 +84,17 @@ void ChainTrendSource() {
   };
 }
 
+// The main parameters window's bounds as last placed (also while it is minimised).
 QRect ResultFrame() {
   if (!Form_Result) return {};
-  return Form_Result->Frame()->geometry();
+  const WindowPlacement& p = Form_Result->Placements[0];
+  return QRect(p.Left, p.Top, p.Width, p.Height);
+}
+
+// A window joins the MDI area at the size its contents ask for.
+void AddAtOwnSize(TMainForm* main, QWidget* w) {
+  QMdiSubWindow* sub = main->AddMdiChild(w);
+  sub->resize(sub->sizeHint());
 }
 
 }  // namespace
@@ -95,7 +103,7 @@ QWidget* CreateResultWindow(TMainForm* main) {
   InstallViewData(main);
   auto* w = new TForm_Result;
   Track(Form_Result, w);
-  main->AddMdiChild(w);
+  AddAtOwnSize(main, w);
   main->SetViewWindow(ViewWindow::Result, w);
   w->FormCreate(main->MdiArea->width());
   ChainTrendSource();
@@ -112,7 +120,7 @@ QWidget* CreateRandWindow(TMainForm* main) {
   InstallViewData(main);
   auto* w = new TRand_Form;
   Track(Rand_Form, w);
-  main->AddMdiChild(w);
+  AddAtOwnSize(main, w);
   main->SetViewWindow(ViewWindow::Rand, w);
   w->FormCreate();
   ChainTrendSource();

@@ -35,10 +35,10 @@ TForm_Spectr_Signal::TForm_Spectr_Signal(QWidget* parent) : ChartWindow(parent, 
 void TForm_Spectr_Signal::FormCreate(const QRect& result, QSize client) {
   QWidget* frame = Frame();
   const int top = result.height();
-  frame->setGeometry(result.left(), top, result.width(), (client.height() - top) / 2);
+  const QRect g(result.left(), top, result.width(), (client.height() - top) / 2);
+  if (!frame->isMinimized()) frame->setGeometry(g);
   for (int slot = 0; slot < static_cast<int>(kPlacementSlots); ++slot)
     Placements[slot].Enabled = slot != 4 && slot != 6;
-  const QRect g = frame->geometry();
   SetPlacementSlot(Placements, g.top(), g.left(), 0, g.width(), g.height());
   const int a = static_cast<int>(client.height() * 0.95 * 0.5);
   SetPlacementSlot(Placements, a, g.left(), 5, g.width(), a);

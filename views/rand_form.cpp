@@ -295,12 +295,13 @@ TRand_Form::~TRand_Form() {
 
 void TRand_Form::FormCreate() {
   QWidget* frame = Frame();
-  frame->move(0, 0);
+  if (!frame->isMinimized()) frame->move(0, 0);
+  const WindowPlacement& last = Placements[0];
+  const QSize size =
+      frame->isMinimized() && last.Width > 0 ? QSize(last.Width, last.Height) : frame->size();
   for (int slot = 0; slot < static_cast<int>(kPlacementSlots); ++slot)
     Placements[slot].Enabled = slot == 0 || slot == 7;
-  const QRect g = frame->geometry();
-  for (int slot : {0, 7})
-    SetPlacementSlot(Placements, g.top(), g.left(), slot, g.width(), g.height());
+  for (int slot : {0, 7}) SetPlacementSlot(Placements, 0, 0, slot, size.width(), size.height());
 }
 
 void TRand_Form::ParamMouseDown(QWidget* sender, Qt::MouseButton button,
@@ -342,6 +343,7 @@ void TRand_Form::ShowSinePanel(bool show) {
   layout()->activate();
   const int client = show ? Panel1->y() + Panel1->sizeHint().height() + 5 : Panel1->y() + 5;
   QWidget* frame = Frame();
+  if (frame->isMinimized()) return;  // an icon keeps its size; the panel shows when restored
   const int extra = frame == this ? 0 : frame->height() - height();
   frame->resize(frame->width(), client + extra);
 }

@@ -72,10 +72,14 @@ TForm_Result::TForm_Result(QWidget* parent) : MdiView(parent) {
 
 void TForm_Result::FormCreate(int clientWidth) {
   QWidget* frame = Frame();
-  frame->move(clientWidth - frame->width() - 5, 0);
+  // A minimised window keeps the size it had when it was placed.
+  const WindowPlacement& last = Placements[0];
+  const QSize size =
+      frame->isMinimized() && last.Width > 0 ? QSize(last.Width, last.Height) : frame->size();
+  const QRect g(clientWidth - size.width() - 5, 0, size.width(), size.height());
+  if (!frame->isMinimized()) frame->setGeometry(g);
   for (int slot = 0; slot < static_cast<int>(kPlacementSlots); ++slot)
     Placements[slot].Enabled = slot <= 4 || slot == 7;
-  const QRect g = frame->geometry();
   for (int slot : {0, 1, 2, 3, 4, 7})
     SetPlacementSlot(Placements, g.top(), g.left(), slot, g.width(), g.height());
 }

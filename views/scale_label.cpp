@@ -179,8 +179,12 @@ void TFormScaleLabel::FormResize() {
 }
 
 void TFormScaleLabel::FitWidth() {
-  const int w1 = Label1->fontMetrics().horizontalAdvance(Label1->text());
-  const int w2 = Label2->fontMetrics().horizontalAdvance(Label2->text());
+  // The ink of bold glyphs may reach past their advance.
+  const auto textWidth = [](const QLabel* l) {
+    const QFontMetrics m = l->fontMetrics();
+    return std::max(m.horizontalAdvance(l->text()), m.boundingRect(l->text()).width());
+  };
+  const int w1 = textWidth(Label1), w2 = textWidth(Label2);
   const int width = std::max(w1, w2) + 5;
   const int h1 = Label1->fontMetrics().height();
   Label1->setGeometry(0, 0, width, h1);

@@ -50,10 +50,10 @@ TForm_Bar::TForm_Bar(QWidget* parent) : ChartWindow(parent, 6, chart::SeriesKind
 void TForm_Bar::FormCreate(const QRect& result, QSize client) {
   QWidget* frame = Frame();
   const int top = result.height();
-  frame->setGeometry(result.left(), top, result.width(), (client.height() - top) / 2);
+  const QRect g(result.left(), top, result.width(), (client.height() - top) / 2);
+  if (!frame->isMinimized()) frame->setGeometry(g);
   for (int slot = 0; slot < static_cast<int>(kPlacementSlots); ++slot)
     Placements[slot].Enabled = slot != 6;
-  const QRect g = frame->geometry();
   for (int slot : {0, 1, 7})
     SetPlacementSlot(Placements, g.top(), g.left(), slot, g.width(), g.height());
   const int a = static_cast<int>(client.height() * 0.95 * 0.5);

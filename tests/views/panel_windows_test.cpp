@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QtTest/QTest>
 #include <cmath>
 
@@ -209,6 +211,22 @@ TEST(RandForm, SinePanelShownWithATone) {
   EXPECT_LE(panelBottom, w.height());
   EXPECT_LE(w.height() - panelBottom, 5);
   EXPECT_GE(w.height(), full - 10);
+}
+
+TEST(RandForm, AMinimisedWindowKeepsItsIconSize) {
+  SessionHost host;
+  QMdiArea area;
+  area.resize(1000, 800);
+  auto* w = new TRand_Form;
+  QMdiSubWindow* sub = area.addSubWindow(w);
+  area.show();
+  sub->showMinimized();
+  QApplication::processEvents();
+  const QSize icon = sub->size();
+  w->ShowSinePanel(false);
+  EXPECT_TRUE(sub->isMinimized());
+  EXPECT_EQ(sub->size(), icon);
+  EXPECT_TRUE(w->Panel1->isHidden());
 }
 
 TEST(RandForm, PlacementSlotsNoiseAndSineOnly) {

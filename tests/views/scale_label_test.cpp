@@ -129,7 +129,8 @@ TEST_F(ScaleLabelTest, ResizeScalesBothLinesAndFitsTheWidth) {
     EXPECT_EQ(w.Label2->y(), w.Label1->geometry().bottom() + 1);
     const int wider = std::max(w.Label1->fontMetrics().horizontalAdvance(w.Label1->text()),
                                w.Label2->fontMetrics().horizontalAdvance(w.Label2->text()));
-    EXPECT_EQ(w.width(), wider + 5) << h;
+    EXPECT_GE(w.width(), wider + 5) << h;
+    EXPECT_LE(w.width(), wider + 5 + h / 10) << h;  // at most the ink beyond the advance
   }
 }
 
