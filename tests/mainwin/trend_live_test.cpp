@@ -10,6 +10,7 @@
 #include "controls/dialogs.h"
 #include "controls/panel.h"
 #include "link/identification.h"
+#include "live_fixture.h"
 #include "mainwin/live_session.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
@@ -24,29 +25,19 @@
 namespace vrk {
 namespace {
 
-class TrendLiveTest : public ::testing::Test, public MainFormFixture {
+class TrendLiveTest : public ::testing::Test, public LiveFixture {
  protected:
+  TrendLiveTest() : LiveFixture(Line()) {}
+  static sim::Scenario Line() {
+    sim::Scenario sc;
+    sc.noiseDbm = -50;
+    return sc;
+  }
   void SetUp() override {
-    ASSERT_TRUE(pty.Open());
-    sim.SetStreamSource(&streams);
-    sim.Start(pty.MasterFd());
-    form = MakeForm();
+    ASSERT_TRUE(Open());
     CreateTrendWindow(form.get());
-    form->LiveSession()->Control().SetPortOpener(
-        [this](int, int* err) { return OpenSerialDevice(pty.SlavePath(), err); });
-    DeviceSettings& s = form->Link().UiSettings;
-    s.LineType = 4;
-    s.Maxsig = 20, s.Minsig = -55, s.Freq_Spectr = 25, s.SIN_LEV = -10, s.SIN_FREQ = 1020;
   }
-  void TearDown() override {
-    dialogs.messageAnswers = {IdYes};
-    if (!form->Start_Button->isEnabled()) {
-      form->End_Button->click();
-      WaitPumping([&] { return form->Start_Button->isEnabled(); });
-    }
-    form.reset();
-    sim.Stop();
-  }
+  void TearDown() override { Close(); }
   // Command 15 with another line mode than the last one before command number from.
   bool LineModeChanged(size_t from) const {
     const auto log = sim.Commands();
@@ -68,19 +59,6 @@ class TrendLiveTest : public ::testing::Test, public MainFormFixture {
     const chart::ChartSeries* s = Form_Signal ? Form_Signal->ParamSeries[n] : nullptr;
     return s ? s->Count() : -1;
   }
-
-  QtDispatcher dispatcher;  // the display thread's frames reach the windows on this thread
-  // Set before the streams copy it.
-  sim::Scenario scenario = [] {
-    sim::Scenario sc;
-    sc.noiseDbm = -50;
-    return sc;
-  }();
-  sim::EngineStreamSource streams{scenario};
-  PtyPair pty;
-  sim::AnalyserSim sim{kDefaultIdentificationText};
-  ScriptedDialogs dialogs;
-  std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(TrendLiveTest, DefaultTrendsFollowTheLiveValuesAndAPickStartsASeries) {

@@ -9,6 +9,7 @@
 
 #include "controls/dialogs.h"
 #include "link/identification.h"
+#include "live_fixture.h"
 #include "mainwin/live_session.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
@@ -29,21 +30,30 @@
 namespace vrk {
 namespace {
 
-class ViewsLiveTest : public ::testing::Test, public MainFormFixture {
+class ViewsLiveTest : public ::testing::Test, public LiveFixture {
  protected:
+  ViewsLiveTest() : LiveFixture(Line()) {}
+  // A tone with harmonics and phase jitter, random events, an echo.
+  static sim::Scenario Line() {
+    sim::Scenario sc;
+    sc.noiseDbm = -60;
+    sc.h2Db = -40;
+    sc.h3Db = -50;
+    sc.phaseJitterDeg = 5;
+    sc.phaseJitterHz = 50;
+    sc.impulsesPerMin = 60;
+    sc.interruptionsPerMin = 30;
+    sc.phaseHitsPerMin = 30;
+    sc.echoLossDb = 20;
+    sc.echoDelayMs = 25;
+    return sc;
+  }
   void SetUp() override {
-    ASSERT_TRUE(pty.Open());
-    sim.SetStreamSource(&streams);
-    sim.Start(pty.MasterFd());
-    form = MakeForm();
+    ASSERT_TRUE(Open());
     for (auto create : {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
                         CreateOscillogramWindow, CreateScaleLabelWindow})
       create(form.get());
-    form->LiveSession()->Control().SetPortOpener(
-        [this](int, int* err) { return OpenSerialDevice(pty.SlavePath(), err); });
     DeviceSettings& s = form->Link().UiSettings;
-    s.LineType = 4;
-    s.Maxsig = 20, s.Minsig = -55, s.Freq_Spectr = 25, s.SIN_LEV = -10, s.SIN_FREQ = 1020;
     s.Rand_T = 900;
     s.ECHO_LEV = -10, s.ECHO_FREQ = 1000, s.ECHO_T1 = 20, s.ECHO_T2 = 1000;
     // The settings dialog is not built here: the button runs what its counter reset does.
@@ -51,15 +61,7 @@ class ViewsLiveTest : public ::testing::Test, public MainFormFixture {
       EditUiSettings(form->Link(), [](DeviceSettings& d) { d.CommandFlags |= kCmdResetEvents; });
     });
   }
-  void TearDown() override {
-    dialogs.messageAnswers = {IdYes};
-    if (!form->Start_Button->isEnabled()) {
-      form->End_Button->click();
-      WaitPumping([&] { return form->Start_Button->isEnabled(); });
-    }
-    form.reset();
-    sim.Stop();
-  }
+  void TearDown() override { Close(); }
   static double Value(QLineEdit* e) {
     bool ok = false;
     const double v = e->text().toDouble(&ok);
@@ -89,27 +91,6 @@ class ViewsLiveTest : public ::testing::Test, public MainFormFixture {
     form->show();
     QApplication::processEvents();
   }
-
-  QtDispatcher dispatcher;
-  sim::Scenario scenario = [] {
-    sim::Scenario sc;
-    sc.noiseDbm = -60;
-    sc.h2Db = -40;
-    sc.h3Db = -50;
-    sc.phaseJitterDeg = 5;
-    sc.phaseJitterHz = 50;
-    sc.impulsesPerMin = 60;
-    sc.interruptionsPerMin = 30;
-    sc.phaseHitsPerMin = 30;
-    sc.echoLossDb = 20;
-    sc.echoDelayMs = 25;
-    return sc;
-  }();
-  sim::EngineStreamSource streams{scenario};
-  PtyPair pty;
-  sim::AnalyserSim sim{kDefaultIdentificationText};
-  ScriptedDialogs dialogs;
-  std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(ViewsLiveTest, SineThenEchoThroughEveryWindow) {

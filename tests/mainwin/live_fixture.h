@@ -1,0 +1,58 @@
+#pragma once
+// A main window whose live session runs against the simulated analyser on a pseudo-terminal,
+// with a tone's settings ready and the sine's line connected.
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+#include <memory>
+
+#include "controls/dialogs.h"
+#include "link/identification.h"
+#include "mainwin/live_session.h"
+#include "mainwin/main_form.h"
+#include "mainwin_test_util.h"
+#include "platform/pty.h"
+#include "platform/qt/qt_dispatcher.h"
+#include "platform/serial_port.h"
+#include "sim/streams/engine_stream_source.h"
+#include "sim/vrk5sim/core/analyser_sim.h"
+
+namespace vrk {
+
+class LiveFixture : public MainFormFixture {
+ public:
+  explicit LiveFixture(const sim::Scenario& scenario) : streams(scenario) {}
+
+  // The simulator on the pty and a main window whose link opens it. False when no pty.
+  bool Open() {
+    if (!pty.Open()) return false;
+    sim.SetStreamSource(&streams);
+    sim.Start(pty.MasterFd());
+    form = MakeForm();
+    form->LiveSession()->Control().SetPortOpener(
+        [this](int, int* err) { return OpenSerialDevice(pty.SlavePath(), err); });
+    DeviceSettings& s = form->Link().UiSettings;
+    s.LineType = 4;
+    s.Maxsig = 20, s.Minsig = -55, s.Freq_Spectr = 25, s.SIN_LEV = -10, s.SIN_FREQ = 1020;
+    return true;
+  }
+  // Ends a running session (confirmed), the window and the simulator.
+  void Close() {
+    dialogs.messageAnswers = {IdYes};
+    if (form && !form->Start_Button->isEnabled()) {
+      form->End_Button->click();
+      WaitPumping([&] { return form->Start_Button->isEnabled(); });
+    }
+    form.reset();
+    sim.Stop();
+  }
+
+  QtDispatcher dispatcher;  // the display thread's frames reach the windows on this thread
+  sim::EngineStreamSource streams;
+  PtyPair pty;
+  sim::AnalyserSim sim{kDefaultIdentificationText};
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace vrk
