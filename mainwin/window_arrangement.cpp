@@ -248,8 +248,7 @@ QWidget* MainArrangementHost::ViewFrame(ViewWindow view) const {
 }
 
 Placements* MainArrangementHost::ViewPlacements(ViewWindow view) const {
-  if (auto* chart = dynamic_cast<ChartWindow*>(main_->GetViewWindow(view)))
-    return &chart->Placements;
+  if (auto* w = dynamic_cast<MdiView*>(main_->GetViewWindow(view))) return &w->Placements;
   return OtherPlacements ? OtherPlacements(view) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QtTest/QTest>
@@ -241,6 +242,35 @@ TEST(RandForm, PlacementSlotsNoiseAndSineOnly) {
   for (int slot = 0; slot < 8; ++slot)
     EXPECT_EQ(r.Placements[slot].Enabled, slot != 5 && slot != 6) << slot;
   EXPECT_EQ(r.Placements[7].Left, r.x());
+}
+
+}  // namespace
+}  // namespace vrk
+
+namespace vrk {
+namespace {
+
+TEST(PanelWindows, ActivationBindsTheToolbarsAndCtrlCInAnEditCopiesTheWindow) {
+  SessionHost host;
+  QMdiArea area;
+  area.resize(1000, 800);
+  auto* result = new TForm_Result;
+  auto* rand = new TRand_Form;
+  QMdiSubWindow* subResult = area.addSubWindow(result);
+  QMdiSubWindow* subRand = area.addSubWindow(rand);
+  area.show();
+  area.setActiveSubWindow(subResult);
+  QApplication::processEvents();
+  const int before = host.checkBars;
+  area.setActiveSubWindow(subRand);
+  QApplication::processEvents();
+  EXPECT_GT(host.checkBars, before);
+
+  QApplication::clipboard()->clear();
+  result->noise->setFocus();
+  QTest::keyClick(result->noise, Qt::Key_C, Qt::ControlModifier);
+  const QImage copied = QApplication::clipboard()->image();
+  EXPECT_EQ(copied.size(), result->size());  // the window, not the edit's text
 }
 
 }  // namespace
