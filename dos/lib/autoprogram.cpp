@@ -179,26 +179,25 @@ float LevelCorrection(int i) {
   }
 }
 
+bool AutoprogramValueFits(int i, float x) {
+  switch (KindOf(i)) {
+    case ValueKind::Time:
+      return x >= 0.0f && x <= kMaxSeconds;
+    case ValueKind::Level:
+      return !std::isnan(x) && Amplitude(x, LevelCorrection(i)) <= kFullScale;
+    case ValueKind::Frequency: {
+      float g = 0;
+      int32_t inc = 0;
+      int16_t n = 0;
+      return FitFrequency(x, g, inc, n);
+    }
+  }
+  return false;
+}
+
 int AutoprogramValueError(const AutoprogramValues& v) {
   for (int i = 0; i < AutoprogramValues::kCount; ++i) {
-    const float x = v.Get(i);
-    bool ok = false;
-    switch (KindOf(i)) {
-      case ValueKind::Time:
-        ok = x >= 0.0f && x <= kMaxSeconds;
-        break;
-      case ValueKind::Level:
-        ok = !std::isnan(x) && Amplitude(x, LevelCorrection(i)) <= kFullScale;
-        break;
-      case ValueKind::Frequency: {
-        float g = 0;
-        int32_t inc = 0;
-        int16_t n = 0;
-        ok = FitFrequency(x, g, inc, n);
-        break;
-      }
-    }
-    if (!ok) return i;
+    if (!AutoprogramValueFits(i, v.Get(i))) return i;
   }
   return -1;
 }

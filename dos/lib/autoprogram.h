@@ -87,6 +87,8 @@ enum class ValueKind { Time, Level, Frequency };
 ValueKind KindOf(int valueIndex);
 // Signal correction c (dB) of a level value.
 float LevelCorrection(int valueIndex);
+// Whether value i (0..24) fits its word.
+bool AutoprogramValueFits(int valueIndex, float value);
 // The index of the first value the block cannot hold, or -1 when all fit.
 int AutoprogramValueError(const AutoprogramValues& values);
 

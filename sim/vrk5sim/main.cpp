@@ -32,6 +32,7 @@ void Usage() {
                "  --exit-with-parent     end when the starting process ends\n"
                "  --ident TEXT           identification text (31 printable ASCII characters)\n"
                "  --commutator N         channels of the built-in commutator (default 0)\n"
+               "  --soft-version N       firmware version in the calibration block (default 302)\n"
                "  --speed-echo MODE      fault: wrong | short | silent\n"
                "  --ident-fault MODE     fault: short | wrong | silent\n"
                "  --drop-acks N          fault: no acknowledgement for the next N frames\n"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
   vrk::sim::BootMonitorFaults monitorFaults;
   vrk::sim::Faults faults;
   long channels = 0;
+  long softVersion = 302;
   vrk::sim::Scenario scenario;
   std::string scenarioError;
   vrk::sim::ParseScenario(vrk::sim::kDefaultScenario, scenario, scenarioError);
@@ -132,6 +134,8 @@ int main(int argc, char** argv) {
     long n = 0;
     if (a == "--link") {
       linkPath = value();
+    } else if (a == "--soft-version" && ParseInt(value(), -32768, 32767, n)) {
+      softVersion = n;
     } else if (a == "--exit-with-parent") {
       withParent = true;
     } else if (a == "--ident") {
@@ -239,7 +243,9 @@ int main(int argc, char** argv) {
 
   vrk::sim::AnalyserSim sim(ident);
   sim.SetFaults(faults);
-  sim.SetCommutatorChannels(static_cast<int16_t>(channels));
+  auto calibration = vrk::sim::AnalyserSim::DefaultCalibration(static_cast<int16_t>(channels));
+  calibration[10] = static_cast<int16_t>(softVersion);
+  sim.SetCalibration(calibration);
   vrk::sim::EngineStreamSource streams(scenario);
   sim.SetStreamSource(&streams);
   sim.Start(pty.MasterFd());

@@ -1,0 +1,150 @@
+// Vrkauto end to end in process: the simulated analyser on a pseudo-terminal as its COM port,
+// the headless screen, scripted keys that wait for the screen, the console captured.
+#include "dos/vrkauto/core/vrkauto.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dos/platform/console.h"
+#include "link/identification.h"
+#include "platform/code_page.h"
+#include "platform/pty.h"
+#include "sim/vrk5sim/core/analyser_sim.h"
+#include "tests/dos/dos_support.h"
+#include "tests/platform/temp_folder.h"
+
+namespace vrk::dos {
+namespace {
+
+using Words = std::vector<uint16_t>;
+
+class VrkautoTest : public ::testing::Test {
+ protected:
+  VrkautoTest() {
+    EXPECT_TRUE(pty_.Open());
+    auto calibration = sim::AnalyserSim::DefaultCalibration(0);
+    calibration[8] = 5;
+    calibration[9] = 123;
+    calibration[10] = 302;
+    sim_.SetCalibration(calibration);
+    sim_.Start(pty_.MasterFd());
+    Console::Get().StartCapture();
+  }
+  ~VrkautoTest() override {
+    Console::Get().StopCapture();
+    sim_.Stop();
+  }
+  int Run(std::vector<std::string> args, const std::string& script, int com = 2) {
+    std::ofstream(keys_) << script;
+    const std::string var = "VRK_COM" + std::to_string(com);
+    vrk::test::ScopedEnv port(var.c_str(), pty_.SlavePath());
+    std::vector<char*> argv;
+    args.insert(args.begin(), "vrkauto");
+    for (auto& a : args) argv.push_back(a.data());
+    return VrkautoMain(static_cast<int>(argv.size()), argv.data());
+  }
+  std::string Console() { return ToUtf8(Console::Get().Captured(), CodePage::Cp866); }
+  std::string Beeps() {
+    std::ifstream in(beepLog_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<Words> Commands() {
+    std::vector<Words> out;
+    for (const auto& c : sim_.Commands())
+      if (c.words != Words{10}) out.push_back(c.words);
+    return out;
+  }
+
+  vrk::test::TempFolder dir_;
+  const std::string keys_ = dir_.File("keys");
+  const std::string beepLog_ = dir_.File("beeps");
+  vrk::test::ScopedEnv screen_{"VRK_SCREEN", "headless"};
+  vrk::test::ScopedEnv sound_{"VRK_SOUND", "off"};
+  vrk::test::ScopedEnv beepEnv_{"VRK_BEEP_LOG", beepLog_};
+  vrk::test::ScopedEnv keysEnv_{"VRK_KEYS", keys_};
+  test::PtyClock clock_;
+  ScopedClock scoped_{clock_};
+  PtyPair pty_;
+  sim::AnalyserSim sim_{kDefaultIdentificationText};
+};
+
+TEST_F(VrkautoTest, UsageListsEveryArgument) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"3"}, {"5", "9600"}, {"1", "2400"}, {"1", "9600", "x"}}) {
+    Console::Get().StartCapture();
+    EXPECT_EQ(Run(args, ""), 1);
+    std::string given = "vrkauto ";
+    for (const auto& a : args) given += a + " ";
+    EXPECT_NE(Console().find("\a\nНеверный вызов программы: " + given +
+                             "\a\n\nФормат командной строки:  Vrkauto COM Speed\n"),
+              std::string::npos)
+        << Console();
+  }
+  EXPECT_TRUE(sim_.Commands().empty());
+}
+
+TEST_F(VrkautoTest, OpensTheGivenPortAndSpeedAndExits) {
+  EXPECT_EQ(Run({"3", "19200"}, "wait Выход\ntype x\ntype d\n", 3), 0);
+  EXPECT_NE(Console().find("\nvrkauto 3 19200\n"), std::string::npos);
+  EXPECT_NE(Console().find("Анализатор успешно инициализирован на COM3"), std::string::npos);
+  // The exit sends line mode 0 and resets the analyser.
+  const auto cmds = Commands();
+  ASSERT_FALSE(cmds.empty());
+  EXPECT_EQ(cmds.back(), (Words{15, 0}));
+  EXPECT_EQ(sim_.State().resets, 1);
+  // An unknown key: four tones.
+  EXPECT_NE(Beeps().find("100 100\n1000 50\n100 100\n1000 100\n"), std::string::npos) << Beeps();
+}
+
+TEST_F(VrkautoTest, StartUpChecks) {
+  sim::Faults f;
+  f.ident = sim::IdentFault::Silent;
+  sim_.SetFaults(f);
+  EXPECT_EQ(Run({}, ""), 2);
+  EXPECT_NE(Console().find("\nVrkauto: анализатор не готов\n\a"), std::string::npos);
+  sim_.SetFaults({});
+  auto calibration = sim::AnalyserSim::DefaultCalibration(0);
+  calibration[10] = 301;
+  sim_.SetCalibration(calibration);
+  Console::Get().StartCapture();
+  EXPECT_EQ(Run({}, ""), 3);
+  EXPECT_NE(Console().find("\nVrkauto: F.301 - несоответствующая версия встроенного ПО\n\a"),
+            std::string::npos);
+}
+
+TEST_F(VrkautoTest, InstallsThePredefinedAutoprograms) {
+  EXPECT_EQ(Run({}, "wait Выход\ntype p\nwait c=80.00\ntype d\n"), 0);
+  const auto cmds = Commands();
+  int writes = 0;
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    if (cmds[i][0] != 18) continue;
+    ++writes;
+    EXPECT_EQ(cmds[i].size(), 57u);
+    ASSERT_LT(i + 1, cmds.size());
+    EXPECT_EQ(cmds[i + 1], Words{14});
+  }
+  EXPECT_EQ(writes, 9);
+  auto u = [](int16_t w) { return static_cast<uint16_t>(w); };
+  const auto p2 = sim_.Autoprogram(0);
+  EXPECT_EQ(u(p2[4]), 0x7FFF);
+  EXPECT_EQ(u(p2[5]), 0xFD78);
+  EXPECT_EQ(u(p2[17]), 0x7FFF);
+  EXPECT_EQ(u(p2[18]), 0xFD78);
+  const auto p4 = sim_.Autoprogram(2);
+  EXPECT_EQ(p4[2], 0x109);
+  EXPECT_EQ(p4[3], 2);
+  EXPECT_EQ(u(p4[4]), 0x0001);
+  EXPECT_EQ(u(p4[5]), 0xADB0);
+  EXPECT_EQ(p4[10], 9234);
+  EXPECT_EQ(p4[11], 8);
+  EXPECT_EQ(u(p4[12]), 0x1200);
+  EXPECT_EQ(u(p4[13]), 0x0000);
+  EXPECT_EQ(p4[14], 128);
+}
+
+}  // namespace
+}  // namespace vrk::dos
