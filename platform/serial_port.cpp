@@ -238,6 +238,20 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, int* error
   return port;
 }
 
+bool ProbeSerialDevice(const std::string& path) {
+  if (path.empty()) return false;
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The lock first: a port a session holds is refused here, before anything else is asked.
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && isatty(fd);
+  ::close(fd);  // also drops the lock
+  return free;
+}
+
+bool ProbeComPort(int n) {
+  return n >= 1 && ProbeSerialDevice(ComPortPath(n));
+}
+
 std::unique_ptr<SerialPort> OpenComPort(int n, int* error) {
   if (n < 1) {
     if (error) *error = ENODEV;

@@ -66,6 +66,13 @@ std::unique_ptr<SerialPort> OpenSerialDevice(const std::string& path, int* error
 // OpenSerialDevice(ComPortPath(n)); n < 1 fails with ENODEV.
 std::unique_ptr<SerialPort> OpenComPort(int n, int* error = nullptr);
 
+// Whether a session could open the device now: opened and locked as a session opens it, no line
+// setting touched, closed at once. A device in use by a session (or by another program that
+// locks it) counts as not free.
+bool ProbeSerialDevice(const std::string& path);
+// ProbeSerialDevice(ComPortPath(n)); false for n < 1.
+bool ProbeComPort(int n);
+
 // The termios speed constant for a speed in bit/s, or 0 when there is none; and back.
 unsigned BaudConstant(uint32_t baud);
 uint32_t BaudFromConstant(unsigned constant);

@@ -49,6 +49,7 @@ TForm_SetDevice::TForm_SetDevice(TMainForm* main, QWidget* owner)
   BuildOwnGeneratorPage();
   BuildMeterPage();
   BuildRemotePage();
+  BuildGeneralPage();
   Masks_Page = new TMasksPage(TabSheet5, main ? main->ProgramDir : QString());
   auto* masksLayout = new QVBoxLayout(TabSheet5);
   masksLayout->setContentsMargins(0, 0, 0, 0);
@@ -132,6 +133,11 @@ void TForm_SetDevice::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+bool TForm_SetDevice::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) FormActivate();
+  return QDialog::event(event);
+}
+
 void TForm_SetDevice::BitBtn1Click() {
   hide();
 }
@@ -158,6 +164,7 @@ QWidget* CreateSetDeviceForm(TMainForm* main) {
   h.DialogToSettings = [dialog, previous = h.DialogToSettings] {
     if (previous) previous();
     dialog->DialogToSettings();
+    dialog->SessionPort(dialog->Main()->StartPort, dialog->Main()->StartBaud);
   };
   h.HighlightGenerator = [dialog, previous = h.HighlightGenerator](const char* name,
                                                                    QColor colour) {

@@ -14,6 +14,7 @@
 #include "mainwin/device_dialog.h"
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -109,6 +110,16 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   void HighlightRemotePanel(QWidget* control, const QColor& colour);
   void EnableRemoteButtons(bool on);
 
+  // General page.
+  void FillPortList();
+  void PortChange();
+  void PortDropDown();
+  void FormActivate();
+  // Whether COM n can be opened now; tests give their own.
+  std::function<bool(int n)> PortProber;
+  // The port and speed the next session starts with (the list filled first).
+  void SessionPort(std::int16_t& port, std::int32_t& baud);
+
   // Meter page.
   void Zero_ButtonClick();
   void Restart_ButtonClick();
@@ -182,6 +193,11 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
                  *ECHO_REMOTE_FREQ_Edit = nullptr, *ECHO_REMOTE_T1_Edit = nullptr,
                  *ECHO_REMOTE_T2_Edit = nullptr, *LEVEL_COMMAND_REMOTE_Edit = nullptr;
 
+  // General page.
+  QComboBox *Port = nullptr, *Speed = nullptr;
+  QTabWidget* PageControl2 = nullptr;
+  QWidget *TabSheet7 = nullptr, *TabSheet8 = nullptr;
+
   // Meter page.
   QGroupBox *Meter_GroupBox11 = nullptr, *Meter_GroupBox12 = nullptr, *Meter_GroupBox13 = nullptr,
             *Meter_GroupBox14 = nullptr;
@@ -205,12 +221,14 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void BuildFrame();
   void BuildOwnGeneratorPage();
   void BuildMeterPage();
   void BuildRemotePage();
+  void BuildGeneralPage();
   void ConnectRemote();
   void RemoteButton(std::uint16_t bit, QWidget* control);
   void ConnectOwnGenerator();
@@ -246,6 +264,10 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   TMainForm* main_;
   // The sweep owner whose values and limits the level group holds.
   int levelGroupOwner_ = 0;
+  // The main window's start port and speed as last seen: a change there (the command line's)
+  // is taken into the page before the next session starts.
+  std::int16_t seenStartPort_ = 1;
+  std::int32_t seenStartBaud_ = 115200;
 };
 
 // The dialog, once made; null before.

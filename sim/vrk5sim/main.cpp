@@ -41,6 +41,7 @@ void Usage() {
                "  --silent               fault: answer nothing at all\n"
                "  --calibration-words N  words of the calibration packet (default 26)\n"
                "  --no-block-answer      fault: commands 13 and 17 get only the ACK\n"
+               "  --remote-not-executed  fault: the remote generator's receipts say not executed\n"
                "  --oversize-frame       fault: a frame of 1100 bytes before each block\n"
                "  --stray-cr             fault: a CR outside any frame after each block\n"
                "  --autoprogram-60       autoprogram blocks of 60 words instead of 57\n"
@@ -180,6 +181,8 @@ int main(int argc, char** argv) {
       faults.calibrationWords = static_cast<int>(n);
     } else if (a == "--no-block-answer") {
       faults.noBlockAnswer = true;
+    } else if (a == "--remote-not-executed") {
+      faults.remoteNotExecuted = true;
     } else if (a == "--oversize-frame") {
       faults.oversizeFrame = true;
     } else if (a == "--stray-cr") {

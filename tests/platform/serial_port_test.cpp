@@ -125,6 +125,17 @@ TEST_F(PtyPortTest, SecondOpenOfTheSamePortIsRefused) {
   EXPECT_TRUE(OpenSerialDevice(pty_.SlavePath(), &err)) << err;
 }
 
+TEST_F(PtyPortTest, AProbeFindsAPortFreeOnlyWhileNoSessionHoldsIt) {
+  EXPECT_FALSE(ProbeSerialDevice(pty_.SlavePath()));  // the port_ of this test holds it
+  port_->Close();
+  EXPECT_TRUE(ProbeSerialDevice(pty_.SlavePath()));
+  EXPECT_TRUE(ProbeSerialDevice(pty_.SlavePath()));  // the probe let it go again
+  int err = 0;
+  EXPECT_TRUE(OpenSerialDevice(pty_.SlavePath(), &err)) << err;
+  EXPECT_FALSE(ProbeSerialDevice("/nonexistent/tty"));
+  EXPECT_FALSE(ProbeComPort(0));  // COM0 is no device
+}
+
 // TIOCEXCL binds everyone but root, so this runs as an ordinary user where it can.
 TEST(PtyPairTest, ClosedPortOpensAgainForAnOrdinaryUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an ordinary user";

@@ -45,7 +45,8 @@ TEST_F(SetDeviceFrameTest, PagesStandInTabOrderWithTheirCaptionsAndHelp) {
   EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(dialog->size(), QSize(516, 401));
   // The pages' controls fit the fixed size, so none is squeezed or cut.
-  for (QWidget* page : {dialog->TabSheet1, dialog->TabSheet2, dialog->TabSheet3}) {
+  for (QWidget* page :
+       {dialog->TabSheet1, dialog->TabSheet2, dialog->TabSheet3, dialog->TabSheet4}) {
     SCOPED_TRACE(page->objectName().toStdString());
     const QSize need = page->layout()->minimumSize();
     EXPECT_LE(need.width(), 504);

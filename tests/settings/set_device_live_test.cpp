@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <sstream>
@@ -45,6 +46,7 @@ class SetDeviceLiveTest : public ::testing::Test, public MainFormFixture {
     ASSERT_TRUE(pty.Open());
     form = MakeForm();
     dialog = static_cast<TForm_SetDevice*>(CreateSetDeviceForm(form.get()));
+    dialog->PortProber = [](int n) { return n == 1; };  // whatever this machine's ports are
     form->LiveSession()->Control().SetPortOpener(
         [this](int, int* err) { return OpenSerialDevice(pty.SlavePath(), err); });
   }
@@ -225,6 +227,82 @@ TEST_F(SetDeviceLiveTest, ASecondStartShowsTheGeneratorOff) {
       << form->GenState_Panel->Caption().toStdString() << " type "
       << form->Link().ResultsBlock.GeneratorType << " changed " << int(SessionState.OwnGenChanged)
       << " shared " << int(form->Link().OwnGenChanged);
+  End();
+}
+
+TEST_F(SetDeviceLiveTest, ThePortThatOpensIsListedAndTheSessionRunsAtTheChosenSpeed) {
+  // The pseudo-terminal is COM3; every other port leads nowhere.
+  for (int n = 1; n <= 16; ++n) {
+    const QByteArray path = n == 3 ? QByteArray::fromStdString(pty.SlavePath())
+                                   : "/nonexistent/i14-com" + QByteArray::number(n);
+    qputenv(("VRK_COM" + QByteArray::number(n)).constData(), path);
+  }
+  form->LiveSession()->Control().SetPortOpener({});  // the session opens COM n itself
+  dialog->PortProber = [](int n) { return ProbeComPort(n); };
+  dialog->FormActivate();
+  EXPECT_EQ(dialog->Port->count(), 1);
+  EXPECT_EQ(dialog->Port->currentText(), "3");
+  EXPECT_EQ(dialog->PortNumber, 3);
+  dialog->Speed->setCurrentIndex(dialog->Speed->findText("57600"));
+  StartOn("loss=6 noise=-60");
+  EXPECT_EQ(form->StatusPanel(0)->Caption(), U(" Порт:3"));
+  EXPECT_EQ(form->StatusPanel(1)->Caption(), "57600");
+  EXPECT_EQ(sim.State().baud, 57600u);
+  EXPECT_TRUE(dialog->findChild<QLabel*>("SerNum_Label")->isEnabled());
+  // The session holds the port: the list stays as it was.
+  dialog->FormActivate();
+  EXPECT_EQ(dialog->Port->count(), 1);
+  End();
+  EXPECT_FALSE(dialog->findChild<QLabel*>("SerNum_Label")->isEnabled());
+  for (int n = 1; n <= 16; ++n) qunsetenv(("VRK_COM" + QByteArray::number(n)).constData());
+}
+
+TEST_F(SetDeviceLiveTest, WithNoPortFreeStartShowsTheLinksOpenFailure) {
+  form->LiveSession()->Control().SetPortOpener({});
+  dialog->PortProber = [](int) { return false; };
+  form->Start_Button->click();
+  EXPECT_EQ(dialog->Port->count(), 0);
+  EXPECT_EQ(dialog->PortNumber, 0);
+  EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_TRUE(dialogs.shown[0].text.startsWith("COM0")) << dialogs.shown[0].text.toStdString();
+}
+
+TEST_F(SetDeviceLiveTest, TheRemoteSineGoesOutWithItsCommandTonesAndTheEndFreesTheLine) {
+  StartOn("loss=6 noise=-60");
+  ChooseGeneratorLine();
+  ASSERT_TRUE(WaitPumping([&] { return dialog->SIN_REMOTE_Button->isEnabled(); }));
+  size_t mark = Mark();
+  dialog->SIN_REMOTE_Button->click();
+  EXPECT_EQ(ControlColor(dialog->SIN_REMOTE_Panel), QColor(Qt::yellow));
+  EXPECT_TRUE(WaitForCommands(
+      mark,
+      {{15, 297}, {1, 0, 13107, 2611, 1280, 16}, {15, 43}, {21, 1462, 8}, {20, 33, 770, 10200}}))
+      << Show(Commands(mark));
+  EXPECT_TRUE(
+      WaitPumping([&] { return ControlColor(dialog->SIN_REMOTE_Panel) == QColor(Qt::green); }));
+  EXPECT_TRUE(form->StatusPanel(2)->Caption().startsWith(U("Команда выполнена SIN/")))
+      << form->StatusPanel(2)->Caption().toStdString();
+  mark = Mark();
+  End();
+  const std::vector<Words> end = Commands(mark);
+  ASSERT_GE(end.size(), 2u) << Show(end);
+  EXPECT_EQ(end[0][0], 21) << Show(end);
+  EXPECT_EQ(end[1], Words({20, 32})) << Show(end);
+}
+
+TEST_F(SetDeviceLiveTest, ARemoteCommandNotExecutedStaysYellow) {
+  sim::Faults faults;
+  faults.remoteNotExecuted = true;
+  sim.SetFaults(faults);
+  StartOn("loss=6 noise=-60");
+  ChooseGeneratorLine();
+  ASSERT_TRUE(WaitPumping([&] { return dialog->O131_REMOTE_Button->isEnabled(); }));
+  dialog->O131_REMOTE_Button->click();
+  EXPECT_TRUE(WaitPumping([&] {
+    return form->StatusPanel(2)->Caption().startsWith(U("Команда не выполнена"));
+  })) << form->StatusPanel(2)->Caption().toStdString();
+  EXPECT_EQ(ControlColor(dialog->O131_REMOTE_Panel), QColor(Qt::yellow));
   End();
 }
 

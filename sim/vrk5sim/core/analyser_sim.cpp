@@ -405,7 +405,8 @@ void AnalyserSim::Handle(const std::vector<uint16_t>& w) {
     }
     case 20:
       state_.remoteReply = -1;
-      QueuePacket({kRemoteReceipt, 1}, faults_.remoteReceiptDelayMs);
+      QueuePacket({kRemoteReceipt, static_cast<uint16_t>(faults_.remoteNotExecuted ? 2 : 1)},
+                  faults_.remoteReceiptDelayMs);
       break;
     default:
       break;

@@ -27,6 +27,7 @@ struct Faults {
   int dropAcks = 0;                     // the next n frames get no acknowledgement
   uint32_t ackDelayMs = 0;              // every acknowledgement this late
   uint32_t remoteReceiptDelayMs = 200;  // receipt {-14, 1} after a remote command
+  bool remoteNotExecuted = false;       // the receipt says "not executed" ({-14, 2})
   bool malformedCalibration = false;    // the calibration packet one word short
   int calibrationWords = 26;            // words of the calibration packet (with the type)
   bool noBlockAnswer = false;           // commands 13 and 17 get no answer beyond the ACK

@@ -1,0 +1,10 @@
+#include "controls/drop_down_combo.h"
+
+namespace vrk {
+
+void TDropDownCombo::showPopup() {
+  emit DropDown();
+  QComboBox::showPopup();
+}
+
+}  // namespace vrk

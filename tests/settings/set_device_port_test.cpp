@@ -1,0 +1,115 @@
+// The general page: the port list probed between sessions, the speed and the instrument labels.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <set>
+
+#include "controls/help_service.h"
+#include "set_device_fixture.h"
+
+namespace vrk {
+namespace {
+
+class SetDevicePortTest : public ::testing::Test, public SetDeviceFixture {
+ protected:
+  void Free(std::set<int> ports) {
+    dialog->PortProber = [ports](int n) { return ports.count(n) > 0; };
+  }
+  QStringList Items() {
+    QStringList items;
+    for (int i = 0; i < dialog->Port->count(); ++i) items << dialog->Port->itemText(i);
+    return items;
+  }
+};
+
+TEST_F(SetDevicePortTest, TheListHoldsThePortsThatOpenAndAMissingOneGivesWayToTheFirst) {
+  struct Case {
+    std::set<int> free;
+    int number;
+    QStringList items;
+    QString selected;
+    int numberAfter;
+  };
+  const Case cases[] = {
+      {{1, 3}, 3, {"1", "3"}, "3", 3},
+      {{1, 3}, 2, {"1", "3"}, "1", 1},
+      {{1, 3}, 0, {"1", "3"}, "1", 1},     // none chosen yet: 1
+      {{2, 16}, 40, {"2", "16"}, "2", 2},  // outside the sixteen: missing
+      {{}, 3, {}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    Free(c.free);
+    dialog->PortNumber = c.number;
+    dialog->FillPortList();
+    EXPECT_EQ(Items(), c.items);
+    EXPECT_EQ(dialog->Port->currentText(), c.selected);
+    EXPECT_EQ(dialog->PortNumber, c.numberAfter);
+  }
+  // The operator's choice.
+  Free({1, 3, 5});
+  dialog->FillPortList();
+  dialog->Port->setCurrentIndex(2);
+  emit dialog->Port->activated(2);
+  EXPECT_EQ(dialog->PortNumber, 5);
+  // While a session holds its port the list is left alone.
+  form->Start_Button->setEnabled(false);
+  Free({7});
+  dialog->FillPortList();
+  EXPECT_EQ(Items(), QStringList({"1", "3", "5"}));
+  EXPECT_EQ(dialog->PortNumber, 5);
+}
+
+TEST_F(SetDevicePortTest, StartTakesThePortAndTheSpeedText) {
+  Free({1, 3});
+  dialog->PortNumber = 3;
+  dialog->Speed->setCurrentIndex(2);
+  std::int16_t port = form->StartPort;
+  std::int32_t baud = form->StartBaud;
+  dialog->SessionPort(port, baud);
+  EXPECT_EQ(port, 3);
+  EXPECT_EQ(baud, 57600);
+  // A port and speed the command line gave the main window win at the next start.
+  port = 1, baud = 19200;
+  dialog->SessionPort(port, baud);
+  EXPECT_EQ(port, 1);
+  EXPECT_EQ(baud, 19200);
+  EXPECT_EQ(dialog->Speed->currentText(), "19200");
+  EXPECT_EQ(dialog->PortNumber, 1);
+}
+
+TEST_F(SetDevicePortTest, TheGeneralPageStartsWithItsTextsAndDisabledCapabilities) {
+  EXPECT_EQ(dialog->Speed->currentText(), "115200");
+  EXPECT_EQ(dialog->Speed->count(), 4);
+  EXPECT_EQ(HelpService::HelpContextOf(dialog->PageControl2), 51);
+  EXPECT_EQ(dialog->PageControl2->currentWidget(), dialog->TabSheet8);
+  EXPECT_EQ(dialog->PageControl2->tabText(0), U("О приборе"));
+  EXPECT_EQ(dialog->PageControl2->tabText(1), U("Функциональные возможности"));
+  auto label = [&](const char* name) { return dialog->findChild<QLabel*>(name); };
+  const std::pair<const char*, const char*> starts[] = {{"State_Label", "Нет данных"},
+                                                        {"TypeDevice_Label", "000000"},
+                                                        {"DatVer_Label", "00.00.0000"},
+                                                        {"DatCalibr_Label", "000000"}};
+  for (const auto& [name, text] : starts) {
+    ASSERT_TRUE(label(name)) << name;
+    EXPECT_EQ(label(name)->text(), U(text)) << name;
+    EXPECT_FALSE(label(name)->isEnabled()) << name;
+  }
+  EXPECT_TRUE(label("MyVer_Label")->isEnabled());
+  for (const char* name : {"FW1_Label", "FW9_Label", "TypeF1_Label", "TypeF3_Label"})
+    EXPECT_FALSE(label(name)->isEnabled()) << name;
+  EXPECT_EQ(label("FW7_Label")->text(), U("2.Нелинейн.искажения по О.42"));
+  // The main window fills them by name.
+  std::array<std::int16_t, 25> c{};
+  c[9] = 1234;
+  c[17] = 0x02;
+  form->ShowInstrumentInfo(c);
+  EXPECT_EQ(label("SerNum_Label")->text(), "1234");
+  EXPECT_TRUE(label("FW1_Label")->isEnabled());
+}
+
+}  // namespace
+}  // namespace vrk
