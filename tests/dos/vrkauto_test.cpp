@@ -146,5 +146,48 @@ TEST_F(VrkautoTest, InstallsThePredefinedAutoprograms) {
   EXPECT_EQ(p4[14], 128);
 }
 
+TEST_F(VrkautoTest, ViewedValuesAreEditedIntoAnotherNumber) {
+  // Number 3 as the analyser holds it.
+  AutoprogramValues v;
+  v.TotalTime = 110;
+  v.SinTime = 70;
+  v.SinLevel = -5;
+  v.SinFreq = 1800;
+  v.O132Freq = 1020;
+  v.EchoFreq = 1600;
+  AutoprogramBlock b;
+  b.LineType = kLinePstn;
+  b.RingCount = 3;
+  ASSERT_TRUE(EncodeAutoprogramBlock(v, b, 1));
+  auto words = b.ToWords();
+  words[0] = -13;
+  sim_.SetAutoprogram(1, words);
+
+  std::string script =
+      "wait Выход\ntype c\nwait просматриваемой\ntype  3\\r\nwait c=110.00\n"
+      "type h\nwait редактируемой\ntype  5\\r\n";
+  script += "type  100\\r\ntype  109\\r\n";    // 0x100 is no line type: asked again
+  script += "type \\r\ntype \\r\ntype \\r\n";  // rings, sine pre-blocking and time
+  script += "type  12\\r\ntype \\r\n";         // 12 dBm does not fit: asked again
+  for (int i = 0; i < 22; ++i) script += "type \\r\n";
+  script += "wait внесена\ntype d\n";
+  EXPECT_EQ(Run({}, script), 0);
+  const auto five = sim_.Autoprogram(3);
+  EXPECT_EQ(five[1], 3);
+  // Amplitudes may lose one step: a level shown and taken back is encoded again, truncated.
+  for (int i = 2; i < 57; ++i) {
+    const bool amplitude = i == 10 || i == 19 || i == 28 || i == 34 || i == 40 || i == 50;
+    EXPECT_NEAR(five[i], words[i], amplitude ? 1 : 0) << "word " << i;
+  }
+  EXPECT_EQ(five[2], 0x109);
+  EXPECT_EQ(five[3], 3);
+  // The two refusals beeped.
+  size_t beeps = 0;
+  for (size_t at = Beeps().find("100 100\n"); at != std::string::npos;
+       at = Beeps().find("100 100\n", at + 1))
+    ++beeps;
+  EXPECT_EQ(beeps, 2u + 3u);  // the two refusals and the three steps after the write
+}
+
 }  // namespace
 }  // namespace vrk::dos
