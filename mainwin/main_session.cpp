@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -247,6 +248,19 @@ void TMainForm::SyncSessionFlags() {
   Link().ReplayMode = SessionState.ReplayMode.load();
 }
 
+void TMainForm::SetDataCaption(QWidget* w, const QString& text) {
+  if (!w) return;
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+      if (const int index = tabs->indexOf(w); index >= 0) {
+        tabs->setTabText(index, text);
+        return;
+      }
+    }
+  }
+  w->setWindowTitle(text);
+}
+
 void TMainForm::PrepareSession() {
   EndRequested = 0;
   // The first frame shows the generator's state, not the last session's.
@@ -256,6 +270,15 @@ void TMainForm::PrepareSession() {
   SessionState.BadAnswerCount = 0;
   SessionState.ProtocolRecordNo = 1;
   SessionState.LastSignalType = -999;
+  // The data names a replay may have replaced by "no data".
+  SetDataCaption(GetViewWindow(ViewWindow::Result), LoadStr(119));
+  SetDataCaption(GetViewWindow(ViewWindow::Rand), LoadStr(120));
+  if (setDevice_) {
+    SetDataCaption(setDevice_->findChild<QWidget*>("TabSheet2"), LoadStr(121));
+    SetDataCaption(setDevice_->findChild<QWidget*>("TabSheet1"), LoadStr(122));
+    SetDataCaption(setDevice_->findChild<QWidget*>("TabSheet3"), LoadStr(123));
+  }
+  SetDataCaption(GetViewWindow(ViewWindow::Modul), " ");
   SessionState.ContentFlags = 0;
   SessionState.RemoteEvent = 0;
   SessionState.NewFrame = 0;

@@ -51,19 +51,8 @@ void CloseStream(std::FILE*& f) {
   f = nullptr;
 }
 
-// A window's or a settings page's caption.
 void SetCaption(QWidget* w, const QString& text) {
-  if (!w) return;
-  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-    if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
-      const int index = tabs->indexOf(w);
-      if (index >= 0) {
-        tabs->setTabText(index, text);
-        return;
-      }
-    }
-  }
-  w->setWindowTitle(text);
+  TMainForm::SetDataCaption(w, text);
 }
 
 }  // namespace

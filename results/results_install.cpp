@@ -1,11 +1,15 @@
 #include "results/results_install.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QToolButton>
+#include <cstdio>
 
 #include "mainwin/main_form.h"
+#include "platform/code_page.h"
 #include "results/play_form.h"
 #include "results/result_files.h"
+#include "settings/masks_page.h"
 
 namespace vrk {
 
@@ -22,6 +26,27 @@ TResultFiles* InstallResultFiles(TMainForm* main) {
   main->Results.WindowExists = [files] { return files->PlayWindowExists(); };
   main->Results.ShowFlag = [files] { return files->ReplayShowFlag(); };
   main->ProcessCommandLine = [files] { files->ProcessCommandLine(); };
+  // The mask lists of a record are the masks page's; a replayed list goes through the page's
+  // own reader, which opens only the names it may.
+  QWidget* dialog = main->SetDeviceDialog();
+  if (auto* masks = dialog ? dialog->findChild<TMasksPage*>() : nullptr) {
+    QPointer<TMasksPage> page(masks);
+    files->MaskFiles = [page](int kind) {
+      std::vector<std::string> names;
+      if (page && kind >= 0 && kind < kMaskKinds)
+        for (const MaskFileRef& f : page->Masks[kind].Files)
+          names.push_back(FromUtf8(f.Name, CodePage::Windows1251));
+      return names;
+    };
+    files->ApplyMaskList = [page](int kind, const std::vector<std::string>& names) {
+      if (!page) return;
+      std::vector<std::uint8_t> bytes = EncodeStoredMaskList(names);
+      if (std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb")) {
+        page->ReadMaskList(f, kind);
+        std::fclose(f);
+      }
+    };
+  }
   // Recording works now: its button and menu item are live.
   main->Save_Button->setEnabled(true);
   main->N14->setEnabled(true);

@@ -237,6 +237,12 @@ bool GetMaskList(ByteSource& in, std::vector<std::string>& names) {
 
 }  // namespace
 
+std::vector<uint8_t> EncodeStoredMaskList(const std::vector<std::string>& names) {
+  std::vector<uint8_t> out;
+  PutMaskList(out, names);
+  return out;
+}
+
 std::vector<uint8_t> EncodeWinRecord(uint16_t flags, const RecordItemSet& items,
                                      const TResultsBlock& results, const DeviceSettings& ui,
                                      const RecordExtras& extras) {

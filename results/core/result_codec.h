@@ -79,6 +79,9 @@ ResultIndexEntry DecodeIndexEntry(const uint8_t* p);
 std::array<uint8_t, kCommentSize> EncodeComment(const std::string& text);
 std::string DecodeComment(const uint8_t* p);
 
+// A stored mask list (names in windows-1251): count, then each name with its length and zero.
+std::vector<uint8_t> EncodeStoredMaskList(const std::vector<std::string>& names);
+
 // Mask kinds whose lists a record of this signal type carries.
 std::vector<int> MaskKindsOf(int signalType);
 inline constexpr int kMaskKindCount = 9;
