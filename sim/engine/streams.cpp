@@ -71,7 +71,8 @@ bool ParseScenario(const std::string& text, Scenario& s, std::string& error) {
     if (key == "band") {
       s.bandLimited = v != 0.0;
     } else if (key == "seed") {
-      s.seed = static_cast<uint64_t>(std::max(0.0, v));
+      // Clamped into the seed's range: a conversion from beyond it is undefined.
+      s.seed = static_cast<uint64_t>(std::clamp(v, 0.0, 1.8e19));
     } else if (auto it = keys.find(key); it != keys.end()) {
       *it->second = v;
     } else {
