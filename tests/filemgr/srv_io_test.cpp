@@ -174,8 +174,8 @@ TEST(SrvIoLifetime, AHandlerMayDestroyTheClient) {
   srv->OnDisconnect = [&](TSrvIo* s, short err, short v) {
     EXPECT_EQ(err, 9);
     EXPECT_EQ(v, -1);
+    gone = true;  // before the delete: this handler's captures go with the client
     delete s;
-    gone = true;
   };
   peer.SendI(0, 7, 7, kMaxCommand, {9, 0, 0xFF, 0xFF});
   for (int i = 0; i < 100 && !gone; ++i) loop.PumpFor(50);
