@@ -325,10 +325,36 @@ int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
   dataSize_ = static_cast<std::int32_t>(std::min<long long>(dataSize, INT32_MAX));
   bool damaged = false;
   if (!winPair) {
-    // The DOS version's pairs have a reader of their own.
-    CloseStream(S.IndexFile);
-    CloseStream(S.DataFile);
-    return 2;
+    std::uint8_t bytes[kDosTrailerSize];
+    DosTrailer trailer;
+    const bool read =
+        dataSize >= static_cast<long long>(kDosTrailerSize) &&
+        std::fseek(S.DataFile, static_cast<long>(dataSize - kDosTrailerSize), SEEK_SET) == 0 &&
+        std::fread(bytes, 1, sizeof bytes, S.DataFile) == sizeof bytes;
+    if (read) DecodeDosTrailer(bytes, trailer);
+    if (!read || trailer.magic != kDosFileMagic) {
+      CloseStream(S.IndexFile);
+      CloseStream(S.DataFile);
+      return 2;
+    }
+    dataSize_ = static_cast<std::int32_t>(dataSize - kDosTrailerSize);
+    S.StartTime = {trailer.start.time, trailer.start.millitm, trailer.start.timezone,
+                   trailer.start.dstflag};
+    S.FileMagic = trailer.magic;
+    std::memset(S.FileComment, 0, sizeof S.FileComment);
+    std::memcpy(S.FileComment, trailer.comment.data(),
+                std::min(trailer.comment.size(), sizeof S.FileComment - 1));
+    form_.DeviceCalibr[9] = trailer.serialNumber;
+    form_.DeviceCalibr[10] = trailer.softVersion;
+    S.CommutatorPresent = trailer.commutator;
+    zone_ = ZoneRule(ZoneKind::DosEastern);
+    dosState_ = DosReaderState{};  // a new pair: no channel or mask seen yet
+    std::rewind(S.IndexFile);
+    std::rewind(S.DataFile);
+    if (S.CommutatorPresent) form_.SetupCommutator(0);
+    form_.ShowInstrumentInfo(form_.DeviceCalibr);
+    form_.Link().ResultsBlock.TimeSec = 0;
+    return 0;
   }
   std::memset(S.FileComment, 0, sizeof S.FileComment);
   if (dataSize >= static_cast<long long>(kCommentSize)) {
@@ -380,7 +406,111 @@ int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
 // Replay steps
 
 int TResultFiles::ReadRecord() {
-  return SessionState.WinFileReplay ? ReadRecordWin() : 0;
+  return SessionState.WinFileReplay ? ReadRecordWin() : ReadRecordDos();
+}
+
+namespace {
+
+// The data file up to a limit (the DOS pair's trailer is not record data).
+class BoundedStream : public ByteSource {
+ public:
+  BoundedStream(std::FILE* f, long long left) : f_(f), left_(left) {}
+  bool Read(void* p, size_t n) override {
+    if (static_cast<long long>(n) > left_ || std::fread(p, 1, n, f_) != n) return false;
+    left_ -= static_cast<long long>(n);
+    return true;
+  }
+
+ private:
+  std::FILE* f_;
+  long long left_;
+};
+
+}  // namespace
+
+int TResultFiles::ReadRecordDos() {
+  auto& S = SessionState;
+  TPlayForm* play = playForm_.data();
+  if (!S.IndexFile || !S.DataFile || !play) return 0;
+  TResultsBlock& r = form_.Link().ResultsBlock;
+  QScrollBar* bar = play->Play_Bar;
+  if (bar->value() == 0) {
+    r.SignalType = -999;
+    form_.ClearSessionData();
+  }
+  const int position = bar->value();
+  std::uint8_t bytes[kIndexEntrySize];
+  if (std::fseek(S.IndexFile, static_cast<long>(position) * 12L, SEEK_SET) != 0 ||
+      std::fread(bytes, 1, sizeof bytes, S.IndexFile) != sizeof bytes) {
+    bar->setValue(0);
+    return 0;
+  }
+  const ResultIndexEntry e = DecodeIndexEntry(bytes);
+  r.TimeSec = e.timeSec / 1000;
+  r.ResultCode = e.resultCode;
+  if (Advance == 0) return 1;
+  const bool seek =
+      e.offset >= 0 && e.offset <= dataSize_ && std::fseek(S.DataFile, e.offset, SEEK_SET) == 0;
+  bar->setValue(position + 1 >= bar->maximum() ? 0 : position + 1);
+  SaveFlagsFromWord(e.flags);
+  if (e.resultCode != -10 && e.resultCode != -5 && e.resultCode != -4) r.SignalType = e.resultCode;
+  if (!seek) return 0;
+
+  const QString noData = LoadStr(149);
+  QWidget* result = form_.GetViewWindow(ViewWindow::Result);
+  QWidget* table = form_.GetViewWindow(ViewWindow::Modul);
+  const auto& it = RecordItems;
+  SetCaption(result, it[0] ? LoadStr(119) : noData);
+  SetCaption(form_.GetViewWindow(ViewWindow::Rand), it[0] ? LoadStr(120) : noData);
+  if (QWidget* dialog = form_.SetDeviceDialog()) {
+    SetCaption(dialog->findChild<QWidget*>("TabSheet2"), it[1] ? LoadStr(121) : noData);
+    SetCaption(dialog->findChild<QWidget*>("TabSheet1"), it[1] ? LoadStr(122) : noData);
+    SetCaption(dialog->findChild<QWidget*>("TabSheet3"), it[2] ? LoadStr(123) : noData);
+  }
+  if (e.resultCode > 0) SetCaption(table, it[3] ? LoadStr(150) : noData);
+  if (e.resultCode == 0) SetCaption(table, it[4] ? LoadStr(151) : noData);
+  if (e.resultCode == -6) SetCaption(result, it[8] ? LoadStr(119) : noData);
+
+  DeviceSettings ui;
+  {
+    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
+    ui = form_.Link().UiSettings;
+  }
+  DosRecordOut out;
+  BoundedStream source(S.DataFile, static_cast<long long>(dataSize_) - e.offset);
+  const bool ok = DecodeDosRecord(source, e.resultCode, RecordItems, S.CommutatorPresent, r, ui,
+                                  dosState_, out);
+  {
+    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
+    form_.Link().UiSettings = ui;
+  }
+  if (out.remoteEvent) S.RemoteEvent = 1;
+  if (out.channelChanged) {
+    if (out.channel != 0) {
+      const QString text = FromCp1251(out.channelName);
+      if (form_.Commutator->count() > 1)
+        form_.Commutator->setItemText(1, text);
+      else
+        form_.Commutator->addItem(text);
+      form_.Commutator->setCurrentIndex(1);
+    } else {
+      form_.Commutator->setCurrentIndex(0);
+    }
+  }
+  if (out.meterState > 0) {
+    const int v = out.meterState;
+    form_.ShowMeterWarning(v <= 4 ? 1000 + v : 1000, r.LineType, r.ResultCode,
+                           form_.Options.PrecisionMessages, form_.Options.BeepFlags[0]);
+  }
+  for (int kind = 0; kind < 2; ++kind) {
+    if (!out.maskGiven[kind] || !LoadDosMask) continue;
+    // Only the name: a folder part from the file is not followed.
+    std::string name = out.maskName[kind];
+    if (const size_t slash = name.find_last_of("/\\:"); slash != std::string::npos)
+      name = name.substr(slash + 1);
+    LoadDosMask(name, kind == 0 ? ".vma" : ".vmd", kind, dosState_.lastMask[kind]);
+  }
+  return ok ? 1 : 0;
 }
 
 int TResultFiles::ReadRecordWin() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "results/core/dos_codec.h"
 #include "results/core/result_codec.h"
 #include "results/core/zone_rule.h"
 
@@ -44,6 +45,10 @@ class TResultFiles : public QObject {
   std::function<void()> SwitchSweepsOff;                // the settings dialog's sweep check boxes
   std::function<void(const QString& file)> LoadConfig;  // a configuration named on the line
   std::function<void(int port)> SetPort;                // the settings dialog's port
+  // A DOS record's mask (base name and extension, windows-1251) for its kind; last is the name
+  // loaded last for that kind, kept up to date by the loader.
+  std::function<void(const std::string& name, const char* ext, int kind, std::string& last)>
+      LoadDosMask;
   // The comment of the results being saved (windows-1251); by default TFormSave asks.
   std::function<std::string()> AskComment;
 
@@ -60,6 +65,7 @@ class TResultFiles : public QObject {
   // 0 open, 1 a file of the pair is missing, 2 not a result pair.
   int OpenRecordFiles(const std::string& path, bool winPair);
   int ReadRecordWin();
+  int ReadRecordDos();
   int ReadRecord();
   void ShowReplayClock();
   // A paused drag: the date and time of the entry at position.
@@ -95,7 +101,8 @@ class TResultFiles : public QObject {
   bool oldLayout_ = false;
   RecordItemSet savedItems_{};
   bool itemsSaved_ = false;
-  std::int32_t dataSize_ = 0;
+  std::int32_t dataSize_ = 0;  // the records' part of the data file
+  DosReaderState dosState_;
 };
 
 }  // namespace vrk

@@ -38,6 +38,14 @@ TResultFiles* InstallResultFiles(TMainForm* main) {
           names.push_back(FromUtf8(f.Name, CodePage::Windows1251));
       return names;
     };
+    files->LoadDosMask = [page](const std::string& name, const char* ext, int kind,
+                                std::string& last) {
+      if (!page) return;
+      QString lastName = QString::fromStdString(ToUtf8(last, CodePage::Windows1251));
+      page->LoadDosMask(QString::fromStdString(ToUtf8(name, CodePage::Windows1251)), ext, kind,
+                        lastName);
+      last = FromUtf8(lastName.toStdString(), CodePage::Windows1251);
+    };
     files->ApplyMaskList = [page](int kind, const std::vector<std::string>& names) {
       if (!page) return;
       std::vector<std::uint8_t> bytes = EncodeStoredMaskList(names);

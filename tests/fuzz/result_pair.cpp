@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "results/core/dos_codec.h"
 #include "results/core/result_codec.h"
 
 namespace {
@@ -40,6 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   items.fill(1);
   RecordExtras extras;
   RecordSeen seen;
+  if (data[5] & 2) {
+    // The DOS version's record, and its trailer over the same bytes.
+    if (size >= 6 + kDosTrailerSize) {
+      DosTrailer t;
+      DecodeDosTrailer(data + 6, t);
+      Check(t.comment.size() <= 32);
+    }
+    SaveFlagsFromWord(flags, items);
+    DosReaderState state;
+    DosRecordOut out;
+    (void)DecodeDosRecord(in, code, items, data[5] & 4, r, ui, state, out);
+    Check(in.Position() <= size - 6);
+    Check(out.channelName.size() <= 28 && out.maskName[0].size() <= 8);
+    return 0;
+  }
   const bool ok = DecodeWinRecord(in, flags, code, old, items, r, ui, extras, seen);
   Check(in.Position() <= size - 6);
   for (const auto& names : extras.masks)
