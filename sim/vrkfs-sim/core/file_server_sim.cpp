@@ -464,6 +464,7 @@ void FileServerSim::DoFind(uint32_t mask, const std::string& path) {
     ReplyResult(21, e);
     return;
   }
+  for (const std::string& name : options_.bogusNames) entries.push_back({name, 0x20, 0, 1});
   for (const FlashEntry& e : entries) {
     uint8_t rec[256] = {};
     PutU32(rec, e.attr);
