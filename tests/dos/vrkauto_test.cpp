@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/platform/console.h"
+#include "dos/platform/screen.h"
 #include "link/identification.h"
 #include "platform/code_page.h"
 #include "platform/pty.h"
@@ -45,7 +46,10 @@ class VrkautoTest : public ::testing::Test {
     std::vector<char*> argv;
     args.insert(args.begin(), "vrkauto");
     for (auto& a : args) argv.push_back(a.data());
-    return VrkautoMain(static_cast<int>(argv.size()), argv.data());
+    const int code = VrkautoMain(static_cast<int>(argv.size()), argv.data());
+    // The next run in this process must not find this run's texts for its script waits.
+    Screen::Get().Grid().Clear();
+    return code;
   }
   std::string Console() { return ToUtf8(Console::Get().Captured(), CodePage::Cp866); }
   std::string Beeps() {
@@ -187,6 +191,50 @@ TEST_F(VrkautoTest, ViewedValuesAreEditedIntoAnotherNumber) {
        at = Beeps().find("100 100\n", at + 1))
     ++beeps;
   EXPECT_EQ(beeps, 2u + 3u);  // the two refusals and the three steps after the write
+}
+
+TEST_F(VrkautoTest, TriesEndTheProgram) {
+  AutoprogramValues v;
+  v.TotalTime = 3;
+  v.SinTime = 3;
+  v.SinFreq = 1800;
+  v.O132Freq = 1020;
+  v.EchoFreq = 1600;
+  AutoprogramBlock b;
+  b.LineType = kLinePstn;
+  b.RingCount = 2;
+  ASSERT_TRUE(EncodeAutoprogramBlock(v, b, 2));
+  auto words = b.ToWords();
+  words[0] = -13;
+  sim_.SetAutoprogram(2, words);
+  struct Case {
+    const char* name;
+    int rings;
+    const char* keys;
+    int resets;
+    const char* beep;
+  };
+  const Case cases[] = {
+      // The rings come: the run counts down, then the analyser is reset.
+      {"PSTN with rings", 1, "type  4\\r\nwait звонка, с 000060\ntype \\r\n", 1, "1000 200\n"},
+      // Nobody rings within the 2 s asked for.
+      {"PSTN without rings", -1, "type  4\\r\nwait звонка\ntype  2\\r\n", 1, "1000 100\n"},
+      // A fixed one runs until the exit key; the analyser keeps running it.
+      {"fixed", 0, "type  11\\r\nwait фиксированная\ntype d\n", 0, "1000 100\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Faults f;
+    f.startRings = c.rings;
+    f.ringPeriodMs = 100;
+    sim_.SetFaults(f);
+    const int resetsBefore = sim_.State().resets;
+    std::ofstream(beepLog_, std::ios::trunc).close();
+    EXPECT_EQ(Run({}, std::string("wait Выход\ntype ,\nwait опробуемой\n") + c.keys), 0);
+    EXPECT_EQ(sim_.State().resets - resetsBefore, c.resets);
+    EXPECT_NE(Beeps().find(c.beep), std::string::npos) << Beeps();
+  }
+  EXPECT_EQ(sim_.State().startedAutoprogram, 9);
 }
 
 }  // namespace
