@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cerrno>
+#include <cstdio>
 
 #include "controls/dialogs.h"
 #include "filemgr/local_fs.h"
@@ -203,6 +204,7 @@ std::string TLCD_FS::Wire(const QString& path, bool& ok) {
   const std::string bytes = FromUtf8(path.toStdString(), CodePage::Windows1251);
   // A name windows-1251 cannot hold would reach the instrument as another name.
   ok = QString::fromStdString(ToUtf8(bytes, CodePage::Windows1251)) == path;
+  if (!ok) Box(U("Недопустимое имя ") + path);
   return bytes;
 }
 
@@ -418,13 +420,13 @@ bool TLCD_FS::DeleteObj(const QString& path, int isDir) {
   return done;
 }
 
-bool TLCD_FS::GetTempCopy(const QString& path) {
-  const QByteArray tmp = TempCopyPath().toUtf8();
-  ::unlink(tmp.constData());
+bool TLCD_FS::Download(const QString& path, const QString& local) {
+  const QByteArray l = local.toUtf8();
+  ::unlink(l.constData());
   if (!CheckConnected()) return false;
-  const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = ::open(l.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    ShowMessage(U("Не создан ") + TempCopyPath());
+    ShowMessage(U("Не создан ") + local);
     return false;
   }
   bool ok = false;
@@ -441,8 +443,116 @@ bool TLCD_FS::GetTempCopy(const QString& path) {
   ::close(fd);
   // A read cut short (an abort, a full local disk) is no copy.
   const bool whole = lastResult_ == 0 && lastWinError_ == 0;
-  if (!whole) ::unlink(tmp.constData());
+  if (!whole) ::unlink(l.constData());
   return whole;
+}
+
+bool TLCD_FS::Upload(const QString& local, const QString& path) {
+  const int fd = ::open(local.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ShowMessage(U("Не открыт ") + local);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ShowMessage(U("Нет атрибутов ") + local);
+    ::close(fd);
+    return false;
+  }
+  bool ok = false;
+  const std::string wire = Wire(path, ok);
+  bool written = false;
+  if (ok && Server_) {
+    lastResult_ = -1;
+    lastWinError_ = 0;
+    const int attr = 0x20 | ((st.st_mode & S_IWUSR) ? 0 : 0x01);
+    if (Server_->WrFile(wire, fd, attr, static_cast<int>(DosStampOf(st.st_mtime)))) {
+      ObjName = path;
+      WaitWrFile = true;
+      WaitWhileBusy(WaitWrFile);
+      written = lastResult_ == 0 && lastWinError_ == 0;
+    } else {
+      ShowMessage(U("Не выдан WrFile"));
+    }
+  }
+  ::close(fd);
+  return written;
+}
+
+namespace {
+
+// Local files of the text operations live beside the temporary copy, where nobody else goes.
+QString PrivateFile(const char* name) {
+  const QString tmp = TempCopyPath();
+  return tmp.left(tmp.lastIndexOf('/') + 1) + name;
+}
+
+}  // namespace
+
+bool TLCD_FS::GetTempCopy(const QString& path) {
+  return Download(path, TempCopyPath());
+}
+
+bool TLCD_FS::ReadToStrings(const QString& path, QStringList& lines) {
+  const QString local = PrivateFile("text000");
+  if (!Download(path, local)) return false;
+  TWin_FS reader(nullptr);
+  const bool ok = reader.ReadToStrings(local, lines);
+  TextBuffer = reader.TextBuffer;
+  ::unlink(local.toUtf8().constData());
+  return ok;
+}
+
+bool TLCD_FS::WriteFromStrings(const QString& path, const QStringList& lines) {
+  if (!CheckConnected()) return false;
+  const QString local = PrivateFile("text000");
+  QString text;
+  for (const QString& l : lines) text += l + "\r\n";
+  const std::string bytes = FromUtf8(text.toStdString(), CodePage::Windows1251);
+  {
+    std::FILE* f = std::fopen(local.toUtf8().constData(), "wb");
+    if (!f) {
+      ShowMessage(U("Не открыт ") + local);
+      return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok) {
+      ::unlink(local.toUtf8().constData());
+      ShowMessage(U("Не открыт ") + local);
+      return false;
+    }
+  }
+  const bool written = Upload(local, path);
+  ::unlink(local.toUtf8().constData());
+  return written;
+}
+
+bool TLCD_FS::MakeFile(const QString& path) {
+  if (!CheckConnected()) return false;
+  const QString full = GetPath() + "\\" + path.mid(path.lastIndexOf('\\') + 1);
+  bool ok = false;
+  const std::string wire = Wire(full, ok);
+  if (!ok) return false;
+  // An upload replaces a file: a name in use is refused, not emptied.
+  CheckResult = -1;
+  if (Server_->CheckFile(wire)) {
+    WaitCheckFile = true;
+    WaitWhileBusy(WaitCheckFile);
+  }
+  if (CheckResult == 0) {
+    ErrorBox(109, full);
+    return false;
+  }
+  const QString local = PrivateFile("new000");
+  const int fd = ::open(local.toUtf8().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    ShowMessage(U("Не открыт ") + local);
+    return false;
+  }
+  ::close(fd);
+  const bool written = Upload(local, full);
+  ::unlink(local.toUtf8().constData());
+  return written;
 }
 
 bool TLCD_FS::PutTempCopy(const QString& path) {
@@ -459,8 +569,6 @@ bool TLCD_FS::PutTempCopy(const QString& path) {
     ::close(fd);
     return false;
   }
-  const int attr = 0x20 | ((st.st_mode & S_IWUSR) ? 0 : 0x01);
-  const int dt = static_cast<int>(DosStampOf(st.st_mtime));
   bool written = false;
   int answer = IdYes;
   bool ok = false;
@@ -484,54 +592,72 @@ bool TLCD_FS::PutTempCopy(const QString& path) {
           U("Предупреждение!"), MsgButtons::YesNoCancel, MsgIcon::Warning);
     }
   }
-  if (answer == IdYes && Server_) {
-    lastResult_ = -1;
-    lastWinError_ = 0;
-    if (Server_->WrFile(wire, fd, attr, dt)) {
-      ObjName = path;
-      WaitWrFile = true;
-      WaitWhileBusy(WaitWrFile);
-      written = lastResult_ == 0 && lastWinError_ == 0;
-    } else {
-      ShowMessage(U("Не выдан WrFile"));
-    }
-  }
   ::close(fd);
+  if (answer == IdYes && Server_) written = Upload(tmpPath, path);
   if (::unlink(tmp.constData()) != 0)
     ShowMessage(U("Не могу удалить файл ") + tmpPath + " Err=" + QString::number(errno));
   if (answer == IdCancel) AbortAll = true;
   return written;
 }
 
+bool TLCD_FS::CopyTree(const QString& src, const QString& dst, ViewSink* destView, int param,
+                       const Converter* conv) {
+  TFileSystem* d = destView->FileSystem();
+  if (!d->MakeDir(dst)) {
+    Box(U("Не могу создать каталог по ") + dst + U("\n\nДлина пути превышает 256 символов."));
+    return false;
+  }
+  std::vector<Found> entries;
+  Collect(src, 0x37, entries);
+  bool all = true;
+  for (const Found& e : entries) {
+    if (AbortAll) return false;
+    if (!SafeName(e.name)) {
+      // Such a name would put the copy somewhere else than the destination folder.
+      Box(U("Недопустимое имя ") + src + "\\" + e.name);
+      all = false;
+      continue;
+    }
+    const QString s = src + "\\" + e.name, t = d->Join(dst, e.name);
+    const int isDir = (e.attr & 0x10) ? 1 : 0;
+    QStringList own;
+    const bool ok = conv ? ConvertObj(s, t, destView, param, isDir, *conv, &own)
+                         : CopyObj(s, t, destView, isDir);
+    all = ok && all;
+  }
+  return all && !AbortAll;
+}
+
 bool TLCD_FS::CopyObj(const QString& src, const QString& dst, ViewSink* destView, int isDir) {
   TFileSystem* d = destView ? destView->FileSystem() : nullptr;
   if (!d || !CheckConnected()) return false;
-  if (isDir == 1) {
-    if (!d->MakeDir(dst)) {
-      Box(U("Не могу создать каталог по ") + dst + U("\n\nДлина пути превышает 256 символов."));
-      return false;
-    }
-    std::vector<Found> entries;
-    Collect(src, 0x37, entries);
-    bool all = true;
-    for (const Found& e : entries) {
-      if (AbortAll) return false;
-      if (!SafeName(e.name)) {
-        // Such a name would put the copy somewhere else than the destination folder.
-        Box(U("Недопустимое имя ") + src + "\\" + e.name);
-        all = false;
-        continue;
-      }
-      all = CopyObj(src + "\\" + e.name, d->Join(dst, e.name), destView, (e.attr & 0x10) ? 1 : 0) &&
-            all;
-    }
-    return all && !AbortAll;
-  }
+  if (isDir == 1) return CopyTree(src, dst, destView, 0, nullptr);
   Report(U("Чтение из ") + src, 0);
   const bool read = GetTempCopy(src);
   Report(U("Чтение из ") + src, 100);
   Report(U("Запись в ") + dst, 0);
   if (AbortAll || !read) {
+    ::unlink(TempCopyPath().toUtf8().constData());
+    return false;
+  }
+  const bool written = d->PutTempCopy(dst);
+  Report(U("Запись в ") + dst, 100);
+  return written;
+}
+
+bool TLCD_FS::ConvertObj(const QString& src, const QString& dst, ViewSink* destView, int param,
+                         int isDir, const Converter& conv, QStringList*) {
+  TFileSystem* d = destView ? destView->FileSystem() : nullptr;
+  if (!d || !CheckConnected()) return false;
+  if (isDir == 1) return CopyTree(src, dst, destView, param, &conv);
+  QStringList own;
+  Report(U("Чтение из ") + src, 0);
+  const bool read = GetTempCopy(src);
+  Report(U("Чтение из ") + src, 100);
+  Report(U("Конвертация в ") + dst, 0);
+  const bool r = read && conv && conv(param, src, dst, &own, d);
+  Report(U("Конвертация в ") + dst, 0);
+  if (AbortAll || !r) {
     ::unlink(TempCopyPath().toUtf8().constData());
     return false;
   }

@@ -37,6 +37,11 @@ class TLCD_FS : public TFileSystem {
   bool ReadDir(const QString& path) override;
   bool MakeDir(const QString& path) override;
   bool DeleteObj(const QString& path, int isDir) override;
+  bool ReadToStrings(const QString& path, QStringList& lines) override;
+  bool WriteFromStrings(const QString& path, const QStringList& lines) override;
+  bool MakeFile(const QString& path) override;
+  bool ConvertObj(const QString& src, const QString& dst, ViewSink* destView, int param, int isDir,
+                  const Converter& conv, QStringList* list) override;
   bool GetTempCopy(const QString& path) override;
   bool PutTempCopy(const QString& path) override;
   bool CopyObj(const QString& src, const QString& dst, ViewSink* destView, int isDir) override;
@@ -62,6 +67,12 @@ class TLCD_FS : public TFileSystem {
   void Box(const QString& text);
   bool Collect(const QString& dir, int mask, std::vector<Found>& out);
   std::string Wire(const QString& path, bool& ok);
+  // The instrument's file into a local one and back, with the instrument's and the local
+  // result both good.
+  bool Download(const QString& path, const QString& local);
+  bool Upload(const QString& local, const QString& path);
+  bool CopyTree(const QString& src, const QString& dst, ViewSink* destView, int param,
+                const Converter* conv);
 
   int Port;
   MessageLoop& loop_;

@@ -232,6 +232,36 @@ TEST_F(LcdFs, TreesBothWaysAndTheOverwriteQuestion) {
   EXPECT_FALSE(AbortAll);
 }
 
+TEST_F(LcdFs, TextFilesNewFilesAndNamesWindows1251CannotHold) {
+  Start();
+  ASSERT_TRUE(fs_->ReadDir("Z3:"));
+  ASSERT_TRUE(fs_->WriteFromStrings(U("Z3:\\Т.TXT"), {U("Тест"), "b"}));
+  EXPECT_EQ(Slurp(H("Т.TXT")), "\xD2\xE5\xF1\xF2\r\nb\r\n");
+  Spit(H("Z.BIN"), std::string("a\0b", 3));
+  QStringList lines;
+  ASSERT_TRUE(fs_->ReadToStrings("Z3:\\Z.BIN", lines));
+  EXPECT_EQ(lines, QStringList{QString("a") + QChar(0x0402) + "b"});
+  EXPECT_FALSE(fs_->ReadToStrings("Z3:\\NONE", lines));
+  EXPECT_TRUE(AbortAll) << "a failed read stops the chain";
+  AbortAll = false;
+
+  EXPECT_TRUE(fs_->MakeFile("C:\\any\\EMPTY.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(H("EMPTY.DAT")));
+  dialogs_.shown.clear();
+  EXPECT_FALSE(fs_->MakeFile("Z.BIN")) << "an existing file is not emptied";
+  EXPECT_EQ(Slurp(H("Z.BIN")).size(), 3u);
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_TRUE(dialogs_.shown[0].text.contains(U("Файл уже существует.")));
+
+  dialogs_.shown.clear();
+  Spit(L("x"), "x");
+  EXPECT_FALSE(localFs_.CopyObj(Q(L("x")), U("Z3:\\€日本"), &view_, 0));
+  ASSERT_FALSE(dialogs_.shown.empty());
+  EXPECT_TRUE(dialogs_.shown[0].text.startsWith(U("Недопустимое имя ")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_.Path()), {}), 4)
+      << "nothing new on the disk (index, two text files, the empty file)";
+}
+
 TEST_F(LcdFs, InstrumentNamesNeverLeaveTheDestination) {
   Start([](sim::FsSimOptions& o) { o.bogusNames = {"..\\x", "a/b"}; });
   std::filesystem::create_directory(H("D"));
