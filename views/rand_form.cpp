@@ -113,15 +113,21 @@ QLineEdit* ValueEdit(QWidget* parent, const char* name) {
   auto* e = new QLineEdit("0", parent);
   e->setObjectName(name);
   e->setReadOnly(true);
-  e->setFixedWidth(64);
+  e->setFixedSize(64, 20);
   return e;
+}
+
+// Group boxes packed as tightly as the form was designed.
+void Compact(QLayout* l) {
+  l->setContentsMargins(4, 2, 4, 2);
+  l->setSpacing(2);
 }
 
 // The small chart of a jitter spectrum: black, 4 to 300 Hz, a hidden 0-1 left axis, one lime
 // stairs area without outline.
 chart::ChartSeries* SetUpJitterChart(chart::Chart& c, const char* name, const char* title) {
   c.Widget()->setObjectName(name);
-  c.Widget()->setFixedSize(150, 80);
+  c.Widget()->setFixedSize(150, 66);
   c.AllowZoom = false;
   c.SetBackColor(clBlack);
   c.SetLegendVisible(false);
@@ -178,14 +184,15 @@ TRand_Form::TRand_Form(QWidget* parent) : MdiView(parent) {
 
   GroupBox10 = box("GroupBox10", "Время регистрации случайных событий", this);
   auto* g10 = new QGridLayout(GroupBox10);
+  Compact(g10);
   Label23 = new QLabel(U("Заданный интервал"), GroupBox10);
   Label23->setObjectName("Label23");
   Rand_Timer = ValueEdit(GroupBox10, "Rand_Timer");
-  Rand_Timer->setFixedWidth(80);
+  Rand_Timer->setFixedSize(80, 20);
   Label3 = new QLabel(U("Истекло:"), GroupBox10);
   Label3->setObjectName("Label3");
   TimeRand = ValueEdit(GroupBox10, "TimeRand");
-  TimeRand->setFixedWidth(80);
+  TimeRand->setFixedSize(80, 20);
   RouteKeys(Rand_Timer);
   RouteKeys(TimeRand);
   Button1 = new QPushButton(U("Сброс счета"), GroupBox10);
@@ -204,11 +211,13 @@ TRand_Form::TRand_Form(QWidget* parent) : MdiView(parent) {
 
   GroupBox2 = box("GroupBox2", "Имп.помехи  и перерывы", this);
   auto* g2 = new QGridLayout(GroupBox2);
+  Compact(g2);
   addValues(g2, 0, 0, kBoth, 4, GroupBox2);
   top->addWidget(GroupBox2);
 
   GroupBox3 = box("GroupBox3", "Импульсные помехи", this);
   auto* g3 = new QGridLayout(GroupBox3);
+  Compact(g3);
   addValues(g3, 0, 0, kImpulses, 6, GroupBox3);
   top->addWidget(GroupBox3);
 
@@ -221,6 +230,7 @@ TRand_Form::TRand_Form(QWidget* parent) : MdiView(parent) {
 
   GroupBox5 = box("GroupBox5", "Дрожание", Panel1);
   auto* g5 = new QGridLayout(GroupBox5);
+  Compact(g5);
   addValues(g5, 0, 0, kJitter, 3, GroupBox5);
   addValues(g5, 3, 0, kJitter + 3, 3, GroupBox5);
   Jitter_Phase = new chart::Chart(GroupBox5);
@@ -237,6 +247,7 @@ TRand_Form::TRand_Form(QWidget* parent) : MdiView(parent) {
 
   GroupBox6 = box("GroupBox6", "Скачки", Panel1);
   auto* g6 = new QGridLayout(GroupBox6);
+  Compact(g6);
   QFont italic = font();
   italic.setItalic(true);
   auto* phaseCaption = new QLabel(U("Фаза:"), GroupBox6);
@@ -252,6 +263,8 @@ TRand_Form::TRand_Form(QWidget* parent) : MdiView(parent) {
   GroupBox4 = box("GroupBox4", "Перерывы связи ", Panel1);
   auto* g4 = new QVBoxLayout(GroupBox4);
   auto* g4values = new QGridLayout;
+  Compact(g4values);
+  Compact(g4);
   g4->addLayout(g4values);
   addValues(g4values, 0, 0, kInterruptions, 4, GroupBox4);
   Panel7 = new QWidget(GroupBox4);
@@ -267,7 +280,7 @@ TRand_Form::TRand_Form(QWidget* parent) : MdiView(parent) {
     for (int c = 0; c < 2; ++c) {
       const Value& v = kCounters[c * 5 + r];
       QLineEdit* edit = ValueEdit(Panel7, v.edit);
-      edit->setFixedWidth(52);
+      edit->setFixedSize(52, 20);
       edit->setToolTip(U(v.hint));
       edit->installEventFilter(this);
       RouteKeys(edit);
