@@ -146,6 +146,16 @@ TLCD_FS::TLCD_FS(ViewSink* view, int port, bool& connected, MessageLoop& loop, W
   connected = ConnectServer() == 0;
 }
 
+void TLCD_FS::Dispose(TLCD_FS* fs) {
+  if (!fs) return;
+  if (!fs->InWait()) {
+    delete fs;
+    return;
+  }
+  fs->CloseLink();
+  QTimer::singleShot(0, [fs] { Dispose(fs); });
+}
+
 TLCD_FS::~TLCD_FS() {
   CloseLink();
   dying_.reset();

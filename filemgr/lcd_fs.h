@@ -30,6 +30,9 @@ class TLCD_FS : public TFileSystem {
   bool IdentPending() const { return identPending_; }
   TSrvIo* Server() const { return Server_.get(); }
   bool InWait() const { return waits_ > 0; }
+  // Frees the object, but never inside one of its own waits: then the connection closes at
+  // once (every wait ends) and the object goes when the event loop next runs.
+  static void Dispose(TLCD_FS* fs);
 
   void ParentDir(const QString& path, QString& parent) override {
     TFileSystem::ParentDir(path, parent);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +286,29 @@ TEST_F(LcdFs, DisconnectLeavesTheDeviceUnavailable) {
   dialogs_.shown.clear();
   EXPECT_FALSE(fs_->ReadDir("Z3:"));
   EXPECT_EQ(dialogs_.shown.front().text, U("Устройство Порт:3 недоступно!"));
+}
+
+TEST_F(LcdFs, DisposedInsideItsOwnWaitGoesAfterIt) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  Start();
+  std::filesystem::create_directory(H("D"));
+  for (int i = 0; i < 50; ++i) Spit(H("D/F" + std::to_string(i)), "x");
+  TLCD_FS* fs = fs_.release();
+  bool disposed = false;
+  // The user picks another drive while the listing waits.
+  fs->Server()->OnFind = [&](TSrvIo*, const char*, int, int, int) {
+    if (!disposed) {
+      disposed = true;
+      TLCD_FS::Dispose(fs);
+    }
+  };
+  EXPECT_TRUE(fs->ReadDir("Z3:\\D"));  // still alive here: the wait ended, nothing was freed
+  EXPECT_TRUE(disposed);
+  EXPECT_EQ(fs->Server(), nullptr);
+  QCoreApplication::processEvents();  // now it goes
 }
 
 }  // namespace
