@@ -3,6 +3,7 @@
 // Test-side writer of DOS-version result pairs, made from the format's tables alone (offsets
 // and orders as the format lists them), never from the reader.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -42,7 +43,7 @@ class Bytes {
   }
   Bytes& Text(const std::string& s, size_t width) {
     std::vector<uint8_t> t(width, 0);
-    std::memcpy(t.data(), s.data(), s.size() < width ? s.size() : width);
+    std::copy_n(s.begin(), s.size() < width ? s.size() : width, t.begin());
     return Raw(t);
   }
   size_t size() const { return b.size(); }
@@ -72,7 +73,7 @@ class DosPairBuilder {
                const std::vector<uint8_t>& comment866, int serial, int soft, int commutator) {
     data.I32(magic).I32(start).I16(ms).I16(zone).I16(dst);
     std::vector<uint8_t> c(32, 0);
-    std::memcpy(c.data(), comment866.data(), comment866.size() < 32 ? comment866.size() : 32);
+    std::copy_n(comment866.begin(), comment866.size() < 32 ? comment866.size() : 32, c.begin());
     data.Raw(c).I16(serial).I16(soft).I16(0).U8(static_cast<uint8_t>(commutator));
   }
 };

@@ -317,6 +317,14 @@ Read ReadRecord(const std::string& name, int k, DosReaderState& state, int signa
   return x;
 }
 
+// The record of a one-record pair: its data without the trailer.
+Bytes RecordOf(const DosPairBuilder& pair) {
+  Bytes b;
+  const auto& d = pair.data.b;
+  if (d.size() > kDosTrailerSize) b.b.assign(d.begin(), d.end() - kDosTrailerSize);
+  return b;
+}
+
 TEST(DosRecords, SizesOfTheKinds) {
   struct Case {
     int code;
@@ -333,11 +341,10 @@ TEST(DosRecords, SizesOfTheKinds) {
            .Raw(Spectrum().b),
        10566},
       {-4, 0xFFFF, Main(EventMain()), 168},
-      {-9, 0xFFFF, Bytes().Raw(Fixtures()[5].pair.data.b), 810},
-      {-6, 0xFFFF, Bytes().Raw(Fixtures()[7].pair.data.b), 16718},
+      {-9, 0xFFFF, RecordOf(Fixtures()[5].pair), 810},
+      {-6, 0xFFFF, RecordOf(Fixtures()[7].pair), 16718},
   };
   for (Case& c : cases) {
-    if (c.code == -9 || c.code == -6) c.record.b.resize(c.record.size() - kDosTrailerSize);
     ASSERT_EQ(c.record.size(), c.size) << c.code;
     RecordItemSet items;
     SaveFlagsFromWord(c.flags, items);
