@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -191,6 +192,36 @@ TEST_F(VrkautoTest, ViewedValuesAreEditedIntoAnotherNumber) {
        at = Beeps().find("100 100\n", at + 1))
     ++beeps;
   EXPECT_EQ(beeps, 2u + 3u);  // the two refusals and the three steps after the write
+}
+
+TEST_F(VrkautoTest, PassportOfTheInstalledAutoprograms) {
+  // The passport goes to the current directory.
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir_.Path());
+  const int code = Run({},
+                       "wait Выход\ntype p\nwait c=80.00\ntype g\nwait сокращенный\n"
+                       "type  1\\r\nwait Сформирован\ntype d\n");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(code, 0);
+  std::ifstream in(dir_.File("V0050123.psp"), std::ios::binary);
+  const std::string text =
+      ToUtf8(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+             CodePage::Cp866);
+  for (const char* part : {
+           "\r\n  код модификации устройства... H.5\r\n  серийный номер устройства.... N0123",
+           "\r\n\r\nАвтопрограмма N2 [MODE=0_0_1_0]  \r\n",
+           "\r\n\r\nАвтопрограмма N4 [MODE=0_1_0_0]  \r\n  код подключения (ТфОП=0109 "
+           "Выделенная=0101 Канал_ТЧ=0083)...0109\r\n  количество активирующих звонков для "
+           "ТфОП....................2  \r\n",
+           "    SIN: время генерации, c..................     70.0\r\n",
+           "    SIN: частота, Гц.........................   1800.00\r\n",
+           "  суммарное время однократного выполнения, c     110.0\r\n",
+           "  суммарное время однократного выполнения, c 2147483.0\r\n",
+           "\r\n\r\n--------------------------------------------------------------------------"
+           "\r\n\f",
+       }) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
+  }
 }
 
 TEST_F(VrkautoTest, TriesEndTheProgram) {
