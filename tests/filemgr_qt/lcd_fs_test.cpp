@@ -16,34 +16,14 @@
 #include "controls/dialogs.h"
 #include "filemgr/local_fs.h"
 #include "sim/vrkfs-sim/core/file_server_sim.h"
+#include "tests/filemgr_qt/recording_view.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk::fm {
 namespace {
 
-struct Item {
-  int image;
-  QString caption;
-  QStringList sub;
-};
-
-class View : public ViewSink {
- public:
-  void ClearItems() override { items.clear(); }
-  void AddItem(int image, const QString& caption, const QStringList& subItems) override {
-    items.push_back({image, caption, subItems});
-  }
-  int FindCaption(const QString& caption) const override {
-    for (size_t i = 0; i < items.size(); ++i)
-      if (items[i].caption == caption) return static_cast<int>(i);
-    return -1;
-  }
-  bool HasProgress() const override { return false; }
-  void Progress(const QString&, int) override {}
-  TFileSystem* FileSystem() const override { return fs; }
-  std::vector<Item> items;
-  TFileSystem* fs = nullptr;
-};
+using test::Item;
+using View = test::RecordingView;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -449,7 +449,8 @@ int32_t FlashDisk::RemoveDir(const std::string& path) {
   return kFsOk;
 }
 
-int32_t FlashDisk::EmptyTrash(const std::function<void(uint32_t, uint32_t)>& progress) {
+// The objects in the trash, each once: a trashed folder stands for everything in it.
+std::vector<std::vector<std::string>> FlashDisk::TrashObjects() {
   std::vector<std::vector<std::string>> found;
   std::function<void(const std::vector<std::string>&)> walk =
       [&](const std::vector<std::string>& host) {
@@ -463,6 +464,11 @@ int32_t FlashDisk::EmptyTrash(const std::function<void(uint32_t, uint32_t)>& pro
         }
       };
   walk({});
+  return found;
+}
+
+int32_t FlashDisk::EmptyTrash(const std::function<void(uint32_t, uint32_t)>& progress) {
+  const auto found = TrashObjects();
   const auto n = static_cast<uint32_t>(found.size());
   for (uint32_t i = 0; i < n; ++i) {
     std::error_code ec;
@@ -474,19 +480,7 @@ int32_t FlashDisk::EmptyTrash(const std::function<void(uint32_t, uint32_t)>& pro
 }
 
 int32_t FlashDisk::TrashCount(int32_t& count) {
-  count = 0;
-  std::function<void(const std::vector<std::string>&)> walk =
-      [&](const std::vector<std::string>& host) {
-        for (const HostChild& c : Children(HostPath(host))) {
-          auto h = host;
-          h.push_back(c.name);
-          if (MetaOf(h, c.isDir, c.mtime).attr & kAttrTrash)
-            ++count;
-          else if (c.isDir)
-            walk(h);
-        }
-      };
-  walk({});
+  count = static_cast<int32_t>(TrashObjects().size());
   return kFsOk;
 }
 

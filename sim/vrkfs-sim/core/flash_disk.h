@@ -104,6 +104,7 @@ class FlashDisk {
   void LoadIndex();
   void SaveIndex();
   void PurgeTrashed(const Resolved& r);
+  std::vector<std::vector<std::string>> TrashObjects();
   int EntryCount();
 
   std::string root_;
