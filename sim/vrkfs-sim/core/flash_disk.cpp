@@ -229,6 +229,12 @@ void FlashDisk::SaveIndex() {
   std::rename(tmp.c_str(), (root_ + "/" + kIndexName).c_str());
 }
 
+int32_t FlashDisk::Lookup(const std::string& path, std::vector<std::string>& comps, Resolved& r,
+                          bool& parentOk) {
+  if (int32_t e = Parse(path, comps, false)) return e;
+  return Walk(comps, r, parentOk);
+}
+
 int32_t FlashDisk::Walk(const std::vector<std::string>& comps, Resolved& r, bool& parentOk) {
   r = Resolved{};
   parentOk = true;
@@ -351,19 +357,17 @@ int32_t FlashDisk::List(const std::string& pathMask, uint32_t attrMask,
 
 int32_t FlashDisk::Check(const std::string& path) {
   std::vector<std::string> comps;
-  if (int32_t e = Parse(path, comps, false)) return e;
   Resolved r;
   bool parentOk = true;
-  Walk(comps, r, parentOk);
+  if (int32_t e = Lookup(path, comps, r, parentOk)) return e;
   return comps.empty() || !r.exists || r.isDir || r.inTrash ? kFsNoFile : kFsOk;
 }
 
 int32_t FlashDisk::DeleteFile(const std::string& path) {
   std::vector<std::string> comps;
-  if (int32_t e = Parse(path, comps, false)) return e;
   Resolved r;
   bool parentOk = true;
-  Walk(comps, r, parentOk);
+  if (int32_t e = Lookup(path, comps, r, parentOk)) return e;
   if (comps.empty() || !r.exists || r.isDir || r.inTrash) return kFsNoFile;
   struct stat st {};
   ::lstat(HostPath(r.host).c_str(), &st);
@@ -375,11 +379,10 @@ int32_t FlashDisk::DeleteFile(const std::string& path) {
 
 int32_t FlashDisk::Restore(const std::string& path, bool dir) {
   std::vector<std::string> comps;
-  if (int32_t e = Parse(path, comps, false)) return e;
-  const int32_t missing = dir ? kFsNoDir : kFsNoFile;
   Resolved r;
   bool parentOk = true;
-  Walk(comps, r, parentOk);
+  if (int32_t e = Lookup(path, comps, r, parentOk)) return e;
+  const int32_t missing = dir ? kFsNoDir : kFsNoFile;
   if (comps.empty() || !parentOk || !r.exists || r.isDir != dir) return missing;
   struct stat st {};
   ::lstat(HostPath(r.host).c_str(), &st);
@@ -416,11 +419,10 @@ int32_t FlashDisk::Rename(const std::string& from, const std::string& to) {
 
 int32_t FlashDisk::CreateDir(const std::string& path) {
   std::vector<std::string> comps;
-  if (int32_t e = Parse(path, comps, false)) return e;
-  if (comps.empty()) return kFsDirExists;
   Resolved r;
   bool parentOk = true;
-  Walk(comps, r, parentOk);
+  if (int32_t e = Lookup(path, comps, r, parentOk)) return e;
+  if (comps.empty()) return kFsDirExists;
   if (!parentOk) return kFsNoDir;
   if (r.blocked) return kFsBadName;
   if (r.exists && !r.inTrash) return r.isDir ? kFsDirExists : kFsNameExists;
@@ -434,11 +436,10 @@ int32_t FlashDisk::CreateDir(const std::string& path) {
 
 int32_t FlashDisk::RemoveDir(const std::string& path) {
   std::vector<std::string> comps;
-  if (int32_t e = Parse(path, comps, false)) return e;
-  if (comps.empty()) return kFsRoot;
   Resolved r;
   bool parentOk = true;
-  Walk(comps, r, parentOk);
+  if (int32_t e = Lookup(path, comps, r, parentOk)) return e;
+  if (comps.empty()) return kFsRoot;
   if (!r.exists || !r.isDir || r.inTrash) return kFsNoDir;
   if (HasLiveChildren(HostPath(r.host), r.host)) return kFsNotEmpty;
   struct stat st {};
@@ -494,10 +495,9 @@ void FlashDisk::Space(int32_t& disk, int32_t& data, int32_t& free, int32_t& tras
 
 int32_t FlashDisk::OpenRead(const std::string& path, std::string& host, uint64_t& size) {
   std::vector<std::string> comps;
-  if (int32_t e = Parse(path, comps, false)) return e;
   Resolved r;
   bool parentOk = true;
-  Walk(comps, r, parentOk);
+  if (int32_t e = Lookup(path, comps, r, parentOk)) return e;
   if (comps.empty() || !r.exists || r.isDir || r.inTrash) return kFsNoFile;
   host = HostPath(r.host);
   struct stat st {};
@@ -510,11 +510,10 @@ int32_t FlashDisk::BeginWrite(const std::string& path, uint32_t attr, uint32_t s
                               std::string& tempHost) {
   AbortWrite();
   std::vector<std::string> comps;
-  if (int32_t e = Parse(path, comps, false)) return e;
-  if (comps.empty()) return kFsBadName;
   Resolved r;
   bool parentOk = true;
-  Walk(comps, r, parentOk);
+  if (int32_t e = Lookup(path, comps, r, parentOk)) return e;
+  if (comps.empty()) return kFsBadName;
   if (!parentOk) return kFsNoDir;
   if (r.blocked) return kFsBadName;
   uint64_t replaced = 0;

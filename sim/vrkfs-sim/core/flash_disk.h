@@ -93,6 +93,9 @@ class FlashDisk {
   int32_t Parse(const std::string& path, std::vector<std::string>& comps, bool maskLast);
   // Resolves comps; all but the last must be live folders. parentOk tells whether they were.
   int32_t Walk(const std::vector<std::string>& comps, Resolved& r, bool& parentOk);
+  // Parse, then Walk.
+  int32_t Lookup(const std::string& path, std::vector<std::string>& comps, Resolved& r,
+                 bool& parentOk);
   std::string HostPath(const std::vector<std::string>& host) const;
   std::string Key(const std::vector<std::string>& host) const;
   Meta MetaOf(const std::vector<std::string>& host, bool isDir, int64_t mtime);
