@@ -88,41 +88,62 @@ class AxisTicker : public QCPAxisTickerFixed {
 
 }  // namespace
 
-// An area series in stairs: each point's value runs flat to the next point's x, and the area
-// is filled down to the bottom of the plotting area whatever the axis range.
-class StairsPlottable : public QCPAbstractPlottable {
+// A plottable drawn straight from a series' points (in x order).
+class SeriesPlottable : public QCPAbstractPlottable {
  public:
-  StairsPlottable(ChartSeries* s, QCPAxis* key, QCPAxis* value)
+  SeriesPlottable(ChartSeries* s, QCPAxis* key, QCPAxis* value)
       : QCPAbstractPlottable(key, value), s_(s) {}
 
   double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
   QCPRange getKeyRange(bool& found, QCP::SignDomain) const override {
-    found = !s_->x_.empty();
+    found = s_->Count() > 0;
     if (!found) return {};
-    return QCPRange(s_->x_.front(), s_->x_.back());
+    return QCPRange(s_->X(0), s_->X(s_->Count() - 1));
   }
   QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override {
-    found = !s_->y_.empty();
-    if (!found) return {};
-    auto [lo, hi] = std::minmax_element(s_->y_.begin(), s_->y_.end());
-    return QCPRange(*lo, *hi);
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (double y : s_->Ys())
+      if (std::isfinite(y)) lo = std::min(lo, y), hi = std::max(hi, y);
+    found = lo <= hi;
+    return found ? QCPRange(lo, hi) : QCPRange();
   }
 
  protected:
-  void draw(QCPPainter* painter) override {
-    const auto& xs = s_->x_;
-    const auto& ys = s_->y_;
+  // What a draw needs: the points, those from first to last in the key axis range (one of
+  // margin on each side), the axes and the plotting area.
+  struct Visible {
+    Values xs, ys;
+    int first, last;
+    QCPAxis *key, *value;
+    QRect plot;
+  };
+  virtual void DrawVisible(QCPPainter* painter, const Visible& v) = 0;
+
+  void draw(QCPPainter* painter) final {
+    const Values xs = s_->Xs();
     const int n = static_cast<int>(xs.size());
-    if (n == 0) return;
-    QCPAxis* key = keyAxis();
-    QCPAxis* value = valueAxis();
-    const QRect r = key->axisRect()->rect();
-    const double lo = key->range().lower, hi = key->range().upper;
-    // Visible index range, one point of margin on each side.
-    int first = static_cast<int>(std::lower_bound(xs.begin(), xs.end(), lo) - xs.begin()) - 1;
-    int last = static_cast<int>(std::upper_bound(xs.begin(), xs.end(), hi) - xs.begin());
-    first = std::max(first, 0);
+    const QCPRange range = keyAxis()->range();
+    int first = static_cast<int>(std::lower_bound(xs.begin(), xs.end(), range.lower) - xs.begin());
+    int last = static_cast<int>(std::upper_bound(xs.begin(), xs.end(), range.upper) - xs.begin());
+    first = std::max(first - 1, 0);
     last = std::min(last, n - 1);
+    if (first > last) return;
+    DrawVisible(painter,
+                {xs, s_->Ys(), first, last, keyAxis(), valueAxis(), keyAxis()->axisRect()->rect()});
+  }
+
+  ChartSeries* s_;
+};
+
+// An area series in stairs: each point's value runs flat to the next point's x, and the area
+// is filled down to the bottom of the plotting area whatever the axis range.
+class StairsPlottable : public SeriesPlottable {
+ public:
+  using SeriesPlottable::SeriesPlottable;
+
+ protected:
+  void DrawVisible(QCPPainter* painter, const Visible& v) override {
+    const auto [xs, ys, first, last, key, value, r] = v;
     const double bottom = r.bottom() + 1;
     QPolygonF area, top;
     auto flush = [&]() {
@@ -141,7 +162,7 @@ class StairsPlottable : public QCPAbstractPlottable {
       top.clear();
     };
     for (int i = first; i <= last; ++i) {
-      if (s_->null_[i] || !std::isfinite(ys[i])) {
+      if (!std::isfinite(ys[i])) {  // breaks included
         flush();
         continue;
       }
@@ -162,9 +183,112 @@ class StairsPlottable : public QCPAbstractPlottable {
     painter->setBrush(ColorFromTColor(s_->color_));
     painter->drawRect(rect);
   }
+};
+
+// A line or point series in x order, drawn from the series' own points. Where the visible
+// points outnumber the pixel columns, each column is drawn from its first, lowest, highest and
+// last point in their order: non-antialiased, that covers the same pixels as every point would.
+class LinePlottable : public SeriesPlottable {
+ public:
+  using SeriesPlottable::SeriesPlottable;
+
+ protected:
+  void DrawVisible(QCPPainter* painter, const Visible& v) override {
+    const auto [xs, ys, first, last, key, value, r] = v;
+    const bool line = s_->kind_ != SeriesKind::Points;
+    const bool reduce = s_->chart_->DecimateToPixels && last - first + 1 > r.width();
+    auto pixel = [&](int i) {
+      return QPointF(key->coordToPixel(xs[i]), std::clamp(value->coordToPixel(ys[i]), -1e6, 1e6));
+    };
+
+    if (line) {
+      QPen pen(ColorFromTColor(s_->color_));
+      pen.setWidth(s_->lineWidth_);
+      painter->setPen(pen);
+      painter->setBrush(Qt::NoBrush);
+      QVector<QPointF> run;
+      auto flush = [&] {
+        if (run.size() >= 2) painter->drawPolyline(run.constData(), static_cast<int>(run.size()));
+        run.clear();
+      };
+      // The column being gathered: its first, lowest, highest and last points.
+      int col = 0, count = 0;
+      QPointF cFirst, cLow, cHigh, cLast;
+      int iLow = 0, iHigh = 0;
+      auto emitColumn = [&] {
+        if (count == 0) return;
+        run << cFirst;
+        if (count > 1) {
+          const bool lowFirst = iLow <= iHigh;
+          for (const QPointF& p : {lowFirst ? cLow : cHigh, lowFirst ? cHigh : cLow, cLast})
+            if (p != run.back()) run << p;
+        }
+        count = 0;
+      };
+      for (int i = first; i <= last; ++i) {
+        if (!std::isfinite(ys[i])) {  // breaks included
+          emitColumn();
+          flush();
+          continue;
+        }
+        const QPointF p = pixel(i);
+        if (!reduce) {
+          run << p;
+          continue;
+        }
+        const int c = static_cast<int>(std::floor(p.x()));
+        if (count > 0 && c != col) emitColumn();
+        if (count == 0) {
+          col = c;
+          cFirst = cLow = cHigh = p;
+          iLow = iHigh = i;
+        } else if (p.y() > cLow.y()) {  // pixel y grows downwards
+          cLow = p, iLow = i;
+        } else if (p.y() < cHigh.y()) {
+          cHigh = p, iHigh = i;
+        }
+        cLast = p;
+        ++count;
+      }
+      emitColumn();
+      flush();
+    }
+
+    if (s_->pointerVisible_) {
+      const QCPScatterStyle style = Scatter();
+      style.applyTo(painter, QPen(Qt::black));
+      QPoint previous(INT_MIN, INT_MIN);
+      for (int i = first; i <= last; ++i) {
+        if (!std::isfinite(ys[i])) continue;
+        const QPointF p = pixel(i);
+        // A symbol on the pixel of the one before adds nothing.
+        if (reduce && p.toPoint() == previous) continue;
+        previous = p.toPoint();
+        style.drawShape(painter, p);
+      }
+    }
+  }
+
+  void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
+    if (s_->kind_ != SeriesKind::Points) {
+      QPen pen(ColorFromTColor(s_->color_));
+      pen.setWidth(s_->lineWidth_);
+      painter->setPen(pen);
+      painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
+    }
+    if (s_->pointerVisible_) {
+      QCPScatterStyle style = Scatter();
+      if (style.size() > rect.height() * 0.8) style.setSize(rect.height() * 0.8);
+      style.applyTo(painter, QPen(Qt::black));
+      style.drawShape(painter, rect.center());
+    }
+  }
 
  private:
-  ChartSeries* s_;
+  QCPScatterStyle Scatter() const {
+    return QCPScatterStyle(ShapeOf(s_->pointer_), QColor(Qt::black), ColorFromTColor(s_->color_),
+                           8);
+  }
 };
 
 // Topmost layer: takes the scales as drawn, draws value marks and upright titles, then raises
@@ -432,28 +556,33 @@ void ChartSeries::SetBarWidth(int px) {
 
 int ChartSeries::Add(double x, double y) {
   int index = Count();
-  if (!orderNone_ && !x_.empty() && x < x_.back())
-    index = static_cast<int>(std::upper_bound(x_.begin(), x_.end(), x) - x_.begin());
-  x_.insert(x_.begin() + index, x);
-  y_.insert(y_.begin() + index, y);
-  null_.insert(null_.begin() + index, 0);
+  if (!orderNone_ && index > 0 && x < x_.back()) {
+    const auto live = x_.begin() + static_cast<std::ptrdiff_t>(head_);
+    index = static_cast<int>(std::upper_bound(live, x_.end(), x) - live);
+  }
+  if (index == Count()) {
+    x_.push_back(x);
+    y_.push_back(y);
+  } else {
+    x_.insert(x_.begin() + static_cast<std::ptrdiff_t>(head_) + index, x);
+    y_.insert(y_.begin() + static_cast<std::ptrdiff_t>(head_) + index, y);
+  }
   Changed(index);
   return index;
 }
 
 int ChartSeries::AddNull(double x) {
   const int index = Add(x, 0);
-  null_[index] = 1;
+  y_[head_ + index] = NullValue();
   return index;
 }
 
 void ChartSeries::SetPoint(int i, double x, double y) {
   if (i < 0 || i >= Count()) return;
   const int n = Count();
-  if (orderNone_ || ((i == 0 || x_[i - 1] <= x) && (i == n - 1 || x <= x_[i + 1]))) {
-    x_[i] = x;
-    y_[i] = y;
-    null_[i] = 0;
+  if (orderNone_ || ((i == 0 || X(i - 1) <= x) && (i == n - 1 || x <= X(i + 1)))) {
+    x_[head_ + i] = x;
+    y_[head_ + i] = y;
     Changed(i);
     return;
   }
@@ -464,22 +593,41 @@ void ChartSeries::SetPoint(int i, double x, double y) {
 void ChartSeries::Clear() {
   x_.clear();
   y_.clear();
-  null_.clear();
+  head_ = 0;
   Changed(0);
 }
 
 void ChartSeries::Delete(int index, int count) {
   if (index < 0 || count <= 0 || index >= Count()) return;
   count = std::min(count, Count() - index);
-  x_.erase(x_.begin() + index, x_.begin() + index + count);
-  y_.erase(y_.begin() + index, y_.begin() + index + count);
-  null_.erase(null_.begin() + index, null_.begin() + index + count);
-  if (index == 0 && syncedFrom_ >= count) {
-    // Trimming old points: the plottable can drop its front too instead of a rebuild.
-    frontRemoved_ += count;
-    syncedFrom_ -= count;
-  } else {
-    Changed(index);
+  if (index == 0) {
+    head_ += static_cast<size_t>(count);
+    Compact();
+    if (syncedFrom_ >= count) {
+      // Trimming old points: a copying plottable can drop its front too instead of a rebuild.
+      frontRemoved_ += count;
+      syncedFrom_ -= count;
+    } else {
+      Changed(0);
+    }
+    return;
+  }
+  const auto at = static_cast<std::ptrdiff_t>(head_) + index;
+  x_.erase(x_.begin() + at, x_.begin() + at + count);
+  y_.erase(y_.begin() + at, y_.begin() + at + count);
+  Changed(index);
+}
+
+void ChartSeries::Compact() {
+  if (head_ == x_.size()) {
+    x_.clear();
+    y_.clear();
+    head_ = 0;
+  } else if (head_ >= 1024 && head_ > x_.size() - head_) {
+    const auto dead = static_cast<std::ptrdiff_t>(head_);
+    x_.erase(x_.begin(), x_.begin() + dead);
+    y_.erase(y_.begin(), y_.begin() + dead);
+    head_ = 0;
   }
 }
 
@@ -501,7 +649,7 @@ void ChartSeries::Assign(std::vector<double> xs, std::vector<double> ys) {
   }
   x_ = std::move(xs);
   y_ = std::move(ys);
-  null_.assign(n, 0);
+  head_ = 0;
   Changed(0);
 }
 
@@ -524,11 +672,7 @@ void ChartSeries::Restyle() {
   const QCPScatterStyle scatter = pointerVisible_
                                       ? QCPScatterStyle(ShapeOf(pointer_), QColor(Qt::black), c, 8)
                                       : QCPScatterStyle(QCPScatterStyle::ssNone);
-  if (auto* g = qobject_cast<QCPGraph*>(p)) {
-    g->setPen(kind_ == SeriesKind::Points ? QPen(Qt::NoPen) : pen);
-    g->setLineStyle(kind_ == SeriesKind::Points ? QCPGraph::lsNone : QCPGraph::lsLine);
-    g->setScatterStyle(scatter);
-  } else if (auto* cv = qobject_cast<QCPCurve*>(p)) {
+  if (auto* cv = qobject_cast<QCPCurve*>(p)) {
     cv->setPen(kind_ == SeriesKind::Points ? QPen(Qt::NoPen) : pen);
     cv->setLineStyle(kind_ == SeriesKind::Points ? QCPCurve::lsNone : QCPCurve::lsLine);
     cv->setScatterStyle(scatter);
@@ -612,9 +756,9 @@ void Chart::RebuildPlottable(ChartSeries* s) {
     case SeriesKind::Line:
     case SeriesKind::Points:
       if (s->orderNone_)
-        s->plottable_ = new QCPCurve(key, value);
+        s->plottable_ = new QCPCurve(key, value);  // short (cursor lines): copied
       else
-        s->plottable_ = new QCPGraph(key, value);
+        s->plottable_ = new LinePlottable(s, key, value);
       break;
   }
   s->syncedFrom_ = 0;
@@ -690,36 +834,11 @@ void Chart::SyncSeries(QSize target) {
     ChartSeries* s = sp.get();
     const int n = s->Count();
     QCPAbstractPlottable* p = s->plottable_;
-    if (auto* g = qobject_cast<QCPGraph*>(p)) {
-      // Keep what is still valid at the front, overwrite changed points in place (the order
-      // is the same on both sides), append the rest; rebuild only when points went missing.
-      int from = s->syncedCount_ - s->frontRemoved_;
-      if (g->dataCount() != s->syncedCount_ || from > n || s->syncedFrom_ == 0) from = 0;
-      if (from > 0 && s->frontRemoved_ > 0) {
-        g->data()->removeBefore(s->x_[0]);
-        if (g->dataCount() != from) from = 0;  // equal keys at the cut: rebuild
-      }
-      if (from == 0) {
-        g->data()->clear();
-      } else {
-        auto it = g->data()->begin() + s->syncedFrom_;
-        for (int i = s->syncedFrom_; i < from; ++i, ++it) {
-          it->key = s->x_[i];
-          it->value = s->null_[i] ? kNaN : s->y_[i];
-        }
-      }
-      if (from < n) {
-        QVector<QCPGraphData> tail;
-        tail.reserve(n - from);
-        for (int i = from; i < n; ++i) tail.append({s->x_[i], s->null_[i] ? kNaN : s->y_[i]});
-        g->data()->add(tail, true);
-      }
-    } else if (auto* cv = qobject_cast<QCPCurve*>(p)) {
+    if (auto* cv = qobject_cast<QCPCurve*>(p)) {
       if (s->syncedFrom_ < n || s->frontRemoved_ > 0 || cv->dataCount() != n) {
         QVector<QCPCurveData> all;
         all.reserve(n);
-        for (int i = 0; i < n; ++i)
-          all.append({double(i), s->x_[i], s->null_[i] ? kNaN : s->y_[i]});
+        for (int i = 0; i < n; ++i) all.append({double(i), s->X(i), s->IsNull(i) ? kNaN : s->Y(i)});
         cv->data()->set(all, true);
       }
     } else if (auto* b = qobject_cast<QCPBars*>(p)) {
@@ -730,7 +849,7 @@ void Chart::SyncSeries(QSize target) {
       QVector<QCPBarsData> all;
       all.reserve(n);
       for (int i = 0; i < n; ++i)
-        if (!s->null_[i]) all.append({s->x_[i], s->y_[i] - base});
+        if (!s->IsNull(i)) all.append({s->X(i), s->Y(i) - base});
       b->data()->set(all, true);
     }
     s->syncedFrom_ = n;
@@ -780,8 +899,8 @@ void Chart::AfterDraw(QCPPainter* painter) {
     const ChartAxis& v = Axis(s->vertAxis_);
     painter->setClipRect(plotRect_);
     for (int i = 0; i < s->Count(); ++i) {
-      if (s->null_[i]) continue;
-      const double x = s->x_[i], y = s->y_[i];
+      if (s->IsNull(i)) continue;
+      const double x = s->X(i), y = s->Y(i);
       if (x < bottom_->Minimum() || x > bottom_->Maximum()) continue;
       const QString text =
           s->markStyle_ == MarkStyle::XValue ? bottom_->LabelText(x) : v.LabelText(y);

@@ -1,14 +1,18 @@
 #pragma once
 // The chart the views draw on: left, right and bottom axes, stairs-area, line, point and bar
 // series, zoom and scroll by mouse and by call, an after-draw canvas and pixel/value
-// conversion with the scale as last drawn. The series points held here are the truth; the
-// plotting library only gets copies.
+// conversion with the scale as last drawn. The series points held here are the truth and, for
+// line and point series, the only copy: they are drawn straight from here.
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,6 +113,16 @@ enum class PointerStyle {
 
 enum class MarkStyle { Value, XValue };
 
+// A read-only run of a series' coordinates, valid until the series changes.
+class Values : public std::span<const double> {
+ public:
+  using std::span<const double>::span;
+  using const_iterator = iterator;
+  friend bool operator==(const Values& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+};
+
 class ChartSeries {
  public:
   SeriesKind Kind() const { return kind_; }
@@ -150,20 +164,27 @@ class ChartSeries {
   void Clear();
   void Delete(int index, int count = 1);
   void Assign(std::vector<double> xs, std::vector<double> ys);  // xs in order for ascending
-  int Count() const { return static_cast<int>(x_.size()); }
-  double X(int i) const { return x_[i]; }
-  double Y(int i) const { return y_[i]; }
-  bool IsNull(int i) const { return null_[i] != 0; }
-  const std::vector<double>& Xs() const { return x_; }
-  const std::vector<double>& Ys() const { return y_; }
+  int Count() const { return static_cast<int>(x_.size() - head_); }
+  double X(int i) const { return x_[head_ + i]; }
+  double Y(int i) const { return IsNull(i) ? 0.0 : y_[head_ + i]; }
+  bool IsNull(int i) const { return IsNullValue(y_[head_ + i]); }
+  Values Xs() const { return Values(x_.data() + head_, x_.size() - head_); }
+  // A break reads as NaN here (Y() gives 0 for it).
+  Values Ys() const { return Values(y_.data() + head_, y_.size() - head_); }
 
  private:
   friend class Chart;
   friend class StairsPlottable;
+  friend class LinePlottable;
   friend class OverlayLayer;
   ChartSeries(Chart* chart, SeriesKind kind);
   void Changed(int fromIndex);  // points from fromIndex on changed
   void Restyle();
+  // A quiet NaN no arithmetic produces: the mark of a break point.
+  static constexpr uint64_t kNullBits = 0x7ff8'0000'0bad'0001ULL;
+  static double NullValue() { return std::bit_cast<double>(kNullBits); }
+  static bool IsNullValue(double y) { return std::bit_cast<uint64_t>(y) == kNullBits; }
+  void Compact();
 
   Chart* chart_;
   SeriesKind kind_;
@@ -180,11 +201,15 @@ class ChartSeries {
   bool pointerVisible_ = false;
   PointerStyle pointer_ = PointerStyle::Rectangle;
   int barWidth_ = 8;
+  // The points are those from head_ on: trimming the front only moves head_, and the dead
+  // front is dropped once it outgrows the live points (amortised constant time per point).
+  // A break is stored as a NaN of its own in y.
   std::vector<double> x_, y_;
-  std::vector<uint8_t> null_;
+  size_t head_ = 0;
   QCPAbstractPlottable* plottable_ = nullptr;
-  // What the plottable holds: syncedCount_ points at the last sync, of which frontRemoved_
-  // have since been deleted from the front; points from syncedFrom_ on changed since.
+  // What a copying plottable holds: syncedCount_ points at the last sync, of which
+  // frontRemoved_ have since been deleted from the front; points from syncedFrom_ on changed
+  // since.
   int syncedFrom_ = 0;
   int syncedCount_ = 0;
   int frontRemoved_ = 0;
@@ -227,6 +252,10 @@ class Chart {
   std::function<void(ChartSeries*)> OnLegendClick;
   // False: the mouse neither zooms nor scrolls (clicks still reach OnClick).
   bool AllowZoom = true;
+  // Where a line or point series has more visible points than the plot has pixel columns, it
+  // is drawn from each column's first, lowest, highest and last point: the same picture at a
+  // cost bounded by the width. False draws every point (to compare the two).
+  bool DecimateToPixels = true;
 
   // Zoom operations; each raises its event after setting the axes, before any redraw, so that
   // the handler still converts with the scale as last drawn.

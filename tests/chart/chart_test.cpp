@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "chart/canvas.h"
@@ -73,35 +74,103 @@ TEST(ChartSeries, AscendingSeriesSortOthersKeepInsertionOrder) {
   EXPECT_EQ(sorted->Count(), 3);
 }
 
-TEST(ChartSeries, PlottedCopyFollowsTrimmingAppendingAndInsertion) {
+// Pixels that differ between two images of the same size.
+int Differing(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+// A line chart of the given points over x 0..xMax, drawn into an image of its own.
+QImage LineRender(Values xs, Values ys, double xMax, bool decimate, QSize size = {400, 200}) {
+  Chart chart;
+  chart.Widget()->resize(size);
+  chart.SetBackColor(clBlack);
+  chart.DecimateToPixels = decimate;
+  chart.LeftAxis().SetMinMax(-2, 12);
+  chart.BottomAxis().SetMinMax(0, xMax);
+  ChartSeries* s = chart.AddSeries(SeriesKind::Line);
+  s->SetColor(clLime);
+  for (size_t i = 0; i < xs.size(); ++i)
+    if (std::isnan(ys[i]))
+      s->AddNull(xs[i]);
+    else
+      s->Add(xs[i], ys[i]);
+  return chart.RenderImage(size);
+}
+
+TEST(ChartSeries, DrawingAndPointsFollowTrimmingAppendingAndInsertion) {
   Chart chart;
   chart.Widget()->resize(400, 200);
+  chart.SetBackColor(clBlack);
+  chart.LeftAxis().SetMinMax(-2, 12);
+  chart.BottomAxis().SetMinMax(0, 3000);
   ChartSeries* s = chart.AddSeries(SeriesKind::Line);
-  auto* graph = qobject_cast<QCPGraph*>(chart.Plot()->plottable(0));
-  ASSERT_NE(graph, nullptr);
-  auto plotted = [&] {
-    chart.Repaint();
-    std::vector<double> keys;
-    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
-      keys.push_back(it->key);
-    return keys;
+  s->SetColor(clLime);
+  std::vector<double> xs, ys;  // what the series must hold
+  auto check = [&](const char* step) {
+    ASSERT_EQ(s->Xs(), xs) << step;
+    ASSERT_EQ(s->Count(), static_cast<int>(ys.size())) << step;
+    for (int i = 0; i < s->Count(); ++i) ASSERT_EQ(s->Y(i), ys[i]) << step << " " << i;
+    EXPECT_EQ(Differing(chart.RenderImage(), LineRender(s->Xs(), s->Ys(), 3000, true)), 0) << step;
   };
-  for (int i = 0; i < 10; ++i) s->Add(i, i);
-  EXPECT_EQ(plotted(), s->Xs());
-  s->Delete(0, 3);  // trimmed at the front
-  s->Add(10, 0);
-  EXPECT_EQ(plotted(), s->Xs());
-  s->Add(4.5, 0);  // inserted inside
-  EXPECT_EQ(plotted(), s->Xs());
-  s->SetPoint(s->Count() - 1, 10.5, 7);  // the last point moved on
-  EXPECT_EQ(plotted(), s->Xs());
-  EXPECT_EQ(graph->data()->at(graph->dataCount() - 1)->value, 7);
-  s->Add(11, 0);
-  s->Add(11, 1);
-  s->Delete(0, 8);  // cut between equal keys
-  EXPECT_EQ(plotted(), s->Xs());
-  s->Clear();
-  EXPECT_TRUE(plotted().empty());
+  for (int i = 0; i < 2500; ++i) {
+    s->Add(i, i % 10);
+    xs.push_back(i), ys.push_back(i % 10);
+  }
+  check("added");
+  for (int k = 0; k < 3; ++k) {  // trimmed at the front past the point where storage compacts
+    s->Delete(0, 700);
+    xs.erase(xs.begin(), xs.begin() + 700), ys.erase(ys.begin(), ys.begin() + 700);
+    s->Add(2500 + k, 3);
+    xs.push_back(2500 + k), ys.push_back(3);
+    check("trimmed");
+  }
+  s->Add(2000.5, 7);  // inserted inside
+  auto at = std::upper_bound(xs.begin(), xs.end(), 2000.5) - xs.begin();
+  xs.insert(xs.begin() + at, 2000.5), ys.insert(ys.begin() + at, 7);
+  check("inserted");
+  s->SetPoint(s->Count() - 1, 2600, 9);  // the last point moved on
+  xs.back() = 2600, ys.back() = 9;
+  check("moved");
+  s->Delete(5, 10);
+  xs.erase(xs.begin() + 5, xs.begin() + 15), ys.erase(ys.begin() + 5, ys.begin() + 15);
+  check("deleted inside");
+  s->Delete(0, s->Count());
+  xs.clear(), ys.clear();
+  check("emptied");
+  EXPECT_EQ(s->Add(1, 1), 0);
+}
+
+// Far more points than pixel columns, with breaks, runs merged to their two ends and a value
+// far below the axis: drawn per column, the picture is the one every point gives.
+TEST(ChartRendering, DecimatedLineLooksLikeEveryPointDrawn) {
+  std::vector<double> xs, ys;
+  for (int i = 0; i < 200000; ++i) {
+    double y = 5 + 3 * std::sin(i * 0.0007) + 2 * std::sin(i * 0.37) * std::cos(i * 0.011);
+    if (i % 40000 == 20000) y = std::nan("");  // a break
+    if (i > 120000 && i < 130000) y = 4;       // a flat run (its inside merged away below)
+    if (i % 50000 == 30000) y = -999;          // not measured
+    xs.push_back(i);
+    ys.push_back(y);
+  }
+  std::vector<double> kx, ky;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    const bool inside =
+        i > 0 && i + 1 < xs.size() && ys[i] == 4 && ys[i - 1] == 4 && ys[i + 1] == 4;
+    if (!inside) kx.push_back(xs[i]), ky.push_back(ys[i]);
+  }
+  for (QSize size : {QSize(400, 200), QSize(173, 311)}) {
+    const QImage every = LineRender(Values(kx), Values(ky), kx.back(), false, size);
+    const QImage columns = LineRender(Values(kx), Values(ky), kx.back(), true, size);
+    int lit = 0;
+    for (int y = 0; y < every.height(); ++y)
+      for (int x = 0; x < every.width(); ++x) lit += QColor(every.pixel(x, y)) == QColor(0, 255, 0);
+    ASSERT_GT(lit, size.width() * 3);  // the curve is there
+    // A few pixels where a line between two columns is rounded the other way.
+    EXPECT_LE(Differing(every, columns), lit / 100) << size.width();
+  }
 }
 
 TEST(ChartRendering, StairsAreaFillsToTheBottomOfThePlot) {
