@@ -3,17 +3,20 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "controls/help_service.h"
+#include "controls/nvqxc_spin_edit.h"
 #include "controls/splash_progress.h"
 #include "controls/vcl.h"
 #include "mainwin/main_form.h"
 #include "mainwin/window_arrangement.h"
 #include "settings/masks_page.h"
+#include "views/diagram_window.h"
 
 namespace vrk {
 
@@ -57,6 +60,13 @@ TForm_SetDevice::TForm_SetDevice(TMainForm* main, QWidget* owner)
   ConnectOwnGenerator();
   ConnectMeter();
   ConnectRemote();
+  // The diagrams read the reference levels and the stability from this page.
+  QPointer<TForm_SetDevice> self(this);
+  SetCharBuildSource([self]() -> CharBuildValues {
+    if (!self) return {};
+    return {self->SIN_ACH->GetValue(), self->O131_ACH->GetValue(), self->O42_ACH->GetValue(),
+            self->DELLEV_ACH->GetValue()};
+  });
   setFixedSize(516, 401);
   StepSplashProgress(10);
   QApplication::processEvents();
@@ -72,6 +82,7 @@ TForm_SetDevice::TForm_SetDevice(TMainForm* main, QWidget* owner)
 
 TForm_SetDevice::~TForm_SetDevice() {
   if (Form_SetDevice == this) Form_SetDevice = nullptr;
+  SetCharBuildSource({});
 }
 
 void TForm_SetDevice::BuildFrame() {
