@@ -304,7 +304,11 @@ void ShowElapsed(int row, int column, int colour) {
 int ElapsedBelow(uint32_t startTicks, double limitSeconds) {
   const double s = static_cast<uint32_t>(BiosTicks() - startTicks) / kTicksPerSecond;
   if (U().screenOutput) {
-    std::fputs(("\r" + Format("%8.1f", s) + "с").c_str(), stdout);
+    // Appended piece by piece: "literal" + string trips GCC 12's -Wrestrict at -O3.
+    std::string line = "\r";
+    line += Format("%8.1f", s);
+    line += "с";
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
   }
   return s < limitSeconds ? 1 : 0;

@@ -325,7 +325,11 @@ TEST_F(OnPty, NoMonitorUntilAKey) {
   keyAfter = 2;
   EXPECT_EQ(Run({"dsp"}, *fossil), 1);
   const std::string notReady = "\n\aADSP-2181: Device not ready\n";
-  EXPECT_EQ(out, "\n" + std::string("") + notReady.substr(1) + notReady + "\n\a\n");
+  std::string expected = "\n";  // built by appending: GCC 12 -O3 warns on "literal" + string
+  expected += notReady.substr(1);
+  expected += notReady;
+  expected += "\n\a\n";
+  EXPECT_EQ(out, expected);
 
   // A key typed before: no probe at all.
   keyAfter = 0;

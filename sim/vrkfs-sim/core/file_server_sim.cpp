@@ -187,6 +187,7 @@ bool FileServerSim::ReplyResult(int cmd, int32_t result) {
 
 bool FileServerSim::ReplyWords(int cmd, const int32_t* words, int n) {
   uint8_t w[20];
+  if (n < 0 || n > 5) return false;  // a reply holds at most five words
   for (int i = 0; i < n; ++i) PutU32(w + 4 * i, static_cast<uint32_t>(words[i]));
   return Reply(cmd, w, static_cast<unsigned>(4 * n), cmd != 22);
 }
