@@ -172,5 +172,64 @@ TEST(PassportTest, ShortAndFullFilesReplaceTheOldOneOnlyWhenComplete) {
   EXPECT_EQ(files, 1);
 }
 
+// The whole file against references written out by hand: the short passport with all nine
+// autoprograms and with one missing, and a full one with sections of each kind.
+TEST(PassportTest, FilesEqualTheReferences) {
+  struct Given : Host {
+    std::array<AutoprogramValues, 9> given{};
+    int ReadAutoprogram(int16_t i) override {
+      block = blocks[i];
+      values = given[i];
+      return 1;
+    }
+  };
+  test::TempFolder dir;
+  const std::string path = dir.File("V0050123.psp");
+  auto reference = [](const char* name) {
+    return Read(std::string(VRK_TEST_DATA) + "/dos/" + name);
+  };
+  Given host;
+  for (auto& b : host.blocks) b.LineType = kLineLeased;
+  ASSERT_EQ(WritePassport(0, Analyser(), host, dir.Path(), Now()), "");
+  EXPECT_EQ(Read(path), reference("passport_short_all.psp"));
+  host.blocks[8].LineType = 0;
+  ASSERT_EQ(WritePassport(0, Analyser(), host, dir.Path(), Now()), "");
+  EXPECT_EQ(Read(path), reference("passport_short_missing.psp"));
+
+  for (auto& b : host.blocks) b.LineType = 0;
+  host.blocks[0].LineType = kLinePstn;
+  host.blocks[0].RingCount = 2;
+  AutoprogramValues& two = host.given[0];
+  two.TotalTime = 110;
+  two.SinPreblock = 1.5f;  // the sine part itself is off: only its pre-blocking is printed
+  two.SinLevel = -10;
+  two.SinFreq = 1020;
+  two.MultiTime = 20;
+  two.MultiLevel = -23.25f;
+  two.BlockTime = 5;
+  host.blocks[1].LineType = kLineLeased;
+  AutoprogramValues& three = host.given[1];
+  three.TotalTime = 230;
+  three.SinTime = 30;
+  three.SinLevel = -10;
+  three.SinFreq = 1020;
+  three.EchoPreblock = 2;
+  three.EchoPulse = 0.5f;
+  three.EchoPause = 1.5f;
+  three.EchoTime = 60;
+  three.EchoLevel = -13;
+  three.EchoFreq = 800;
+  host.blocks[8].LineType = kLineVfc;
+  AutoprogramValues& ten = host.given[8];
+  ten.TotalTime = 80;
+  ten.O132Time = 10;
+  ten.O132Level = -10;
+  ten.O132Freq = 1020;
+  ten.O42Time = 70;
+  ten.O42Level = -20;
+  ASSERT_EQ(WritePassport(1, Analyser(), host, dir.Path(), Now()), "");
+  EXPECT_EQ(Read(path), reference("passport_full.psp"));
+}
+
 }  // namespace
 }  // namespace vrk::dos
