@@ -197,7 +197,19 @@ class LinePlottable : public SeriesPlottable {
     const auto [xs, ys, first, last, key, value, r] = v;
     const bool line = s_->kind_ != SeriesKind::Points;
     const bool reduce = s_->chart_->DecimateToPixels && last - first + 1 > r.width();
+    // Linear axes map as a + b * v, which millions of points a frame make worth having.
+    const bool linear =
+        key->scaleType() == QCPAxis::stLinear && value->scaleType() == QCPAxis::stLinear;
+    const auto map = [](QCPAxis* axis) {
+      const QCPRange range = axis->range();
+      const double lo = axis->coordToPixel(range.lower), hi = axis->coordToPixel(range.upper);
+      const double b = (hi - lo) / range.size();
+      return std::pair{lo - b * range.lower, b};
+    };
+    const auto [ax, bx] = map(key);
+    const auto [ay, by] = map(value);
     auto pixel = [&](int i) {
+      if (linear) return QPointF(ax + bx * xs[i], std::clamp(ay + by * ys[i], -1e6, 1e6));
       return QPointF(key->coordToPixel(xs[i]), std::clamp(value->coordToPixel(ys[i]), -1e6, 1e6));
     };
 

@@ -1,11 +1,15 @@
-// Time to draw what the views hand the chart: a 2048-bin stairs-area spectrum, and 28 trend
-// series of 100 000 points each, both into an 800x400 chart drawn synchronously.
+// Time to draw what the views hand the chart: a 2048-bin stairs-area spectrum, 28 trend series
+// of 100 000 and of 1 000 000 points each (with the resident memory per point), all into an
+// 800x400 chart drawn synchronously; and frames of the trend window: 28 trends live at the
+// 30-minute cut-off, one replayed trend at the 100-day cut-off, 28 long replayed trends.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QWidget>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include "chart/chart.h"
 #include "views/trend_window.h"
@@ -14,6 +18,14 @@ namespace {
 
 using vrk::chart::Chart;
 using vrk::chart::SeriesKind;
+
+// Resident set size of this process, bytes.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  double total = 0, resident = 0;
+  statm >> total >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 void SpectrumRepaint(benchmark::State& state) {
   Chart chart;
@@ -47,6 +59,7 @@ void TrendsRepaint(benchmark::State& state) {
   chart.BottomAxis().SetDateTime(true);
   const double t0 = 45000, step = 1.0 / 86400;
   chart.BottomAxis().SetMinMax(t0, t0 + points * step);
+  const double before = ResidentBytes();
   for (int k = 0; k < 28; ++k) {
     auto* s = chart.AddSeries(SeriesKind::Line);
     s->SetColor(static_cast<vrk::TColor>(0x101010 * (k % 15) + 0x40));
@@ -57,7 +70,8 @@ void TrendsRepaint(benchmark::State& state) {
     }
     s->Assign(std::move(xs), std::move(ys));
   }
-  chart.Repaint();  // the first draw copies all points into the library
+  chart.Repaint();  // a first draw, so that all the drawing's own memory is counted
+  state.counters["bytes_per_point"] = (ResidentBytes() - before) / (28.0 * points);
   int frame = 0;
   for (auto _ : state) {
     // One new point per series and frame, as during a session.
@@ -67,7 +81,7 @@ void TrendsRepaint(benchmark::State& state) {
     ++frame;
   }
 }
-BENCHMARK(TrendsRepaint)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrendsRepaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // A frame as the trend window takes it: 28 parameters of a harmonic signal, each series
 // already holding 100 000 points (a long replay), one new point each, then the redraw.
@@ -75,7 +89,10 @@ struct RunningSession : vrk::ChartWindowHost {
   bool StartButtonEnabled() const override { return false; }
 };
 
-void TrendWindowFrame(benchmark::State& state) {
+// A trend window fed one record per frame: `count` parameters of a harmonic signal, each
+// series already holding `points` points evenly over `span` days up to the first frame, so
+// that every new point trims one at the front (30 minutes live, 100 days in replay).
+void TrendFrames(benchmark::State& state, bool replay, int count, int points, double span) {
   RunningSession host;
   vrk::SetChartWindowHost(&host);
   {
@@ -87,36 +104,60 @@ void TrendWindowFrame(benchmark::State& state) {
     in.results = record.data();
     in.size = record.size();
     in.signalType = 326;
-    in.replay = true;
+    in.replay = replay;
     in.start.time = 1700000000;
     in.timeSec = 100000;
     w.Inputs = [&] { return in; };
     std::vector<int> params;
     for (int n : vrk::ParamsOfMode(326))
-      if (params.size() < 28) params.push_back(n);
-    const double t0 = vrk::TrendFrameTime(in.start, 0);
+      if (static_cast<int>(params.size()) < count) params.push_back(n);
+    const double now = vrk::TrendFrameTime(in.start, in.timeSec);
     for (int n : params) {
       w.SelectParameter(nullptr, n, vrk::clRed);
-      std::vector<double> xs(100000), ys(100000);
-      for (int i = 0; i < 100000; ++i) {
-        xs[i] = t0 + i / 86400.0;
+      std::vector<double> xs(points), ys(points);
+      for (int i = 0; i < points; ++i) {
+        xs[i] = now - span + (span - 1.0 / 86400) * i / points;  // the last one a second ago
         ys[i] = std::sin(i * 0.01 + n);
       }
       w.ParamSeries[n]->Assign(std::move(xs), std::move(ys));
     }
+    w.UpdateGraph();
     w.Chart1.Repaint();
     float v = 0;
     for (auto _ : state) {
       ++in.timeSec;
-      v += 0.5f;
+      v += 0.5f;  // a new value each frame: no merging
       for (size_t off = 0x4020; off < 0x4070; off += 4) std::memcpy(&record[off], &v, 4);
       w.UpdateGraph();
       w.Chart1.Repaint();
     }
+    state.counters["points"] = w.ParamSeries[params[0]]->Count();
   }
   vrk::SetChartWindowHost(nullptr);
 }
+
+// 28 parameters, 100 000 points each in replay (the visible 30 minutes hold few of them).
+void TrendWindowFrame(benchmark::State& state) {
+  TrendFrames(state, true, 28, 100000, 100000 / 86400.0);
+}
 BENCHMARK(TrendWindowFrame)->Unit(benchmark::kMillisecond);
+
+// 28 trends at one point a second over the 30-minute live window, at the cut-off.
+void TrendWindowLiveAtCutoff(benchmark::State& state) {
+  TrendFrames(state, false, 28, 1800, 0.0208333332);
+}
+BENCHMARK(TrendWindowLiveAtCutoff)->Unit(benchmark::kMillisecond);
+
+// One replayed trend of N points over 100 days, at the cut-off: the frame cost must not grow
+// with N.
+void TrendReplayAtCutoff(benchmark::State& state) {
+  TrendFrames(state, true, 1, static_cast<int>(state.range(0)), 100.0);
+}
+BENCHMARK(TrendReplayAtCutoff)
+    ->Arg(1000000)
+    ->Arg(27000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3000);
 
 }  // namespace
 
