@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/work_mutex.h"
 #include "views/chart_window.h"
+#include "views/diagram_window.h"
 #include "views/trend_window.h"
 
 namespace vrk {
@@ -305,6 +306,10 @@ void TMainForm::ClearSessionData() {
   // The spectrum and table windows set their axes up again at the first frame.
   for (ViewWindow v : {ViewWindow::Spectr, ViewWindow::Modul})
     if (auto* w = dynamic_cast<ChartWindow*>(GetViewWindow(v))) w->LastMode = -999;
+  for (ViewWindow v : {ViewWindow::SN, ViewWindow::Kg, ViewWindow::SNF})
+    if (auto* w = dynamic_cast<DiagramWindow*>(GetViewWindow(v)))
+      for (chart::ChartSeries* s : w->Points)
+        if (s) s->Clear();
   {
     WorkLock lock(*workMutex_, 5000);
     if (lock) Link().ResultsBlock.TimeSec = 0;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,7 +13,11 @@
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
+#include "mainwin/window_arrangement.h"
 #include "platform/work_mutex.h"
+#include "views/distortion_diagram.h"
+#include "views/frequency_diagram.h"
+#include "views/level_diagram.h"
 #include "views/oscillogram_form.h"
 #include "views/rand_form.h"
 #include "views/result_form.h"
@@ -27,6 +32,9 @@ TRand_Form* Rand_Form = nullptr;
 TForm_Bar* Form_Bar = nullptr;
 TForm_Spectr_Signal* Form_Spectr_Signal = nullptr;
 TFormScaleLabel* FormScaleLabel = nullptr;
+TForm_DiagLev* Form_DiagLev = nullptr;
+TForm_KgDiag* Form_KgDiag = nullptr;
+TForm_FreqDiag* Form_FreqDiag = nullptr;
 
 namespace {
 
@@ -97,7 +105,48 @@ void AddAtOwnSize(TMainForm* main, QWidget* w) {
   sub->resize(sub->sizeHint());
 }
 
+// A diagram joins the area; its button hint and menu item take its caption, the item alone the
+// set-up's text. The staged refresh asks the settings dialog's check boxes whether it is built.
+template <class W>
+W* AddDiagram(TMainForm* main, W*& global, ViewWindow view, QToolButton* button, QAction* item) {
+  InstallViewData(main);
+  auto* w = new W;
+  Track(global, w);
+  main->AddMdiChild(w);
+  main->SetViewWindow(view, w);
+  QPointer<QToolButton> b(button);
+  QPointer<QAction> a(item);
+  w->OnCaptionChanged = [b, a](const QString& caption) {
+    if (b) b->setToolTip(caption);
+    if (a) a->setText(caption);
+  };
+  w->OnItemText = [a](const QString& text) {
+    if (a) a->setText(text);
+  };
+  w->FormCreate(ResultFrame().left(), static_cast<int>(main->MdiArea->height() / 0.95), 0);
+  QPointer<TMainForm> guard(main);
+  MainArrangement(main).CheckBox = [guard](ArrangementHost::Check box) {
+    static const char* const names[] = {"SIN_ACHCheckBox", "O131_ACHCheckBox", "O42_ACHCheckBox"};
+    QWidget* dialog = guard ? guard->SetDeviceDialog() : nullptr;
+    auto* check = dialog ? dialog->findChild<QCheckBox*>(names[box]) : nullptr;
+    return check && check->isChecked();
+  };
+  return w;
+}
+
 }  // namespace
+
+QWidget* CreateDiagLevWindow(TMainForm* main) {
+  return AddDiagram(main, Form_DiagLev, ViewWindow::SN, main->SN_ToolButton, main->SN_Item);
+}
+
+QWidget* CreateKgDiagWindow(TMainForm* main) {
+  return AddDiagram(main, Form_KgDiag, ViewWindow::Kg, main->Kg_ToolButton, main->Kg_Item);
+}
+
+QWidget* CreateFreqDiagWindow(TMainForm* main) {
+  return AddDiagram(main, Form_FreqDiag, ViewWindow::SNF, main->SNF_ToolButton, main->SNF_Item);
+}
 
 QWidget* CreateResultWindow(TMainForm* main) {
   InstallViewData(main);
@@ -196,6 +245,10 @@ void PlaceViewsByDefault(TMainForm* main) {
   if (Rand_Form) Rand_Form->FormCreate();
   if (Form_Bar) Form_Bar->FormCreate(ResultFrame(), client);
   if (Form_Spectr_Signal) Form_Spectr_Signal->FormCreate(ResultFrame(), client);
+  const int left = ResultFrame().left(), height = static_cast<int>(client.height() / 0.95);
+  for (DiagramWindow* w :
+       std::initializer_list<DiagramWindow*>{Form_DiagLev, Form_KgDiag, Form_FreqDiag})
+    if (w) w->Place(left, height, 0);
 }
 
 void SetTableUnitFactors(const TableUnitFactors* factors) {

@@ -1,6 +1,6 @@
 #pragma once
-// The main window's side of the main parameters, random events, spectrum, oscillogram and
-// large-digit windows: their creation steps, where they read the frame, and the frame
+// The main window's side of the main parameters, random events, spectrum, oscillogram,
+// large-digit and diagram windows: their creation steps, where they read the frame, and the frame
 // presentation's calls into them.
 #include <QWidget>
 #include <functional>
@@ -13,6 +13,9 @@ class TRand_Form;
 class TForm_Bar;
 class TForm_Spectr_Signal;
 class TFormScaleLabel;
+class TForm_DiagLev;
+class TForm_KgDiag;
+class TForm_FreqDiag;
 class TableUnitFactors;
 
 // The windows while they exist, else null.
@@ -21,6 +24,9 @@ extern TRand_Form* Rand_Form;
 extern TForm_Bar* Form_Bar;
 extern TForm_Spectr_Signal* Form_Spectr_Signal;
 extern TFormScaleLabel* FormScaleLabel;
+extern TForm_DiagLev* Form_DiagLev;
+extern TForm_KgDiag* Form_KgDiag;
+extern TForm_FreqDiag* Form_FreqDiag;
 
 // Their start-up steps, in the creation order.
 QWidget* CreateResultWindow(TMainForm* main);
@@ -28,6 +34,9 @@ QWidget* CreateRandWindow(TMainForm* main);
 QWidget* CreateBarWindow(TMainForm* main);
 QWidget* CreateOscillogramWindow(TMainForm* main);
 QWidget* CreateScaleLabelWindow(TMainForm* main);
+QWidget* CreateDiagLevWindow(TMainForm* main);
+QWidget* CreateKgDiagWindow(TMainForm* main);
+QWidget* CreateFreqDiagWindow(TMainForm* main);
 
 // The default bounds of those that are built, from the MDI area's size (redone while the area
 // settles after start-up).

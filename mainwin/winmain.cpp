@@ -67,9 +67,9 @@ std::vector<AutoForm> DefaultAutoForms() {
       {"TTable_Graph", 10, {}},
       {"TForm_SetDevice", 10, {}},
       {"TForm_Settings", 10, {}},
-      {"TForm_DiagLev", 6, {}},
-      {"TForm_KgDiag", 6, {}},
-      {"TForm_FreqDiag", 6, {}},
+      {"TForm_DiagLev", 6, CreateDiagLevWindow},
+      {"TForm_KgDiag", 6, CreateKgDiagWindow},
+      {"TForm_FreqDiag", 6, CreateFreqDiagWindow},
       {"TFormScaleLabel", 0, CreateScaleLabelWindow},
       {"TForm_MaskEdit", 0, {}},
   };

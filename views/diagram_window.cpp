@@ -59,14 +59,13 @@ DiagramWindow::DiagramWindow(QWidget* parent, int pointSeries, const QString& le
   SetAxis(Chart1.BottomAxis(), bottomTitle, 0.1, 0, 1);
 }
 
-void DiagramWindow::FormCreate(int resultLeft, int clientHeight, int controlBarHeight,
-                               std::initializer_list<int> enabledSlots) {
+void DiagramWindow::Place(int resultLeft, int clientHeight, int controlBarHeight) {
   const int top = 0;
   const int height = static_cast<int>(clientHeight * 0.95 - controlBarHeight - top);
   QWidget* frame = Frame();
   if (!frame->isMinimized()) frame->setGeometry(0, top, resultLeft, height);
   for (auto& p : this->Placements) p.Enabled = false;
-  for (int slot : enabledSlots) {
+  for (int slot : EnabledSlots) {
     Placements[slot].Enabled = true;
     SetPlacementSlot(Placements, top, 0, slot, resultLeft, height);
   }

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
-#include <initializer_list>
+#include <vector>
 
 #include "views/chart_window.h"
 
@@ -37,8 +37,7 @@ class DiagramWindow : public ChartWindow {
 
   // Top left of the area, as wide as the main parameters window leaves free and 0.95 of the
   // client height less the toolbars; the given placement enabledSlots only.
-  void FormCreate(int resultLeft, int clientHeight, int controlBarHeight,
-                  std::initializer_list<int> enabledSlots);
+  void Place(int resultLeft, int clientHeight, int controlBarHeight);
 
   // Empties the series and clears the mask flags of the series (as the toolbar's Clear does).
   virtual void ClearDiagram() = 0;
@@ -47,6 +46,7 @@ class DiagramWindow : public ChartWindow {
   // Series1 and the further point series, in order.
   std::array<chart::ChartSeries*, 3> Points{};
   uint8_t Created = 0;
+  std::vector<int> EnabledSlots;  // the placement slots of the window's modes
   // The chart title as set, and whether it shows.
   QStringList TitleLines;
   bool TitleVisible = false;

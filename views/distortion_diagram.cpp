@@ -16,6 +16,7 @@ constexpr AxisLimits kLeft{10, 0, 0.01}, kBottom{20, -110, 0.1};
 
 TForm_KgDiag::TForm_KgDiag(QWidget* parent) : DiagramWindow(parent, 3, "%", LoadStr(114)) {
   setObjectName("Form_KgDiag");
+  EnabledSlots = {3, 7};
   SetHelpContext(81);
   LeftLimits = kLeft;
   BottomLimits = kBottom;
@@ -23,7 +24,7 @@ TForm_KgDiag::TForm_KgDiag(QWidget* parent) : DiagramWindow(parent, 3, "%", Load
 }
 
 void TForm_KgDiag::FormCreate(int resultLeft, int clientHeight, int controlBarHeight) {
-  DiagramWindow::FormCreate(resultLeft, clientHeight, controlBarHeight, {3, 7});
+  Place(resultLeft, clientHeight, controlBarHeight);
   LeftLimits = kLeft;
   RightLimits = {};
   BottomLimits = kBottom;

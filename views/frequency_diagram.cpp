@@ -16,6 +16,7 @@ constexpr int kKinds[3] = {kMaskAf, kMaskSnF, kMaskSnPsF};
 TForm_FreqDiag::TForm_FreqDiag(QWidget* parent)
     : DiagramWindow(parent, 3, LoadStr(107), LoadStr(106)) {
   setObjectName("Form_FreqDiag");
+  EnabledSlots = {7};
   SetHelpContext(82);
   LeftLimits = kLeft;
   BottomLimits = kBottom;
@@ -24,7 +25,7 @@ TForm_FreqDiag::TForm_FreqDiag(QWidget* parent)
 }
 
 void TForm_FreqDiag::FormCreate(int resultLeft, int clientHeight, int controlBarHeight) {
-  DiagramWindow::FormCreate(resultLeft, clientHeight, controlBarHeight, {7});
+  Place(resultLeft, clientHeight, controlBarHeight);
   LeftLimits = kLeft;
   RightLimits = {};
   BottomLimits = kBottom;

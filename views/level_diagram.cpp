@@ -24,6 +24,7 @@ QString SnPsL() {
 
 TForm_DiagLev::TForm_DiagLev(QWidget* parent) : DiagramWindow(parent, 2, "дБ", LoadStr(114)) {
   setObjectName("Form_DiagLev");
+  EnabledSlots = {2, 7};
   SetHelpContext(81);
   LeftLimits = kLeft;
   BottomLimits = kBottom;
@@ -31,7 +32,7 @@ TForm_DiagLev::TForm_DiagLev(QWidget* parent) : DiagramWindow(parent, 2, "дБ",
 }
 
 void TForm_DiagLev::FormCreate(int resultLeft, int clientHeight, int controlBarHeight) {
-  DiagramWindow::FormCreate(resultLeft, clientHeight, controlBarHeight, {2, 7});
+  Place(resultLeft, clientHeight, controlBarHeight);
   RightLimits = {};
   BottomLimits = kBottom;
   SetAxis(Chart1.BottomAxis(), LoadStr(114), kBottom.Resolution, kBottom.Min, kBottom.Max);
