@@ -1,0 +1,89 @@
+// The level, distortion and frequency diagrams in a live session against the simulated
+// analyser on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cmath>
+
+#include "live_fixture.h"
+#include "mainwin/main_form.h"
+#include "mainwin/views_setup.h"
+#include "mainwin/window_arrangement.h"
+#include "mainwin_test_util.h"
+#include "sim/vrk5sim/core/analyser_sim.h"
+#include "views/distortion_diagram.h"
+#include "views/frequency_diagram.h"
+#include "views/level_diagram.h"
+
+namespace vrk {
+namespace {
+
+class DiagramsLiveTest : public ::testing::Test, public LiveFixture {
+ protected:
+  DiagramsLiveTest() : LiveFixture(Line()) {}
+  static sim::Scenario Line() {
+    sim::Scenario sc;
+    sc.noiseDbm = -60;
+    sc.h2Db = -40;
+    sc.h3Db = -50;
+    return sc;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(Open());
+    for (auto create :
+         {CreateResultWindow, CreateDiagLevWindow, CreateKgDiagWindow, CreateFreqDiagWindow})
+      create(form.get());
+    // No settings dialog here: every characteristic is built, the level counts as steady
+    // within 0.05 dB.
+    MainArrangement(form.get()).CheckBox = [](ArrangementHost::Check) { return true; };
+    SetCharBuildSource([] {
+      CharBuildValues v;
+      v.DelLevAch = 0.05;
+      return v;
+    });
+    form->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    SetCharBuildSource({});
+    Close();
+  }
+  void Sine(float level, float freq) {
+    EditUiSettings(form->Link(), [&](DeviceSettings& d) {
+      d.LineType = 4;
+      d.SIN_LEV = level;
+      d.SIN_FREQ = freq;
+      d.CommandFlags |= kCmdLineType | kCmdOwnGenerator | kCmdSine;
+    });
+  }
+  static int CountNear(const chart::ChartSeries* s, double x) {
+    int n = 0;
+    for (int i = 0; i < s->Count(); ++i) n += std::fabs(s->X(i) - x) <= 0.1;
+    return n;
+  }
+};
+
+TEST_F(DiagramsLiveTest, LevelStepGivesPointsOnlyFromSteadyFrames) {
+  form->Start_Button->click();
+  Sine(-10, 1020);
+  const chart::ChartSeries* sn = Form_DiagLev->Points[0];
+  // L = -10 dBm less the reference of 4 dBm.
+  ASSERT_TRUE(WaitPumping([&] { return CountNear(sn, -14) >= 3; })) << sn->Count();
+  Sine(-5, 1020);
+  ASSERT_TRUE(WaitPumping([&] { return CountNear(sn, -9) >= 2; }, 30000)) << sn->Count();
+  // Every point lies at one of the two steady levels: none from a frame in which it moved.
+  EXPECT_EQ(CountNear(sn, -14) + CountNear(sn, -9), sn->Count());
+  EXPECT_EQ(Form_DiagLev->Points[1]->Count(), sn->Count());
+  EXPECT_EQ(form->SN_ToolButton->toolTip(), Form_DiagLev->windowTitle());
+  EXPECT_TRUE(form->SN_ToolButton->isEnabled());
+  // The harmonics: -40 dB is 1 % of K2.
+  const chart::ChartSeries* k2 = Form_KgDiag->Points[0];
+  ASSERT_GT(k2->Count(), 0);
+  EXPECT_NEAR(k2->Y(k2->Count() - 1), 1, 0.1);
+  // The frequency diagram collects every sine frame.
+  EXPECT_GE(Form_FreqDiag->Points[0]->Count(), sn->Count());
+  EXPECT_NEAR(Form_FreqDiag->Points[0]->X(0), 1020, 1);
+}
+
+}  // namespace
+}  // namespace vrk
