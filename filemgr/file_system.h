@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vrk::fm {
 
@@ -40,6 +41,38 @@ class ViewSink {
   virtual void Progress(const QString& name, int pos) = 0;
   // The file system bound to this view (null when none).
   virtual TFileSystem* FileSystem() const = 0;
+};
+
+// A listing held in memory: what a file system put out, before or instead of a real view.
+// Progress and the bound file system are those of Forward (none when null).
+struct TListItem {
+  int image;
+  QString caption;
+  QStringList sub;
+};
+
+class TItemBuffer : public ViewSink {
+ public:
+  explicit TItemBuffer(ViewSink* forward = nullptr) : Forward(forward) {}
+  void ClearItems() override { items.clear(); }
+  void AddItem(int image, const QString& caption, const QStringList& subItems) override {
+    items.push_back({image, caption, subItems});
+  }
+  int FindCaption(const QString& caption) const override {
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].caption == caption) return static_cast<int>(i);
+    return -1;
+  }
+  bool HasProgress() const override { return Forward && Forward->HasProgress(); }
+  void Progress(const QString& name, int pos) override {
+    if (Forward) Forward->Progress(name, pos);
+  }
+  TFileSystem* FileSystem() const override { return Forward ? Forward->FileSystem() : nullptr; }
+
+  std::vector<TListItem> items;
+
+ private:
+  ViewSink* Forward;
 };
 
 using Converter = std::function<bool(int param, const QString& src, const QString& dst,

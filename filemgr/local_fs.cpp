@@ -180,8 +180,9 @@ uint32_t DosStampOf(int64_t unixSeconds) {
 }
 
 bool TWin_FS::ReadDir(const QString& path) {
-  if (View) View->ClearItems();
+  // Copied before the items go: the path may be one of them.
   const QString dirPath = path.isEmpty() ? QString("/") : path;
+  if (View) View->ClearItems();
   DIR* d = ::opendir(Local(dirPath).constData());
   if (!d) {
     SetDirValid(false);

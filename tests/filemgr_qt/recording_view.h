@@ -7,23 +7,10 @@
 
 namespace vrk::fm::test {
 
-struct Item {
-  int image;
-  QString caption;
-  QStringList sub;
-};
+using Item = TListItem;
 
-class RecordingView : public ViewSink {
+class RecordingView : public TItemBuffer {
  public:
-  void ClearItems() override { items.clear(); }
-  void AddItem(int image, const QString& caption, const QStringList& subItems) override {
-    items.push_back({image, caption, subItems});
-  }
-  int FindCaption(const QString& caption) const override {
-    for (size_t i = 0; i < items.size(); ++i)
-      if (items[i].caption == caption) return static_cast<int>(i);
-    return -1;
-  }
   bool HasProgress() const override { return true; }
   void Progress(const QString& name, int pos) override { progress.push_back({name, pos}); }
   TFileSystem* FileSystem() const override { return fs; }
@@ -32,7 +19,6 @@ class RecordingView : public ViewSink {
     const int i = FindCaption(caption);
     return i < 0 ? nullptr : &items[static_cast<size_t>(i)];
   }
-  std::vector<Item> items;
   std::vector<std::pair<QString, int>> progress;
   TFileSystem* fs = nullptr;
 };
