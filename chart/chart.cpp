@@ -213,14 +213,16 @@ class LinePlottable : public SeriesPlottable {
       return QPointF(key->coordToPixel(xs[i]), std::clamp(value->coordToPixel(ys[i]), -1e6, 1e6));
     };
 
-    if (line) {
-      QPen pen(ColorFromTColor(s_->color_));
-      pen.setWidth(s_->lineWidth_);
-      painter->setPen(pen);
-      painter->setBrush(Qt::NoBrush);
+    // The lines of a long series whose visible points and scales stay as last drawn (points
+    // added beyond the right edge) are drawn again as they were.
+    const Cache now{key->range(), value->range(), r, first, last, reduce};
+    const bool reuse = cached_ && now == cache_ && s_->drawnFrom_ > last;
+    s_->drawnFrom_ = std::numeric_limits<int>::max();
+    if (line && !reuse) {
+      runs_.clear();
       QVector<QPointF> run;
       auto flush = [&] {
-        if (run.size() >= 2) painter->drawPolyline(run.constData(), static_cast<int>(run.size()));
+        if (run.size() >= 2) runs_.push_back(run);
         run.clear();
       };
       // The column being gathered: its first, lowest, highest and last points.
@@ -264,6 +266,16 @@ class LinePlottable : public SeriesPlottable {
       }
       emitColumn();
       flush();
+      cache_ = now;
+      cached_ = true;
+    }
+    if (line) {
+      QPen pen(ColorFromTColor(s_->color_));
+      pen.setWidth(s_->lineWidth_);
+      painter->setPen(pen);
+      painter->setBrush(Qt::NoBrush);
+      for (const QVector<QPointF>& run : runs_)
+        painter->drawPolyline(run.constData(), static_cast<int>(run.size()));
     }
 
     if (s_->pointerVisible_) {
@@ -297,6 +309,20 @@ class LinePlottable : public SeriesPlottable {
   }
 
  private:
+  struct Cache {
+    QCPRange keys, values;
+    QRect plot;
+    int first, last;
+    bool reduced;
+    bool operator==(const Cache& o) const {
+      return keys == o.keys && values == o.values && plot == o.plot && first == o.first &&
+             last == o.last && reduced == o.reduced;
+    }
+  };
+  Cache cache_{};
+  bool cached_ = false;
+  std::vector<QVector<QPointF>> runs_;  // the lines as last drawn, pixels
+
   QCPScatterStyle Scatter() const {
     return QCPScatterStyle(ShapeOf(s_->pointer_), QColor(Qt::black), ColorFromTColor(s_->color_),
                            8);
@@ -615,6 +641,7 @@ void ChartSeries::Delete(int index, int count) {
   if (index == 0) {
     head_ += static_cast<size_t>(count);
     Compact();
+    drawnFrom_ = 0;  // the indices moved
     if (syncedFrom_ >= count) {
       // Trimming old points: a copying plottable can drop its front too instead of a rebuild.
       frontRemoved_ += count;
@@ -667,6 +694,7 @@ void ChartSeries::Assign(std::vector<double> xs, std::vector<double> ys) {
 
 void ChartSeries::Changed(int fromIndex) {
   syncedFrom_ = std::min(syncedFrom_, fromIndex);
+  drawnFrom_ = std::min(drawnFrom_, fromIndex);
 }
 
 void ChartSeries::Restyle() {

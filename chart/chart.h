@@ -212,6 +212,7 @@ class ChartSeries {
   // since.
   int syncedFrom_ = 0;
   int syncedCount_ = 0;
+  int drawnFrom_ = 0;  // the lowest index changed since a line plottable last drew
   int frontRemoved_ = 0;
 };
 

@@ -81,7 +81,7 @@ void TrendsRepaint(benchmark::State& state) {
     ++frame;
   }
 }
-BENCHMARK(TrendsRepaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrendsRepaint)->Arg(100000)->Arg(1000000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // A frame as the trend window takes it: 28 parameters of a harmonic signal, each series
 // already holding 100 000 points (a long replay), one new point each, then the redraw.

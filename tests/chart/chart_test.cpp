@@ -127,12 +127,17 @@ TEST(ChartSeries, DrawingAndPointsFollowTrimmingAppendingAndInsertion) {
     xs.push_back(2500 + k), ys.push_back(3);
     check("trimmed");
   }
+  for (double x : {3500.0, 4000.0}) {  // beyond the right edge: the drawn lines stay
+    s->Add(x, 1);
+    xs.push_back(x), ys.push_back(1);
+    check("beyond the edge");
+  }
   s->Add(2000.5, 7);  // inserted inside
   auto at = std::upper_bound(xs.begin(), xs.end(), 2000.5) - xs.begin();
   xs.insert(xs.begin() + at, 2000.5), ys.insert(ys.begin() + at, 7);
   check("inserted");
-  s->SetPoint(s->Count() - 1, 2600, 9);  // the last point moved on
-  xs.back() = 2600, ys.back() = 9;
+  s->SetPoint(s->Count() - 3, 2600, 9);  // the last visible point moved on
+  xs[xs.size() - 3] = 2600, ys[ys.size() - 3] = 9;
   check("moved");
   s->Delete(5, 10);
   xs.erase(xs.begin() + 5, xs.begin() + 15), ys.erase(ys.begin() + 5, ys.begin() + 15);
