@@ -20,9 +20,10 @@ namespace {
 
 class DiagramsLiveTest : public ::testing::Test, public LiveFixture {
  protected:
-  DiagramsLiveTest() : LiveFixture(Line()) {}
-  static sim::Scenario Line() {
+  explicit DiagramsLiveTest(bool band = false) : LiveFixture(Line(band)) {}
+  static sim::Scenario Line(bool band) {
     sim::Scenario sc;
+    sc.bandLimited = band;
     sc.noiseDbm = -60;
     sc.h2Db = -40;
     sc.h3Db = -50;
@@ -83,6 +84,39 @@ TEST_F(DiagramsLiveTest, LevelStepGivesPointsOnlyFromSteadyFrames) {
   // The frequency diagram collects every sine frame.
   EXPECT_GE(Form_FreqDiag->Points[0]->Count(), sn->Count());
   EXPECT_NEAR(Form_FreqDiag->Points[0]->X(0), 1020, 1);
+}
+
+class BandLineTest : public DiagramsLiveTest {
+ protected:
+  BandLineTest() : DiagramsLiveTest(true) {}
+  // The last A(f) point within 5 Hz of f.
+  static double AttenuationAt(const chart::ChartSeries* s, double f) {
+    double a = -1e9;
+    for (int i = 0; i < s->Count(); ++i)
+      if (std::fabs(s->X(i) - f) <= 5) a = s->Y(i);
+    return a;
+  }
+};
+
+TEST_F(BandLineTest, SweepShowsTheBandEdgesInAOfF) {
+  form->Start_Button->click();
+  const chart::ChartSeries* a = Form_FreqDiag->Points[0];
+  for (float f : {1020.0f, 300.0f, 1000.0f, 2000.0f, 3400.0f}) {
+    Sine(-10, f);
+    ASSERT_TRUE(WaitPumping([&] { return AttenuationAt(a, f) > -1e8; }, 30000)) << f;
+    // The tone settles: its last point is the one kept.
+    WaitPumping([] { return false; }, 1500);
+  }
+  // In the band the line loses little (the reference is 4 dBm, the tone -10 dBm: A = 14 dB
+  // plus the loss); at its edges the filters take more.
+  const double mid = AttenuationAt(a, 1000);
+  EXPECT_NEAR(mid, 14, 3);
+  EXPECT_NEAR(AttenuationAt(a, 2000), mid, 3);
+  EXPECT_GT(AttenuationAt(a, 300), mid + 1);
+  EXPECT_GT(AttenuationAt(a, 3400), mid + 1);
+  // The characteristic kept every frame since the first sine, in the order measured.
+  EXPECT_NEAR(a->X(0), 1020, 5);
+  EXPECT_GT(Form_FreqDiag->Points[1]->Count(), 0);
 }
 
 }  // namespace
