@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/platform/console.h"
@@ -49,6 +51,7 @@ class VrkautoTest : public ::testing::Test {
     for (auto& a : args) argv.push_back(a.data());
     const int code = VrkautoMain(static_cast<int>(argv.size()), argv.data());
     // The next run in this process must not find this run's texts for its script waits.
+    lastGrid_ = Screen::Get().Grid();
     Screen::Get().Grid().Clear();
     return code;
   }
@@ -64,6 +67,8 @@ class VrkautoTest : public ::testing::Test {
     return out;
   }
 
+  // The screen as the last run left it.
+  ShadowGrid lastGrid_;
   vrk::test::TempFolder dir_;
   const std::string keys_ = dir_.File("keys");
   const std::string beepLog_ = dir_.File("beeps");
@@ -101,6 +106,18 @@ TEST_F(VrkautoTest, OpensTheGivenPortAndSpeedAndExits) {
   ASSERT_FALSE(cmds.empty());
   EXPECT_EQ(cmds.back(), (Words{15, 0}));
   EXPECT_EQ(sim_.State().resets, 1);
+  // The menu on row 1: the hot letters (its only capitals) in 14, the rest in 12.
+  const std::string menu =
+      "  Занести_предопределенные_программы  проСмотр Редактор проБа  Паспорт  Выход  ";
+  EXPECT_EQ(lastGrid_.RowText(1).rfind(menu, 0), 0u) << lastGrid_.RowText(1);
+  std::string hot;
+  for (int col = 0; col < 80; ++col) {
+    const GridCell& cell = lastGrid_.Cell(0, col);
+    const bool capital = cell.ch >= 0x80 && cell.ch <= 0x9F;  // А..Я in code page 866
+    if (capital) hot += ToUtf8(std::string(1, static_cast<char>(cell.ch)), CodePage::Cp866);
+    if (cell.ch != ' ') EXPECT_EQ(cell.colour, capital ? 14 : 12) << "column " << col + 1;
+  }
+  EXPECT_EQ(hot, "ЗСРБПВ");
   // An unknown key: four tones.
   EXPECT_NE(Beeps().find("100 100\n1000 50\n100 100\n1000 100\n"), std::string::npos) << Beeps();
 }
@@ -121,16 +138,44 @@ TEST_F(VrkautoTest, StartUpChecks) {
             std::string::npos);
 }
 
+// Waits of a second or more take real time, so that the simulator's log (kept in real time)
+// shows them; shorter ones stay quick.
+class SecondsClock : public test::PtyClock {
+ public:
+  void Sleep(uint32_t ms) override {
+    if (ms >= 1000) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    test::PtyClock::Sleep(ms);
+  }
+};
+
 TEST_F(VrkautoTest, InstallsThePredefinedAutoprograms) {
-  EXPECT_EQ(Run({}, "wait Выход\ntype p\nwait c=80.00\ntype d\n"), 0);
-  const auto cmds = Commands();
+  SecondsClock seconds;
+  ScopedClock scoped(seconds);
+  // After installing, the editor shows each number's one-pass time (2147483 s as "%g" has it).
+  std::string script = "wait Выход\ntype p\nwait c=80.00\n";
+  const std::pair<const char*, const char*> onePass[] = {
+      {"4", "110.00"}, {"5", "110.00"}, {"6", "110.00"},      {"7", "230.00"},      {"8", "230.00"},
+      {"9", "230.00"}, {"10", "80.00"}, {"3", "2.14748e+06"}, {"2", "2.14748e+06"},
+  };
+  for (const auto& [n, time] : onePass)
+    script +=
+        std::string("type c\nwait просматриваемой\ntype  ") + n + "\\r\nwait c=" + time + "\n";
+  script += "type d\n";
+  EXPECT_EQ(Run({}, script), 0);
+  EXPECT_NE(lastGrid_.RowText(38).find("выполнения, c=2.14748e+06"), std::string::npos)
+      << lastGrid_.RowText(38);
+  // The state polls (10) that go on during the pauses are left out.
+  std::vector<sim::LoggedCommand> log;
+  for (const auto& c : sim_.Commands())
+    if (c.words != Words{10}) log.push_back(c);
   int writes = 0;
-  for (size_t i = 0; i < cmds.size(); ++i) {
-    if (cmds[i][0] != 18) continue;
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i].words[0] != 18) continue;
     ++writes;
-    EXPECT_EQ(cmds[i].size(), 57u);
-    ASSERT_LT(i + 1, cmds.size());
-    EXPECT_EQ(cmds[i + 1], Words{14});
+    EXPECT_EQ(log[i].words.size(), 57u);
+    ASSERT_LT(i + 1, log.size());
+    EXPECT_EQ(log[i + 1].words, Words{14});
+    EXPECT_GE(log[i + 1].ms - log[i].ms, 1000u) << "write " << writes;
   }
   EXPECT_EQ(writes, 9);
   auto u = [](int16_t w) { return static_cast<uint16_t>(w); };
@@ -247,7 +292,10 @@ TEST_F(VrkautoTest, TriesEndTheProgram) {
   };
   const Case cases[] = {
       // The rings come: the run counts down, then the analyser is reset.
-      {"PSTN with rings", 1, "type  4\\r\nwait звонка, с 000060\ntype \\r\n", 1, "1000 200\n"},
+      {"PSTN with rings", 1,
+       "type  4\\r\nwait звонка, с 000060\ntype \\r\nwait Отработано/Осталось, с \n"
+       "wait  1/2 \nwait  2/1 \n",
+       1, "1000 200\n"},
       // Nobody rings within the 2 s asked for.
       {"PSTN without rings", -1, "type  4\\r\nwait звонка\ntype  2\\r\n", 1, "1000 100\n"},
       // A fixed one runs until the exit key; the analyser keeps running it.
