@@ -7,10 +7,11 @@
 
 namespace vrk {
 
-int WriteFileReplacing(const std::string& path, const void* data, size_t size) {
+int WriteFileReplacing(const std::string& path, const void* data, size_t size, unsigned mode) {
   const std::string temp = path + ".part";
   ::unlink(temp.c_str());  // a leftover of an earlier failed write, or a planted link
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        static_cast<mode_t>(mode));
   if (fd < 0) return errno;
   const auto* bytes = static_cast<const char*>(data);
   size_t done = 0;

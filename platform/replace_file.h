@@ -11,7 +11,9 @@ namespace vrk {
 
 // Returns 0, or the errno of the step that failed (the old file is then left as it was). The
 // temporary file is never followed through a symbolic link.
-int WriteFileReplacing(const std::string& path, const void* data, size_t size);
+// mode is the new file's permission bits (owner-only for secrets).
+int WriteFileReplacing(const std::string& path, const void* data, size_t size,
+                       unsigned mode = 0644);
 inline int WriteFileReplacing(const std::string& path, std::string_view data) {
   return WriteFileReplacing(path, data.data(), data.size());
 }

@@ -47,7 +47,17 @@ bool ParseScenario(const std::string& text, Scenario& s, std::string& error) {
                                          {"imp", &s.impulsesPerMin},
                                          {"intr", &s.interruptionsPerMin},
                                          {"phit", &s.phaseHitsPerMin},
-                                         {"ghit", &s.gainHitsPerMin}};
+                                         {"ghit", &s.gainHitsPerMin},
+                                         {"err20", &s.meterErr600[0]},
+                                         {"err0", &s.meterErr600[1]},
+                                         {"errm20", &s.meterErr600[2]},
+                                         {"herr20", &s.meterErrHigh[0]},
+                                         {"herr0", &s.meterErrHigh[1]},
+                                         {"herrm20", &s.meterErrHigh[2]},
+                                         {"ref20", &s.referenceDbm[0]},
+                                         {"ref0", &s.referenceDbm[1]},
+                                         {"refm20", &s.referenceDbm[2]},
+                                         {"reff", &s.referenceHz}};
   std::string cleaned;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
@@ -97,6 +107,23 @@ AnalyserStreams::AnalyserStreams(const Scenario& scenario) : sc_(scenario), rng_
 
 double AnalyserStreams::RangeTop() const {
   return ((lineMode_ & 0x20) ? 20.0 : 0.0) - 1.5 * gainSteps_;
+}
+
+int AnalyserStreams::MeterRange() const {
+  if (lineMode_ & 0x20) return 0;
+  return gainSteps_ >= 13 ? 2 : 1;
+}
+
+double AnalyserStreams::MeterGain() const {
+  const int range = MeterRange();
+  const bool high = lineMode_ & 0x10;
+  const double err = high ? sc_.meterErrHigh[range] : sc_.meterErr600[range];
+  // Factor items: 600 ohm 0 dB 1, +20 2, -20 4; 40 kOhm 0 dB 21, +20 22, -20 23.
+  static constexpr int kItem600[3] = {2, 1, 4}, kItemHigh[3] = {22, 21, 23};
+  const size_t item = static_cast<size_t>(high ? kItemHigh[range] : kItem600[range]);
+  double factor = 1.0;
+  if (item < calibration_.size() && calibration_[item] > 0) factor = calibration_[item] / 16384.0;
+  return std::pow(10.0, err / 20.0) * factor;
 }
 
 bool AnalyserStreams::ImpedanceMode() const {
@@ -190,16 +217,25 @@ std::vector<int16_t> AnalyserStreams::NextRecord(int64_t t0, double& trueFreq) {
   trueFreq = 0.0;
   const LineGain line = Line();
   const double level = genLevel_;
+  const double gain = ImpedanceMode() ? 1.0 : MeterGain();
   switch (gen_) {
     case Gen::Sine: {
-      if (level <= -150.0) break;
-      const double amp = SinePeak(level, R) * std::abs(line(genFreq_));
+      if (level <= -150.0) {
+        // The own generator is off: a reference generator may feed the meter.
+        const double ref = sc_.referenceDbm[MeterRange()];
+        if (ref > -150.0) {
+          r.AddTone(SinePeak(ref, R) * gain, sc_.referenceHz);
+          trueFreq = sc_.referenceHz;
+        }
+        break;
+      }
+      const double amp = SinePeak(level, R) * std::abs(line(genFreq_)) * gain;
       r.AddModulatedTone(amp, genFreq_, sc_.amplJitterPct / 200.0, sc_.amplJitterHz,
                          sc_.phaseJitterDeg / 2.0 * kPi / 180.0, sc_.phaseJitterHz);
       for (int h = 2; h <= 3; ++h) {
         const double rel = h == 2 ? sc_.h2Db : sc_.h3Db;
         if (rel > -150.0 && h * genFreq_ < 6400.0) {
-          r.AddTone(SinePeak(level + rel, R), h * genFreq_, 0.0, line);
+          r.AddTone(SinePeak(level + rel, R) * gain, h * genFreq_, 0.0, line);
         }
       }
       trueFreq = genFreq_;

@@ -33,12 +33,21 @@ struct Scenario {
   double interruptionsPerMin = 0.0;
   double phaseHitsPerMin = 0.0;
   double gainHitsPerMin = 0.0;
+  // The meter's own gain error in dB, per input (600 ohm, 40 kOhm) and range (+20, 0, -20
+  // dBm), which the calibration block's factors correct.
+  double meterErr600[3] = {0, 0, 0};
+  double meterErrHigh[3] = {0, 0, 0};
+  // A reference generator on the meter's input while the own generator is off (-200 dBm), its
+  // level per range; below -150 dBm there is none.
+  double referenceDbm[3] = {-200, -200, -200};
+  double referenceHz = 1020.0;
   uint64_t seed = 1;
 };
 
 // "key=value" items separated by blanks, commas or new lines; '#' starts a comment. Keys:
 // loss, noise, h2, h3, pj, pjf, aj, ajf, delay, band, r, c, l, erl, echodelay, imp, intr, phit,
-// ghit, seed.
+// ghit, the meter errors err20, err0, errm20 (600 ohm) and herr20, herr0, herrm20 (40 kOhm), the
+// reference tone ref20, ref0, refm20 (dBm per range) and reff (Hz), seed.
 bool ParseScenario(const std::string& text, Scenario& out, std::string& error);
 // The scenario argument: a file name when such a file exists, else the text itself.
 bool LoadScenario(const std::string& arg, Scenario& out, std::string& error);
@@ -57,6 +66,8 @@ class AnalyserStreams {
   double RangeTop() const;
   double GeneratorLevel() const { return genLevel_; }
   double GeneratorFreq() const { return genFreq_; }
+  // The calibration block the analyser works with (its meter factors scale what it measures).
+  void SetCalibration(const std::vector<int16_t>& items) { calibration_ = items; }
 
  private:
   enum class Gen { Off, Sine, Comb, O131, O42, Echo, O81 };
@@ -66,9 +77,14 @@ class AnalyserStreams {
   std::vector<int16_t> EventPacket(uint64_t nowMs) const;
   LineGain Line() const;
   bool ImpedanceMode() const;
+  // 0 for the +20 dBm range, 1 for 0 dBm, 2 for -20 dBm (the amplifier).
+  int MeterRange() const;
+  // The meter's gain: its error and the block's factor for the input and range in use.
+  double MeterGain() const;
 
   Scenario sc_;
   Rng rng_;
+  std::vector<int16_t> calibration_;
   Gen gen_ = Gen::Off;
   double genLevel_ = -200.0, genFreq_ = 1020.0;
   uint16_t lineMode_ = 0, gainSteps_ = 0;

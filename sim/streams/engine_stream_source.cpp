@@ -17,6 +17,7 @@ void EngineStreamSource::CommandApplied(const AnalyserState& state,
 void EngineStreamSource::Poll(const AnalyserState& state, uint64_t nowMs,
                               std::vector<std::vector<uint16_t>>& packets) {
   FollowResets(state);
+  streams_.SetCalibration(state.calibration);
   streams_.Poll(nowMs, state.baud, packets);
 }
 

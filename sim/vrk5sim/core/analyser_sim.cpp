@@ -46,6 +46,10 @@ AnalyserSim::~AnalyserSim() {
 
 std::array<int16_t, 25> AnalyserSim::DefaultCalibration(int16_t commutatorChannels) {
   std::array<int16_t, 25> items{};
+  // Unit gain factors (16384) and the sampling rates of a calibrated analyser.
+  for (int i : {0, 1, 2, 4, 21, 22, 23}) items[static_cast<size_t>(i)] = 16384;
+  items[5] = 12800;
+  items[6] = 25600;
   items[17] = 0x01FF;  // every measurement kind available
   items[24] = commutatorChannels;
   return items;
@@ -173,6 +177,7 @@ void AnalyserSim::WriterLoop() {
   while (running_) {
     const uint64_t now = NowMs();
     if (source_ && state_.ready) {
+      state_.calibration.assign(calibration_.begin(), calibration_.end());
       std::vector<std::vector<uint16_t>> packets;
       source_->Poll(state_, now, packets);
       for (const auto& p : packets) QueuePacket(p);

@@ -54,6 +54,8 @@ struct AnalyserState {
   int16_t startedAutoprogram = -1;  // index of the last command 19
   // The last frame of every command code.
   std::map<uint16_t, std::vector<uint16_t>> lastCommand;
+  // The calibration block in force (a written block counts once 14 commits it).
+  std::vector<int16_t> calibration;
 };
 
 struct LoggedCommand {

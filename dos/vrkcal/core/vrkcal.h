@@ -1,0 +1,22 @@
+// Vrkcal: the service centre's program. It connects to the analyser, shows its identification
+// and calibration block and the results of every frame with the spectrum, sets the generator
+// and the meter, calibrates the generator and the meter's six ranges, edits the identification
+// behind the access code and stamps the calibration date when a full calibration was done.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/serial_port.h"
+
+namespace vrk::dos {
+
+// Where the program's serial port comes from (tests give an in-memory line or a pty).
+using PortOpener = std::function<std::unique_ptr<SerialPort>(int port, int* error)>;
+
+// The whole program on its command line (argv[0] included); returns the exit code.
+int VrkcalMain(int argc, char** argv, PortOpener opener = {});
+
+}  // namespace vrk::dos

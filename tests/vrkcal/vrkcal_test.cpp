@@ -1,0 +1,389 @@
+// Vrkcal end to end in process: the simulated analyser (with its measurement streams) on a
+// pseudo-terminal as the COM port, the headless screen read as text, scripted keys that wait
+// for the screen, the console and the tones captured.
+#include "dos/vrkcal/core/vrkcal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dos/lib/graphics.h"
+#include "dos/platform/console.h"
+#include "dos/platform/screen.h"
+#include "dos/vrkcal/core/access_code.h"
+#include "link/identification.h"
+#include "platform/code_page.h"
+#include "platform/pty.h"
+#include "sim/streams/engine_stream_source.h"
+#include "sim/vrk5sim/core/analyser_sim.h"
+#include "tests/dos/dos_support.h"
+#include "tests/platform/temp_folder.h"
+
+namespace vrk::dos {
+namespace {
+
+using Words = std::vector<uint16_t>;
+
+class VrkcalTest : public ::testing::Test {
+ protected:
+  explicit VrkcalTest(const char* scenario = "loss=0 noise=-70 seed=3") {
+    EXPECT_TRUE(pty_.Open());
+    std::string error;
+    EXPECT_TRUE(sim::ParseScenario(scenario, scenario_, error)) << error;
+    streams_ = std::make_unique<sim::EngineStreamSource>(scenario_);
+    sim_.SetStreamSource(streams_.get());
+    Console::Get().StartCapture();
+  }
+  ~VrkcalTest() override {
+    Console::Get().StopCapture();
+    sim_.Stop();
+  }
+  int Run(std::vector<std::string> args, const std::string& script, int com = 2) {
+    std::ofstream(keys_) << script;
+    if (std::getenv("VRKCAL_TEST_TRACE")) std::fprintf(stderr, "screen: %s\n", screenText_.c_str());
+    const std::string var = "VRK_COM" + std::to_string(com);
+    vrk::test::ScopedEnv port(var.c_str(), pty_.SlavePath());
+    if (!started_) {
+      sim_.Start(pty_.MasterFd());
+      started_ = true;
+    }
+    std::vector<char*> argv;
+    args.insert(args.begin(), "vrkcal");
+    for (auto& a : args) argv.push_back(a.data());
+    return VrkcalMain(static_cast<int>(argv.size()), argv.data());
+  }
+  std::string Console() { return ToUtf8(Console::Get().Captured(), CodePage::Cp866); }
+  std::string Screen() {
+    std::ifstream in(screenText_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string Beeps() {
+    std::ifstream in(beepLog_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<Words> Commands() {
+    std::vector<Words> out;
+    for (const auto& c : sim_.Commands())
+      if (c.words != Words{10}) out.push_back(c.words);
+    return out;
+  }
+  int IndexOf(const Words& w, size_t from = 0) {
+    const auto cmds = Commands();
+    for (size_t i = from; i < cmds.size(); ++i)
+      if (cmds[i] == w) return static_cast<int>(i);
+    return -1;
+  }
+
+  vrk::test::TempFolder dir_;
+  const std::string keys_ = dir_.File("keys");
+  const std::string beepLog_ = dir_.File("beeps");
+  const std::string screenText_ = dir_.File("screen.txt");
+  vrk::test::ScopedEnv home_{"VRKWIN_HOME", dir_.File("home")};
+  vrk::test::ScopedEnv screen_{"VRK_SCREEN", "headless"};
+  vrk::test::ScopedEnv screenText{"VRK_SCREEN_TEXT", screenText_};
+  vrk::test::ScopedEnv sound_{"VRK_SOUND", "off"};
+  vrk::test::ScopedEnv beepEnv_{"VRK_BEEP_LOG", beepLog_};
+  vrk::test::ScopedEnv keysEnv_{"VRK_KEYS", keys_};
+  test::PtyClock clock_;
+  ScopedClock scoped_{clock_};
+  PtyPair pty_;
+  sim::Scenario scenario_;
+  std::unique_ptr<sim::EngineStreamSource> streams_;
+  sim::AnalyserSim sim_{kDefaultIdentificationText};
+  bool started_ = false;
+};
+
+TEST_F(VrkcalTest, CommandLine) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"3"}, {"5", "9600"}, {"1", "14400"}}) {
+    Console::Get().StartCapture();
+    EXPECT_EQ(Run(args, ""), 1);
+    std::string given = "vrkcal ";
+    for (const auto& a : args) given += a + " ";
+    EXPECT_NE(Console().find("\a\nНеверный вызов программы: " + given +
+                             "\a\n\nФормат командной строки:  Vrkcal COM Speed\n"
+                             "\nНапример:                 Vrkcal 1 57600\n"
+                             "\nПо-умолчанию:             Vrkcal 2 115200\n"),
+              std::string::npos)
+        << Console();
+  }
+  EXPECT_TRUE(sim_.Commands().empty());
+}
+
+TEST_F(VrkcalTest, ConnectionFaultsAndEsc) {
+  sim::Faults f;
+  f.speedEcho = sim::SpeedEchoFault::Silent;
+  sim_.SetFaults(f);
+  EXPECT_EQ(Run({}, "wait выключено\npause 1500\nkey 27\n"), 4);
+  const std::string off = "\nVrkcal: Устройство на COM2 выключено\n";
+  const size_t first = Console().find(off);
+  ASSERT_NE(first, std::string::npos) << Console();
+  EXPECT_NE(Console().find(off, first + 1), std::string::npos);  // once a second
+  EXPECT_NE(Console().find("\nVrkcal: программа снята оператором\n\a"), std::string::npos);
+  EXPECT_NE(Console().find("\nvrkcal 2 115200\n"), std::string::npos);
+
+  f.speedEcho = sim::SpeedEchoFault::WrongDigit;
+  sim_.SetFaults(f);
+  Console::Get().StartCapture();
+  EXPECT_EQ(Run({}, "wait COM2\nkey 27\n"), 4);
+  EXPECT_NE(Console().find("Hyжен перезапyск yстройства на COM2"), std::string::npos) << Console();
+
+  // No identification text: a message, and nothing more goes to the device.
+  f = {};
+  f.ident = sim::IdentFault::Silent;
+  sim_.SetFaults(f);
+  Console::Get().StartCapture();
+  EXPECT_EQ(Run({}, ""), 0);
+  EXPECT_NE(Console().find("\nVrkcal: анализатор не готов\n"), std::string::npos) << Console();
+  EXPECT_TRUE(Commands().empty());
+}
+
+// Start-up up to the main loop, a few sine frames, then Esc.
+TEST_F(VrkcalTest, StartUpFramesAndExit) {
+  auto items = sim::AnalyserSim::DefaultCalibration(0);
+  items[8] = 5;
+  items[9] = 123;
+  sim_.SetCalibration(items);
+  ASSERT_EQ(Run({},
+                "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                "wait Сигнал(1-я гарм)\npause 2000\nkey 27\n"),
+            0)
+      << Console();
+  const std::string screen = Screen();
+  // The item list was covered by the spectrum; the cells show the results and the status line.
+  EXPECT_NE(screen.find("Vrkcal: Гц=1020.00 дБм=+10.00(до_+20) Z=600 Сек=0 Ген Изм Уст Esc"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Сигнал(1-я гарм),дБм="), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("[ 8]  код_модели"), std::string::npos);  // covered by the spectrum
+  const int read = IndexOf({13});
+  const int mode = IndexOf({15, 163});
+  EXPECT_GE(read, 0);
+  EXPECT_GT(mode, read);
+  EXPECT_EQ(Commands().back(), (Words{15, 32}));
+  EXPECT_GE(sim_.State().resets, 1);  // ESC 'Z' at the end
+  EXPECT_NE(Beeps().find("1000 200\n"), std::string::npos);
+}
+
+TEST_F(VrkcalTest, ItemsShownUntilTheFirstSpectrum) {
+  auto items = sim::AnalyserSim::DefaultCalibration(0);
+  items[8] = 5;
+  items[24] = 4;
+  sim_.SetCalibration(items);
+  // Each wait holds the script until the screen shows its text.
+  ASSERT_EQ(Run({},
+                "wait [ 8]  код_модели_и_модификации_устройства=000005\n"
+                "wait [24]  доступн.колич.каналов в коммутаторе=000004\n"
+                "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                "wait Сигнал(1-я гарм)\npause 2000\nkey 27\n"),
+            0);
+  EXPECT_EQ(Screen().find("[24]  доступн"), std::string::npos);
+  // Sine frames: the main results in light green.
+  const ShadowGrid& grid = vrk::dos::Screen::Get().Grid();
+  EXPECT_EQ(grid.Cell(9, 0).colour, 10) << grid.RowText(10);
+  EXPECT_EQ(grid.Cell(27, 0).colour, 10) << grid.RowText(28);
+}
+
+TEST_F(VrkcalTest, GeneratorReadingsOutsideTheTolerancesAreAskedAgain) {
+  ASSERT_EQ(Run({},
+                "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                "type u\nwait частотомера\ntype 1009 \\r\npause 300\ntype 1031 \\r\n"
+                "pause 300\ntype 1010 \\r\nwait эталонного_измерителя\ntype 8 \\r\n"
+                "pause 300\ntype 11.5 \\r\npause 300\ntype 11 \\r\n"
+                "wait Генератор_[1020Гц;+10дБм]\nkey 27\n"),
+            0)
+      << Screen();
+  // 1010 Hz and 11 dBm were taken: the sampling rate moved by 12800 * (1020/1010 - 1).
+  EXPECT_EQ(sim_.Calibration()[5], 12800 + 127);
+}
+
+TEST_F(VrkcalTest, GeneratorCalibration) {
+  ASSERT_EQ(Run({},
+                "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                "type w\nwait Частота_генератора\ntype 1000\\r\nwait Гц=1000.00\n"
+                "type u\nwait частотомера\ntype 999 \\r\nwait эталонного_измерителя\n"
+                "type 9 \\r\nwait Генератор_[1000Гц;+10дБм]\nkey 27\n"),
+            0)
+      << Console() << Screen();
+  const auto block = sim_.Calibration();
+  EXPECT_EQ(block[5], 12813);
+  EXPECT_EQ(block[6], 25626);
+  EXPECT_EQ(block[0], 18383);
+  const int write = IndexOf({12});
+  ASSERT_EQ(write, -1);  // the write carries the whole block, not the code alone
+  const auto cmds = Commands();
+  int twelve = -1;
+  for (size_t i = 0; i < cmds.size(); ++i)
+    if (!cmds[i].empty() && cmds[i][0] == 12) twelve = static_cast<int>(i);
+  ASSERT_GE(twelve, 0);
+  EXPECT_EQ(cmds[static_cast<size_t>(twelve) + 1], (Words{17, 0}));
+  EXPECT_EQ(cmds[static_cast<size_t>(twelve) + 2], (Words{14}));
+}
+
+TEST_F(VrkcalTest, GeneratorTooLowAndFrequencyTolerance) {
+  ASSERT_EQ(Run({},
+                "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                "type ,\nwait Уровень_генератора\ntype -25 \\r\nwait Максимально\ntype \\r\n"
+                "wait -25.00\ntype u\nwait ниже_-20дБм\nkey 27\n"),
+            0)
+      << Screen();
+  EXPECT_NE(Screen().find("Уровень_Генератора_[1020Гц;-25дБм]_ниже_-20дБм"), std::string::npos);
+  for (const auto& c : Commands()) EXPECT_NE(c.empty() ? 0 : c[0], 12);
+}
+
+TEST_F(VrkcalTest, MeterStepWaitsForFramesAndImpedanceSwitches) {
+  ASSERT_EQ(Run({},
+                "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                "type b\nwait Автоблокировка_генератора\nwait немного_подождать\n"
+                "type z\nwait 40ком\ntype z\nwait 600ом\n"
+                "key 27\n"),
+            0)
+      << Screen();
+  EXPECT_NE(Beeps().find("1000 40"), std::string::npos);
+  EXPECT_GE(IndexOf({15, 179}), 0);
+  EXPECT_GE(IndexOf({15, 163}, static_cast<size_t>(IndexOf({15, 179}))), 0);
+  // The generator was blocked at -200 dBm.
+  bool blocked = false;
+  for (const auto& c : Commands()) blocked |= !c.empty() && c[0] == 1 && c.size() > 1 && c[1] == 0;
+  EXPECT_TRUE(blocked);
+}
+
+TEST_F(VrkcalTest, IdentificationBehindTheAccessCode) {
+  auto items = sim::AnalyserSim::DefaultCalibration(0);
+  items[9] = 77;
+  sim_.SetCalibration(items);
+  // A wrong code: the block goes back as it was.
+  ASSERT_EQ(Run({},
+                "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                "type e\nwait ПАРОЛЬ\ntype 1111\\r\ntype \\r\\r\\r\nwait текущая_дата\n"
+                "pause 3000\nkey 27\n"),
+            0)
+      << Screen();
+  EXPECT_EQ(sim_.Calibration()[9], 77);
+  EXPECT_EQ(Screen().find("1111"), std::string::npos);  // the typed code shows nowhere
+  // The right code lets a new serial number through.
+  ASSERT_EQ(Run({},
+                "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                "type e\nwait ПАРОЛЬ\ntype 2749\\r\nwait модель\ntype \\r\n"
+                "wait серийный_номер\ntype 000123\\r\ntype \\r\nwait текущая_дата\n"
+                "pause 3000\nkey 27\n"),
+            0)
+      << Screen();
+  EXPECT_EQ(sim_.Calibration()[9], 123);
+  EXPECT_EQ(Screen().find("2749"), std::string::npos);
+}
+
+TEST(AccessCode, KeptAsAHash) {
+  vrk::test::TempFolder dir;
+  vrk::test::ScopedEnv home("VRKWIN_HOME", dir.File("home"));
+  EXPECT_TRUE(IsAccessCode("2749"));  // no setting yet: the delivered code
+  EXPECT_FALSE(IsAccessCode("2748"));
+  ASSERT_EQ(StoreAccessCode("4711"), "");
+  EXPECT_TRUE(IsAccessCode("4711"));
+  EXPECT_TRUE(IsAccessCode("04711"));
+  EXPECT_FALSE(IsAccessCode("2749"));
+  std::ifstream in(AccessCodePath());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("4711"), std::string::npos);
+  EXPECT_EQ(text.rfind("$6$", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(AccessCodePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+  EXPECT_NE(StoreAccessCode("70000"), "");
+  EXPECT_NE(StoreAccessCode("12a"), "");
+}
+
+}  // namespace
+}  // namespace vrk::dos
+
+namespace vrk::dos {
+namespace {
+
+// A meter with its own error on each input and range, and a reference generator on its input.
+class MeterCalibration : public VrkcalTest {
+ protected:
+  MeterCalibration()
+      : VrkcalTest(
+            "loss=0 noise=-90 seed=5 err20=0.7 err0=-0.6 errm20=0.9 herr20=-0.8 herr0=0.5 "
+            "herrm20=-1.1 ref20=10 ref0=-10 refm20=-30 reff=1020") {}
+};
+
+TEST_F(MeterCalibration, SixStepsThenTheDateStamp) {
+  std::string script =
+      "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+      // The generator step first (readings exact), so that all seven marks can be earned.
+      "type u\nwait частотомера\ntype \\r\nwait эталонного_измерителя\ntype \\r\n"
+      "wait Генератор_[1020Гц;+10дБм]\n"
+      "type b\nwait немного_подождать\npause 12000\n";
+  const struct {
+    const char* nominal;
+    const char* mark;
+  } steps[] = {{"10", "Изм600_+20дБм"},   {"-10", "Изм600_+0дБм"},   {"-30", "Изм600_-20дБм"},
+               {"10", "Изм40000_+20дБм"}, {"-10", "Изм40000_+0дБм"}, {"-30", "Изм40000_-20дБм"}};
+  for (const auto& s : steps)
+    script += std::string("type b\nwait Номинал_эталонного_уровня\ntype ") + s.nominal +
+              " \\r\nwait " + s.mark + "\npause 12000\n";
+  script += "pause 10000\nkey 27\n";
+  ASSERT_EQ(Run({}, script), 0) << Console() << Screen();
+
+  const auto block = sim_.Calibration();
+  auto expect = [](double errDb) { return 16384.0 * std::pow(10.0, -errDb / 20.0); };
+  EXPECT_NEAR(block[2], expect(0.7), 40);    // 600 ohm, +20 dBm
+  EXPECT_NEAR(block[1], expect(-0.6), 40);   // 600 ohm, 0 dBm
+  EXPECT_NEAR(block[4], expect(0.9), 40);    // 600 ohm, -20 dBm
+  EXPECT_NEAR(block[22], expect(-0.8), 40);  // 40 kOhm, +20 dBm
+  EXPECT_NEAR(block[21], expect(0.5), 40);
+  EXPECT_NEAR(block[23], expect(-1.1), 40);
+  // The last frames at +20 dBm on 600 ohm read the reference.
+  const std::string screen = Screen();
+  const size_t at = screen.find("Сигнал(1-я гарм),дБм=");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::stod(screen.substr(at + std::string("Сигнал(1-я гарм),дБм=").size(), 9)), 10.0,
+              0.05);
+  // All seven marks: the date of the clock goes into the block, with three rising tones.
+  const CalendarTime today = clock_.Now();
+  EXPECT_EQ(block[14], today.year);
+  EXPECT_EQ(block[15], today.month);
+  EXPECT_EQ(block[16], today.day);
+  EXPECT_NE(Beeps().find("100 100\n200 100\n300 100\n"), std::string::npos) << Beeps();
+  EXPECT_EQ(Commands().back(), (Words{15, 32}));
+}
+
+TEST_F(MeterCalibration, ALevelTooFarFromTheNominalChangesNothing) {
+  ASSERT_EQ(Run({},
+                "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                "type b\nwait немного_подождать\npause 12000\n"
+                "type b\nwait Номинал_эталонного_уровня\ntype 13 \\r\nwait ВНИМАНИЕ!\n"
+                // The warning drops keys typed ahead: the next key comes after it waits.
+                "pause 500\ntype x\npause 2000\nkey 27\n"),
+            0)
+      << Screen();
+  EXPECT_EQ(sim_.Calibration()[2], 16384);
+  for (const auto& c : Commands()) EXPECT_NE(c.empty() ? 0 : c[0], 12);
+}
+
+TEST_F(VrkcalTest, AnalyserSwitchedOffEndsTheProgram) {
+  std::thread hangUp([this] {
+    // Wait until the main loop runs, then pull the line.
+    for (int i = 0; i < 400 && Screen().find("Сек=") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sim_.Stop();
+    pty_.Close();
+  });
+  const int code =
+      Run({}, "wait продолжение=<Enter>\ntype \\r\nwait обнаружено\npause 500\ntype x\n");
+  hangUp.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(Screen().find("Vrkcal: обнаружено слyчайное выключение анализатора"), std::string::npos)
+      << Screen();
+}
+
+}  // namespace
+}  // namespace vrk::dos
