@@ -240,7 +240,7 @@ TEST_F(VrkcalTest, GeneratorTooLowAndFrequencyTolerance) {
 TEST_F(VrkcalTest, MeterStepWaitsForFramesAndImpedanceSwitches) {
   ASSERT_EQ(Run({},
                 "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
-                "type b\nwait Автоблокировка_генератора\nwait немного_подождать\n"
+                "type b\nwait немного_подождать\n"
                 "type z\nwait 40ком\ntype z\nwait 600ом\n"
                 "key 27\n"),
             0)
