@@ -24,6 +24,7 @@ class QueueKeyboard : public Keyboard {
 };
 
 struct UiState {
+  uint32_t startTicks = BiosTicks();  // the running time counts from here
   bool screenOutput = false;
   int statusColour = 14;
   int echoColumn = 1;
@@ -295,7 +296,7 @@ void EchoTextByte(uint16_t state) {
 
 void ShowElapsed(int row, int column, int colour) {
   if (!U().screenOutput) return;
-  const double s = BiosTicks() / kTicksPerSecond;
+  const double s = static_cast<uint32_t>(BiosTicks() - U().startTicks) / kTicksPerSecond;
   GotoCell(row, column);
   SetTextColor(colour);
   PutText(Format(s < 99999 ? "%7.1f" : "%7.0f", s) + Cp866("с"));

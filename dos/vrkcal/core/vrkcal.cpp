@@ -691,6 +691,7 @@ void Vrkcal::DateStamp() {
 
 int Vrkcal::Run(int argc, char** argv) {
   try {
+    ResetTextUi();  // the running time counts from the program's start
     ParseArguments(argc, argv);
     Print(F("\n%s %d %ld\n", argv[0], port_ + 1, speed_));
     if (!link_.AllocResultBuffers()) {
