@@ -51,6 +51,8 @@ bool IsKey(int key, const char* latin, const char* cyrillicUtf8) {
 
 constexpr int kEsc = 27;
 
+MainLoopStats gStats;
+
 class Vrkcal {
  public:
   explicit Vrkcal(PortOpener opener)
@@ -317,7 +319,11 @@ void Vrkcal::HandleKey(int key) {
 
 void Vrkcal::MainLoop() {
   Keyboard& keys = CurrentKeyboard();
+  const uint64_t start = GetClock().Milliseconds();
+  gStats = {};
   for (;;) {
+    ++gStats.passes;
+    gStats.ms = GetClock().Milliseconds() - start;
     ShowElapsed(1, 73, 10);
     if (keys.KeyWaiting()) {
       lastKey_ = keys.ReadKey();
@@ -335,6 +341,7 @@ void Vrkcal::MainLoop() {
       StatusLine();
     }
     const int16_t r = link_.ReadFrame();
+    if (r != kFrameNothing) ++gStats.frames;
     if (r == kFrameNothing) {
       if (!sio_.ByteWaiting()) PauseMs(1);
     } else if (r == 0) {
@@ -721,6 +728,10 @@ int Vrkcal::Run(int argc, char** argv) {
 }
 
 }  // namespace
+
+MainLoopStats VrkcalMainLoopStats() {
+  return gStats;
+}
 
 int VrkcalMain(int argc, char** argv, PortOpener opener) {
   if (argc >= 2 && std::strcmp(argv[1], "--set-access-code") == 0)

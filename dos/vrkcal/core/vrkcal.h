@@ -16,6 +16,14 @@ namespace vrk::dos {
 // Where the program's serial port comes from (tests give an in-memory line or a pty).
 using PortOpener = std::function<std::unique_ptr<SerialPort>(int port, int* error)>;
 
+// Passes of the main loop and the milliseconds it ran, since the program started (benchmarks).
+struct MainLoopStats {
+  uint64_t passes = 0;
+  uint64_t frames = 0;
+  uint64_t ms = 0;
+};
+MainLoopStats VrkcalMainLoopStats();
+
 // The whole program on its command line (argv[0] included); returns the exit code.
 int VrkcalMain(int argc, char** argv, PortOpener opener = {});
 
