@@ -115,7 +115,9 @@ TEST_F(VrkautoTest, OpensTheGivenPortAndSpeedAndExits) {
     const GridCell& cell = lastGrid_.Cell(0, col);
     const bool capital = cell.ch >= 0x80 && cell.ch <= 0x9F;  // А..Я in code page 866
     if (capital) hot += ToUtf8(std::string(1, static_cast<char>(cell.ch)), CodePage::Cp866);
-    if (cell.ch != ' ') EXPECT_EQ(cell.colour, capital ? 14 : 12) << "column " << col + 1;
+    if (cell.ch != ' ') {
+      EXPECT_EQ(cell.colour, capital ? 14 : 12) << "column " << col + 1;
+    }
   }
   EXPECT_EQ(hot, "ЗСРБПВ");
   // An unknown key: four tones.
