@@ -99,6 +99,7 @@ TEST_F(SimLink, IdentificationLinkProbesWithEscQ) {
 TEST_F(SimLink, HangUpReadsBothLinesOffAndStays) {
   Connect();
   EXPECT_EQ(link_.ReadFrame(), kFrameNothing);
+  sim_.Stop();  // the analyser goes with the cable: nothing writes to the closed line
   pty_.Close();
   int16_t r = kFrameNothing;
   for (int i = 0; i < 5000 && r == kFrameNothing; ++i) {

@@ -31,6 +31,7 @@ struct RecordingUi : DisplayUi {
     newFrames.push_back(newFrame);
     if (askRefresh) shared.RefreshStage = 3;
     if (!shared.Pause) ++unpausedFrames;
+    ++shown;
   }
   void RefreshChartsStep() override {
     ++refreshSteps;
@@ -55,6 +56,7 @@ struct RecordingUi : DisplayUi {
   std::vector<int16_t> warnings;
   int unpausedFrames = 0, dialogRefreshes = 0, refreshSteps = 0, clears = 0, read = 0, records = 0;
   std::atomic<int> ends{0};
+  std::atomic<int> shown{0};  // frames whose presentation has finished
   std::atomic<bool> windowOpen{true};
   bool askRefresh = false;
 };
@@ -124,6 +126,9 @@ TEST_F(Display, PauseSkipsTheChartRefreshAndWarningsAreMarked) {
   obr_.LinkStatusCode = 1002;
   obr_.HandOverNewData();
   WaitPresented();
+  // The hand-over counts as presented when its presentation starts: let it finish unpaused.
+  for (int i = 0; i < 5000 && ui_.shown < 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   shared_.Pause = 1;
   obr_.HandOverNewData();
   End();
