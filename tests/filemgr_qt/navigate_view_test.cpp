@@ -1,0 +1,190 @@
+// The file list view offscreen, over the local file system on a temporary tree.
+#include "filemgr/navigate_view.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QTest>
+#include <fstream>
+
+#include "controls/dialogs.h"
+#include "filemgr/local_fs.h"
+#include "tests/platform/temp_folder.h"
+
+namespace vrk::fm {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = qApp ? nullptr : new QApplication(argc, argv);
+  (void)app;
+  return *static_cast<QApplication*>(qApp);
+}
+
+class NavigateView : public ::testing::Test {
+ protected:
+  void SetUp() override { view_.SetFileSystem(&fs_); }
+  std::string P(const std::string& rel) const { return dir_.Path() + "/" + rel; }
+  QString Q(const std::string& rel) const { return QString::fromStdString(P(rel)); }
+  std::vector<QString> Captions() const {
+    std::vector<QString> out;
+    for (int i = 0; i < view_.topLevelItemCount(); ++i)
+      out.push_back(view_.topLevelItem(i)->text(0));
+    return out;
+  }
+  QString Focused() const { return view_.currentItem() ? view_.currentItem()->text(0) : ""; }
+
+  QApplication& app_ = App();  // before the widgets
+  vrk::test::TempFolder dir_;
+  ScriptedDialogs dialogs_;
+  TNavigateView view_;
+  TWin_FS fs_{&view_};
+};
+
+TEST_F(NavigateView, EnterWalksDownAndUp) {
+  ::mkdir(P("A").c_str(), 0755);
+  ::mkdir(P("A/B").c_str(), 0755);
+  ::mkdir(P("A/C").c_str(), 0755);
+  view_.UpdateDir(Q("A/B"));
+  view_.SetPrevDirPosition("..");
+  QTest::keyClick(&view_, Qt::Key_Return);
+  EXPECT_EQ(fs_.GetPath(), Q("A"));
+  EXPECT_EQ(Focused(), "B");
+  QTest::keyClick(&view_, Qt::Key_Return);
+  EXPECT_EQ(fs_.GetPath(), Q("A/B"));
+  EXPECT_EQ(Focused(), "..");
+}
+
+struct Row {
+  const char* caption;
+  const char* ext;
+  const char* size;
+  const char* date;
+};
+
+TEST_F(NavigateView, SortKeepsDirectoriesOnTop) {
+  const Row rows[] = {
+      {"..", "<DIR>", "", "01.01.20 10:00"},  {"zdir", "<DIR>", "", "01.01.20 10:00"},
+      {"ten", "txt", "10", "01.01.20 23:00"}, {"adir", "<DIR>", "", "01.01.20 10:00"},
+      {"nine", "txt", "9", "01.01.20 10:00"}, {"Big", "dat", "100", "02.01.20 10:00"}};
+  for (const Row& r : rows) view_.AddItem(kImageFile, r.caption, {r.ext, r.size, r.date, ""});
+  const std::vector<QString> dirs = {"..", "zdir", "adir"};
+  auto files = [&] {
+    const auto all = Captions();
+    return std::vector<QString>(all.begin() + 3, all.end());
+  };
+  auto top = [&] {
+    const auto all = Captions();
+    return std::vector<QString>(all.begin(), all.begin() + 3);
+  };
+  // Column 0 is sorted ascending from the start; a click on another column sorts it up.
+  EXPECT_EQ(view_.SortColumn, 0);
+  view_.ChangeSort(2);
+  EXPECT_TRUE(view_.SortAscending);
+  EXPECT_EQ(top(), dirs);
+  EXPECT_EQ(files(), (std::vector<QString>{"nine", "ten", "Big"}));
+  EXPECT_FALSE(view_.headerItem()->icon(2).isNull());
+  EXPECT_TRUE(view_.headerItem()->icon(0).isNull());
+  view_.ChangeSort(2);
+  EXPECT_FALSE(view_.SortAscending);
+  EXPECT_EQ(top(), dirs);
+  EXPECT_EQ(files(), (std::vector<QString>{"Big", "ten", "nine"}));
+  view_.ChangeSort(2);
+  EXPECT_TRUE(view_.SortAscending);
+  // The same day compares equal: the listing order of ten and nine stays.
+  view_.ChangeSort(3);
+  EXPECT_EQ(view_.Compare(view_.topLevelItem(view_.FindCaption("ten")),
+                          view_.topLevelItem(view_.FindCaption("nine"))),
+            0);
+  EXPECT_EQ(files().back(), "Big");
+  view_.ChangeSort(0);
+  EXPECT_EQ(files(), (std::vector<QString>{"Big", "nine", "ten"}));
+}
+
+TEST_F(NavigateView, CheckingAndSummary) {
+  view_.AddItem(kImageParent, "..", {"<DIR>", "", "", ""});
+  view_.AddItem(kImageFile, "a", {"txt", "600", "", ""});
+  view_.AddItem(kImageFile, "b", {"TXT", "500", "", ""});
+  view_.AddItem(kImageFile, "c", {"dat", "1000", "", ""});
+  view_.AddItem(kImageDir, "d", {"<DIR>", "", "", ""});
+  view_.SelectDeselect("*.txt", true);
+  EXPECT_EQ(view_.CheckedText, QString::fromUtf8("1 k в 2 выделенных файлах"));
+  view_.SelectDeselect("*.*", false);
+  EXPECT_FALSE(view_.HasChecked);
+  EXPECT_EQ(view_.CheckedText, "");
+  view_.SelectDeselect("c.*", true);
+  EXPECT_EQ(view_.CheckedText, QString::fromUtf8("1000 байт в 1 выделенных файлах"));
+
+  QTest::keyClick(&view_, Qt::Key_Asterisk, Qt::KeypadModifier);
+  EXPECT_EQ(view_.topLevelItem(0)->checkState(0), Qt::Unchecked);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(view_.topLevelItem(i)->checkState(0), Qt::Checked) << i;
+  EXPECT_EQ(view_.topLevelItem(1)->foreground(0).color(), QColor(Qt::red));
+  QTest::keyClick(&view_, Qt::Key_Slash, Qt::KeypadModifier);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(view_.topLevelItem(i)->checkState(0), Qt::Unchecked) << i;
+  EXPECT_FALSE(view_.HasChecked);
+
+  view_.SetPrevDirPosition("a");
+  QTest::keyClick(&view_, Qt::Key_Insert);
+  EXPECT_EQ(view_.topLevelItem(view_.FindCaption("a"))->checkState(0), Qt::Checked);
+  EXPECT_EQ(Focused(), "b");
+}
+
+TEST_F(NavigateView, DeleteCopyAndMove) {
+  ::mkdir(P("A").c_str(), 0755);
+  ::mkdir(P("A/B").c_str(), 0755);
+  std::ofstream(P("A/f.txt")) << "data";
+  view_.UpdateDir(Q("A"));
+
+  view_.SetPrevDirPosition("..");
+  view_.DeleteObj();
+  EXPECT_TRUE(dialogs_.shown.empty());
+
+  view_.CopyObj(view_.FindCaption("B"), Q("A/B/B"), &view_);
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_EQ(dialogs_.shown[0].text, QString::fromUtf8("Нельзя копировать каталог ") + Q("A/B") +
+                                        QString::fromUtf8(" в собственный подкаталог ") +
+                                        Q("A/B/B"));
+
+  // A copy that cannot be made leaves the source of a move in place.
+  view_.MoveRenameObj(view_.FindCaption("f"), Q("missing/f.txt"), &view_, 0);
+  EXPECT_TRUE(std::filesystem::exists(P("A/f.txt")));
+
+  dialogs_.shown.clear();
+  dialogs_.messageAnswers = {IdNo, IdYes};
+  view_.SetPrevDirPosition("f");
+  view_.DeleteObj();
+  EXPECT_TRUE(std::filesystem::exists(P("A/f.txt")));
+  view_.DeleteObj();
+  ASSERT_EQ(dialogs_.shown.size(), 2u);
+  EXPECT_EQ(dialogs_.shown[1].caption, QString::fromUtf8("Удаление объекта"));
+  EXPECT_EQ(dialogs_.shown[1].text, QString::fromUtf8("Удалить файл f.txt из ") + Q("A") + "?");
+  EXPECT_FALSE(std::filesystem::exists(P("A/f.txt")));
+  EXPECT_EQ(view_.FindCaption("f"), -1);
+}
+
+TEST(NavigatePaths, SubPathByComponents) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"/A", "/A/B", true},          {"/A", "/A", true},
+      {"/A", "/AB/A", false},        {"/A", "/B/A", false},
+      {"Z3:\\A", "Z3:\\A\\B", true}, {"/A/", "/A//B", true},
+      {"/A", "/D/A", false}};
+  for (const auto& [src, dst, sub] : cases)
+    EXPECT_EQ(IsSubPath(src, dst), sub) << src << " " << dst;
+}
+
+TEST_F(NavigateView, PathShortenedFromTheFront) {
+  const std::string deep = "very-long-folder-name/another-long-folder/Data/Sub";
+  std::filesystem::create_directories(P(deep));
+  view_.UpdateDir(Q(deep));
+  const QFontMetrics fm(view_.font());
+  view_.SetWidthStringPath(fm.horizontalAdvance("/.../Data/Sub") + 2);
+  EXPECT_EQ(view_.PathText, "/.../Data/Sub");
+  view_.SetWidthStringPath(100000);
+  EXPECT_EQ(view_.PathText, Q(deep));
+}
+
+}  // namespace
+}  // namespace vrk::fm
