@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dos/lib/graphics.h"
+#include "dos/lib/queue_keyboard.h"
 #include "dos/lib/status_sink.h"
 #include "dos/platform/bios_clock.h"
 #include "dos/platform/event_pump.h"
@@ -15,13 +16,6 @@
 
 namespace vrk::dos {
 namespace {
-
-// The process's key queue (terminal, key scripts, the window), unless a test installs another.
-class QueueKeyboard : public Keyboard {
- public:
-  bool KeyWaiting() override { return KeyQueue::Get().KeyWaiting(); }
-  int ReadKey() override { return KeyQueue::Get().ReadKey(); }
-};
 
 struct UiState {
   uint32_t startTicks = BiosTicks();  // the running time counts from here
@@ -39,7 +33,9 @@ UiState& U() {
 }
 
 Keyboard*& KeyboardSlot() {
-  static QueueKeyboard queue;
+  // The process's key queue (terminal, key scripts, the window), unless a program or a test
+  // installs another keyboard.
+  static QueueKeyboard queue(KeyQueue::Get());
   static Keyboard* k = &queue;
   return k;
 }
@@ -201,7 +197,7 @@ double ValueField(FieldKind kind, std::string_view prompt, double value, int row
 }  // namespace
 
 void SetKeyboard(Keyboard* keyboard) {
-  static QueueKeyboard queue;
+  static QueueKeyboard queue(KeyQueue::Get());
   KeyboardSlot() = keyboard ? keyboard : &queue;
 }
 

@@ -9,6 +9,7 @@
 
 #include "dos/lib/graphics.h"
 #include "dos/lib/link_commands.h"
+#include "dos/lib/queue_keyboard.h"
 #include "dos/lib/text_ui.h"
 #include "dos/platform/bios_clock.h"
 #include "dos/platform/console.h"
@@ -102,8 +103,6 @@ class Vrkcal {
   TextScreenStatus status_;
   DosLink link_;
   ResultScreens screens_;
-  TerminalKeys terminal_;
-  std::unique_ptr<FileKeyScript> script_;
 
   int port_ = 1;
   long speed_ = 115200;
@@ -705,9 +704,7 @@ int Vrkcal::Run(int argc, char** argv) {
       Print(Cp866("\nVrkcal: для задачи не может быть выделена память в системе\n") + "\a");
       return 7;
     }
-    KeyQueue::Get().AddSource(&terminal_);
-    script_ = FileKeyScript::FromEnvironment();
-    if (script_) KeyQueue::Get().AddSource(script_.get());
+    ProgramKeys keys;  // terminal, key script and window keys for the program's run
     // The screen (window and font) is checked before the port is opened.
     if (InitGraphics(1) < 0) {
       Print("\nVrkcal: " + GraphicsError() + "\n");
@@ -720,8 +717,6 @@ int Vrkcal::Run(int argc, char** argv) {
     MainLoop();
   } catch (const ProgramExit& e) {
     CloseGraphics();
-    KeyQueue::Get().RemoveSource(&terminal_);
-    if (script_) KeyQueue::Get().RemoveSource(script_.get());
     return e.code;
   }
   return 0;
