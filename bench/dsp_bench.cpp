@@ -1,9 +1,12 @@
 // Per-record cost of each signal kind against the record's 0.32 s of signal, and the
-// 4096-point transform against FFTW on the same input. Prints both ratios after the runs.
+// 4096-point complex and real-input transforms against FFTW's float ones on the same input.
+// Prints the record shares, the heaviest record and both transform ratios after the runs.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,42 +81,95 @@ std::vector<float> FftInput() {
   return v;
 }
 
-void BM_OurFft4096(benchmark::State& state) {
-  const auto in = FftInput();
-  std::vector<float> d(in.size());
-  for (auto _ : state) {
-    d = in;
-    vrk::ComplexFft(d.data(), 4096, 1);
-    benchmark::DoNotOptimize(d.data());
-  }
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
 }
-BENCHMARK(BM_OurFft4096);
 
-void BM_Fftw4096(benchmark::State& state) {
+// One 4096-point float transform of ours and FFTW's (planned with FFTW_MEASURE, in place like
+// ours) on the same input, taking turns within every iteration so that both see the same
+// machine load. Only the transforms are timed: the copy of the input into each buffer is not.
+// c2c: 4096 complex values, kernel exp(+2 pi i jk/n) on both sides (FFTW_BACKWARD).
+// r2c: 4096 real values; FFTW's r2c has the other sign, which costs nothing either way.
+void BM_Fft4096(benchmark::State& state) {
+  const bool real = state.range(0) == 1;
   const auto in = FftInput();
-  fftw_complex* buf = fftw_alloc_complex(4096);
-  fftw_plan plan = fftw_plan_dft_1d(4096, buf, buf, FFTW_BACKWARD, FFTW_MEASURE);
-  for (auto _ : state) {
-    for (int i = 0; i < 4096; ++i) {
-      buf[i][0] = in[2 * i];
-      buf[i][1] = in[2 * i + 1];
+  const size_t count = real ? 4096 : 8192;
+  std::vector<float> ours(count);
+  float* theirs = fftwf_alloc_real(8192 + 2);
+  fftwf_plan plan = real ? fftwf_plan_dft_r2c_1d(
+                               4096, theirs, reinterpret_cast<fftwf_complex*>(theirs), FFTW_MEASURE)
+                         : fftwf_plan_dft_1d(4096, reinterpret_cast<fftwf_complex*>(theirs),
+                                             reinterpret_cast<fftwf_complex*>(theirs),
+                                             FFTW_BACKWARD, FFTW_MEASURE);
+  double ownTotal = 0, fftwTotal = 0;
+  bool ownFirst = true;
+  auto runOwn = [&] {
+    std::memcpy(ours.data(), in.data(), count * sizeof(float));
+    const auto t0 = std::chrono::steady_clock::now();
+    if (real) {
+      vrk::RealFft(ours.data(), 2048, 1);
+    } else {
+      vrk::ComplexFft(ours.data(), 4096, 1);
     }
-    fftw_execute(plan);
-    benchmark::DoNotOptimize(buf);
+    benchmark::DoNotOptimize(ours.data());
+    const double t = Seconds(t0, std::chrono::steady_clock::now());
+    ownTotal += t;
+    return t;
+  };
+  auto runFftw = [&] {
+    std::memcpy(theirs, in.data(), count * sizeof(float));
+    const auto t0 = std::chrono::steady_clock::now();
+    fftwf_execute(plan);
+    benchmark::DoNotOptimize(theirs);
+    const double t = Seconds(t0, std::chrono::steady_clock::now());
+    fftwTotal += t;
+    return t;
+  };
+  for (auto _ : state) {
+    double t = 0;
+    if (ownFirst) {
+      t = runOwn() + runFftw();
+    } else {
+      t = runFftw() + runOwn();
+    }
+    ownFirst = !ownFirst;
+    state.SetIterationTime(t);
   }
-  fftw_destroy_plan(plan);
-  fftw_free(buf);
+  using benchmark::Counter;
+  state.counters["own_us"] = Counter(ownTotal * 1e6, Counter::kAvgIterations);
+  state.counters["fftw_us"] = Counter(fftwTotal * 1e6, Counter::kAvgIterations);
+  state.counters["own/fftw"] = fftwTotal > 0 ? ownTotal / fftwTotal : 0.0;
+  fftwf_destroy_plan(plan);
+  fftwf_free(theirs);
 }
-BENCHMARK(BM_Fftw4096);
+BENCHMARK(BM_Fft4096)->Arg(0)->Arg(1)->ArgName("real")->UseManualTime();
 
+// Keeps the figures of each benchmark: its single run, or under --benchmark_repetitions the
+// median aggregate (the per-repetition rows are ignored then).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  struct Figures {
+    double seconds = 0;
+    std::map<std::string, double> counters;
+    bool fromMedian = false;
+  };
+  std::map<std::string, Figures> rows;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
-      if (r.iterations > 0) seconds[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e-9;
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type == Run::RT_Aggregate && !median) continue;
+      Figures& f = rows[r.run_name.str()];
+      if (f.fromMedian && !median) continue;
+      f.fromMedian = median;
+      f.seconds = r.GetAdjustedRealTime() * 1e-9;
+      for (const auto& [name, c] : r.counters) f.counters[name] = c.value;
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+  const Figures* Find(const std::string& name) const {
+    const auto it = rows.find(name);
+    return it == rows.end() ? nullptr : &it->second;
   }
 };
 
@@ -126,14 +182,24 @@ int main(int argc, char** argv) {
   const char* names[] = {"sine", "comb", "O.131", "O.42", "noise", "impedance", "echo"};
   std::printf("\nper-record time / 0.32 s of signal:\n");
   for (int k = 0; k <= 6; ++k) {
-    const auto it = rep.seconds.find("BM_Record/kind:" + std::to_string(k));
-    if (it != rep.seconds.end()) {
-      std::printf("  %-10s %.5f %%\n", names[k], it->second / 0.32 * 100.0);
+    if (const auto* f = rep.Find("BM_Record/kind:" + std::to_string(k))) {
+      std::printf("  %-10s %.5f %%\n", names[k], f->seconds / 0.32 * 100.0);
     }
   }
-  const auto a = rep.seconds.find("BM_OurFft4096"), b = rep.seconds.find("BM_Fftw4096");
-  if (a != rep.seconds.end() && b != rep.seconds.end()) {
-    std::printf("4096-point transform / FFTW: %.2f\n", a->second / b->second);
+  if (const auto* f = rep.Find("BM_Record/kind:0")) {
+    std::printf("heaviest record (sine + noise, all measurements): %.1f us (goal <= 80 us)\n",
+                f->seconds * 1e6);
+  }
+  const char* kinds[] = {"complex (c2c)", "real input (r2c)"};
+  for (int k = 0; k <= 1; ++k) {
+    const auto* f = rep.Find("BM_Fft4096/real:" + std::to_string(k) + "/manual_time");
+    if (!f) continue;
+    const double own = f->counters.count("own_us") ? f->counters.at("own_us") : 0;
+    const double fftw = f->counters.count("fftw_us") ? f->counters.at("fftw_us") : 0;
+    if (own > 0 && fftw > 0) {
+      std::printf("4096-point %s own/FFTW float: %.2f (%.2f us / %.2f us, goal <= 1.5)\n", kinds[k],
+                  own / fftw, own, fftw);
+    }
   }
   return 0;
 }
