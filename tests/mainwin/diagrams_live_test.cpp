@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "live_fixture.h"
@@ -117,6 +118,47 @@ TEST_F(BandLineTest, SweepShowsTheBandEdgesInAOfF) {
   // The characteristic kept every frame since the first sine, in the order measured.
   EXPECT_NEAR(a->X(0), 1020, 5);
   EXPECT_GT(Form_FreqDiag->Points[1]->Count(), 0);
+}
+
+// The own generator's frequency sweep as the settings dialog starts it: the link steps the
+// tone every dwell and the simulator follows each step.
+TEST_F(BandLineTest, FrequencySweepBuildsAOfFAndSnOfFWithTheBandEdges) {
+  form->Start_Button->click();
+  Sine(-10, 1020);
+  const chart::ChartSeries* a = Form_FreqDiag->Points[0];
+  const chart::ChartSeries* sn = Form_FreqDiag->Points[1];
+  ASSERT_TRUE(WaitPumping([&] { return a->Count() > 0; }));
+  EditUiSettings(form->Link(), [](DeviceSettings& d) {
+    d.SweepOwner = 1;
+    d.SinSweepBits = 1;  // frequency only
+    d.FreqLaw = 2;       // sawtooth: 300 Hz again after 3400 Hz
+    d.AUTO_F1 = 300, d.AUTO_F2 = 3400, d.AUTO_DF = 775;
+    d.AUTO_DT1 = 3;  // s: a frame or two per step
+    d.CommandFlags |= kCmdOwnGenerator | kCmdSweep;
+  });
+  const double steps[] = {300, 1075, 1850, 2625, 3400};
+  // A frame whose record spans a step loses level: the smallest A(f) near a step is its own.
+  auto best = [](const chart::ChartSeries* s, double f, bool least) {
+    double v = least ? 1e9 : -1e9;
+    for (int i = 0; i < s->Count(); ++i)
+      if (std::fabs(s->X(i) - f) <= 5) v = least ? std::min(v, s->Y(i)) : std::max(v, s->Y(i));
+    return v;
+  };
+  auto measured = [&](double f) { return best(a, f, true) < 1e8; };
+  ASSERT_TRUE(
+      WaitPumping([&] { return std::all_of(std::begin(steps), std::end(steps), measured); }, 60000))
+      << a->Count();
+  const double mid = best(a, 1850, true);
+  EXPECT_NEAR(mid, 14, 3);
+  EXPECT_NEAR(best(a, 1075, true), mid, 3);
+  EXPECT_GT(best(a, 300, true), mid + 1);
+  EXPECT_GT(best(a, 3400, true), mid + 1);
+  // S/N(f) at every step; at the upper edge the tone the line loses is that much nearer the
+  // noise.
+  EXPECT_EQ(sn->Count(), a->Count());
+  EXPECT_GT(best(sn, 1850, false), best(sn, 3400, false) + 1);
+  // The sweep never left the sine: the characteristic was not emptied on the way.
+  EXPECT_NEAR(a->X(0), 1020, 5);
 }
 
 }  // namespace

@@ -111,6 +111,38 @@ TEST_F(DistortionDiagramTest, CombinedCurveAgainstKind5) {
   EXPECT_TRUE(w.Chart1.Title().isEmpty());
 }
 
+TEST_F(DistortionDiagramTest, PointsAndHatchDrawnWhereTheirValuesConvert) {
+  SetMask(kMaskDistortion, {{-110, 6}, {20, 6}});
+  Feed({{40, -30, 2, 1, 4}, {40, -30, 2, 1, 4}});
+  w.Chart1.Repaint();
+  const QImage image = w.Chart1.RenderImage();
+  chart::ChartAxis& bottom = w.Chart1.BottomAxis();
+  chart::ChartAxis& left = w.Chart1.LeftAxis();
+  const QColor red(255, 0, 0), lime(0, 255, 0), aqua(0, 255, 255);
+  const int x = bottom.PixelOfValue(-34);
+  EXPECT_GT(ColourNear(image, x, left.PixelOfValue(2), red), 0);
+  EXPECT_GT(ColourNear(image, x, left.PixelOfValue(1), lime), 0);
+  EXPECT_GT(ColourNear(image, x, left.PixelOfValue(4), aqua), 0);
+  EXPECT_EQ(ColourNear(image, x, left.PixelOfValue(3), aqua, 2), 0);
+  // The limit's hatch fills the band between 6 % and the top of the plot, and nothing below.
+  int above = 0, below = 0;
+  const int xs = bottom.PixelOfValue(-80);
+  for (int y = left.PixelOfValue(9.8); y < left.PixelOfValue(6.2); ++y)
+    above += ColourNear(image, xs, y, red, 0);
+  for (int y = left.PixelOfValue(5.8); y < left.PixelOfValue(0.2); ++y)
+    below += ColourNear(image, xs, y, red, 0);
+  EXPECT_GT(above, 3);
+  EXPECT_EQ(below, 0);
+  // Another signal hides the mask.
+  Feed({{0, -30}});
+  w.Chart1.Repaint();
+  const QImage noise = w.Chart1.RenderImage();
+  int hatch = 0;
+  for (int y = left.PixelOfValue(9.8); y < left.PixelOfValue(6.2); ++y)
+    hatch += ColourNear(noise, xs, y, red, 0);
+  EXPECT_EQ(hatch, 0);
+}
+
 TEST_F(DistortionDiagramTest, CursorKeysStayWithinItsLimits) {
   Feed({{40, -10}});
   CursorBarState bar;
