@@ -479,6 +479,26 @@ void ChartAxis::SetGridColor(TColor c) {
   axis_->grid()->setPen(QPen(ColorFromTColor(c), 0, Qt::DotLine));
 }
 
+TColor ChartAxis::GridColor() const {
+  return TColorFromColor(axis_->grid()->pen().color());
+}
+
+TColor ChartAxis::LabelsFontColor() const {
+  return TColorFromColor(axis_->tickLabelColor());
+}
+
+void ChartAxis::SetLabelsFontColor(TColor c) {
+  axis_->setTickLabelColor(ColorFromTColor(c));
+}
+
+TColor ChartAxis::TitleFontColor() const {
+  return TColorFromColor(axis_->labelColor());
+}
+
+void ChartAxis::SetTitleFontColor(TColor c) {
+  axis_->setLabelColor(ColorFromTColor(c));
+}
+
 void ChartAxis::SetGridVisible(bool on) {
   axis_->grid()->setVisible(on);
 }

@@ -59,8 +59,14 @@ class ChartAxis {
   void SetDateTimeFormat(const std::string& pattern);
   bool Visible() const { return visible_; }
   void SetVisible(bool on);
-  void SetLabelColor(TColor c);
+  void SetLabelColor(TColor c);  // tick labels, title and the axis line
   void SetGridColor(TColor c);
+  // The colours one at a time, as the program's colour settings set them.
+  TColor GridColor() const;
+  TColor LabelsFontColor() const;
+  void SetLabelsFontColor(TColor c);  // tick labels only
+  TColor TitleFontColor() const;
+  void SetTitleFontColor(TColor c);
   void SetGridVisible(bool on);
   bool Vertical() const { return id_ != AxisId::Bottom; }
   AxisId Id() const { return id_; }
@@ -111,7 +117,9 @@ enum class PointerStyle {
   SmallDot
 };
 
-enum class MarkStyle { Value, XValue };
+// Percent is only what a stored style other than the two the program sets reads as; its marks
+// are drawn as values.
+enum class MarkStyle { Value, XValue, Percent };
 
 // A read-only run of a series' coordinates, valid until the series changes.
 class Values : public std::span<const double> {

@@ -2,10 +2,26 @@
 
 namespace vrk {
 
+namespace {
+
+// Qt ends a mask at its first ';', so a ';' the text shows is held as the Greek question mark,
+// which looks the same; Text() and SetText() give and take the plain one.
+constexpr char16_t kShownSemicolon = u'\u037E';
+
+}  // namespace
+
 QString TranslateEditMask(const QString& mask) {
-  const QStringList parts = mask.split(';');
-  const QString body = parts.value(0);
-  const QString blank = parts.size() > 2 && !parts[2].isEmpty() ? parts[2].left(1) : "_";
+  // The last two fields are the save-literals flag and the blank; the body may hold ';' itself.
+  QStringList parts = mask.split(';');
+  QString blank = "_";
+  if (parts.size() >= 3) {
+    if (!parts.back().isEmpty()) blank = parts.back().left(1);
+    parts.removeLast();
+    parts.removeLast();
+  } else if (parts.size() == 2) {
+    parts.removeLast();
+  }
+  const QString body = parts.join(';');
   QString out;
   for (int i = 0; i < body.size(); ++i) {
     const QChar c = body[i];
@@ -22,6 +38,10 @@ QString TranslateEditMask(const QString& mask) {
       out += c == '#' ? QChar('#') : c;
     } else if (c == '>' || c == '<') {
       out += c;
+    } else if (c == '/') {
+      out += '.';  // the date separator of the program's (Russian) locale
+    } else if (c == ';') {
+      out += QChar(kShownSemicolon);
     } else {
       // Qt's own special characters stand for themselves only when escaped.
       if (QString("9NnXxDdHhBb!{}[]").contains(c)) out += '\\';
@@ -45,6 +65,7 @@ void TMaskEdit::SetEditMask(const QString& mask) {
 QString TMaskEdit::Text() const {
   QString t = displayText();
   t.replace(blank_, ' ');
+  t.replace(QChar(kShownSemicolon), ';');
   return t;
 }
 
@@ -52,6 +73,7 @@ void TMaskEdit::SetText(const QString& text) {
   QString t = text;
   while (t.startsWith(' ')) t.remove(0, 1);
   if (t == Text()) return;
+  t.replace(';', QChar(kShownSemicolon));
   setText(t);
   setCursorPosition(0);
 }

@@ -1,5 +1,8 @@
 #include "controls/vcl.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 
 namespace vrk {
@@ -41,6 +44,35 @@ void SetButtonDown(QAbstractButton* button, bool down) {
 void SetEditText(QLineEdit* edit, const QString& text) {
   edit->setText(text);
   edit->setCursorPosition(0);
+}
+
+namespace {
+
+// Swallows the tool tip requests of every widget while hints are off.
+class HintSwitch : public QObject {
+ public:
+  bool on = true;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!on && event->type() == QEvent::ToolTip) return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+QPointer<HintSwitch> g_hints;
+
+}  // namespace
+
+void SetShowHints(bool on) {
+  if (!g_hints && qApp) {
+    g_hints = new HintSwitch;
+    g_hints->setParent(qApp);
+    qApp->installEventFilter(g_hints);
+  }
+  if (g_hints) g_hints->on = on;
+}
+
+bool ShowHints() {
+  return !g_hints || g_hints->on;
 }
 
 }  // namespace vrk

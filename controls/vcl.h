@@ -36,6 +36,10 @@ void SetButtonDown(QAbstractButton* button, bool down);
 // Sets an edit's text and puts the caret before the first character.
 void SetEditText(QLineEdit* edit, const QString& text);
 
+// The application's hint display: off, no control shows its tool tip (on at start).
+void SetShowHints(bool on);
+bool ShowHints();
+
 // Finds a child by its designer name; nullptr when there is none of that type.
 template <typename T>
 T* FindControl(QObject* parent, const QString& name) {

@@ -635,7 +635,10 @@ void TResultFiles::ReplayStarted() {
 }
 
 void TResultFiles::ReplayEnded() {
-  if (itemsSaved_) RecordItems = savedItems_;
+  if (RecordItemsFromBoxes)
+    RecordItemsFromBoxes();
+  else if (itemsSaved_)
+    RecordItems = savedItems_;
   itemsSaved_ = false;
   zone_ = ZoneRule(ZoneKind::Local);
   if (playForm_) playForm_->close();

@@ -22,6 +22,7 @@ class CursorBar {
   virtual void SetCursDown(int cursor) = 0;           // that one down, the other up
   virtual bool CursSerDown(int cursor) const = 0;     // follow mode of the cursor
   virtual TColor CursSerColor(int cursor) const = 0;  // font colour = the cursor's colour
+  virtual void SetCursSerColor(int cursor, TColor c) { (void)cursor, (void)c; }
   virtual void SetReadout(Field f, const QString& text) = 0;
 };
 
@@ -40,6 +41,7 @@ class CursorBarState : public CursorBar {
   }
   bool CursSerDown(int c) const override { return follow[c]; }
   TColor CursSerColor(int c) const override { return colors[c]; }
+  void SetCursSerColor(int c, TColor color) override { colors[c] = color; }
   void SetReadout(Field f, const QString& text) override { readouts[f] = text; }
 };
 

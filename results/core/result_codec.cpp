@@ -5,6 +5,7 @@
 
 namespace vrk {
 
+std::function<void()> RecordItemsFromBoxes;
 RecordItemSet RecordItems = [] {
   RecordItemSet items;
   items.fill(1);

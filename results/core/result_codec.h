@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace vrk {
 inline constexpr int kRecordItemCount = 16;
 using RecordItemSet = std::array<uint8_t, kRecordItemCount>;
 extern RecordItemSet RecordItems;
+// Set by the program settings dialog: RecordItems as its check boxes show them. The end of a
+// replay calls it, since the replayed frames left their own items behind.
+extern std::function<void()> RecordItemsFromBoxes;
 
 uint16_t SaveFlagsToWord(const RecordItemSet& items);
 void SaveFlagsFromWord(uint16_t word, RecordItemSet& items);
