@@ -23,6 +23,7 @@
 #include "views/result_form.h"
 #include "views/scale_label.h"
 #include "views/spectrum_form.h"
+#include "views/table_graph.h"
 #include "views/view_data.h"
 
 namespace vrk {
@@ -35,6 +36,7 @@ TFormScaleLabel* FormScaleLabel = nullptr;
 TForm_DiagLev* Form_DiagLev = nullptr;
 TForm_KgDiag* Form_KgDiag = nullptr;
 TForm_FreqDiag* Form_FreqDiag = nullptr;
+TTable_Graph* Table_Graph = nullptr;
 
 namespace {
 
@@ -73,6 +75,9 @@ void InstallViewData(TMainForm* main) {
   };
   pick.ShowScaleLabel = [](int n) {
     if (FormScaleLabel) FormScaleLabel->ShowScaleLabel(n);
+  };
+  pick.SetParamName = [](int n, const QString& name) {
+    if (Form_Signal && n >= 0 && n < kParamCount) Form_Signal->ParamNames[n] = name;
   };
 }
 
@@ -202,6 +207,27 @@ QWidget* CreateBarWindow(TMainForm* main) {
   return w;
 }
 
+QWidget* CreateTableWindow(TMainForm* main) {
+  InstallViewData(main);
+  auto* w = new TTable_Graph;
+  Track(Table_Graph, w);
+  w->ProgramDir = main->ProgramDir;
+  main->AddMdiChild(w);
+  main->SetViewWindow(ViewWindow::Modul, w);
+  // Modul_Button's hint and its menu item Modul_Item follow the mode's caption.
+  QPointer<TMainForm> guard(main);
+  w->OnCaptionChanged = [guard](const QString& caption) {
+    if (!guard) return;
+    guard->Modul_Button->setToolTip(caption);
+    guard->Modul_Item->setText(caption);
+  };
+  SetTableUnitFactors(&w->UnitFactors());
+  QObject::connect(w, &QObject::destroyed, [] { SetTableUnitFactors(nullptr); });
+  w->FormCreate(ResultFrame(),
+                QSize(main->MdiArea->width(), static_cast<int>(main->MdiArea->height() / 0.95)));
+  return w;
+}
+
 QWidget* CreateOscillogramWindow(TMainForm* main) {
   InstallViewData(main);
   auto* w = new TForm_Spectr_Signal;
@@ -245,6 +271,9 @@ void PlaceViewsByDefault(TMainForm* main) {
   if (Rand_Form) Rand_Form->FormCreate();
   if (Form_Bar) Form_Bar->FormCreate(ResultFrame(), client);
   if (Form_Spectr_Signal) Form_Spectr_Signal->FormCreate(ResultFrame(), client);
+  if (Table_Graph)
+    Table_Graph->Place(ResultFrame(),
+                       QSize(client.width(), static_cast<int>(client.height() / 0.95)));
   const int left = ResultFrame().left(), height = static_cast<int>(client.height() / 0.95);
   for (DiagramWindow* w :
        std::initializer_list<DiagramWindow*>{Form_DiagLev, Form_KgDiag, Form_FreqDiag})

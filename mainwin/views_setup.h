@@ -16,6 +16,7 @@ class TFormScaleLabel;
 class TForm_DiagLev;
 class TForm_KgDiag;
 class TForm_FreqDiag;
+class TTable_Graph;
 class TableUnitFactors;
 
 // The windows while they exist, else null.
@@ -27,6 +28,7 @@ extern TFormScaleLabel* FormScaleLabel;
 extern TForm_DiagLev* Form_DiagLev;
 extern TForm_KgDiag* Form_KgDiag;
 extern TForm_FreqDiag* Form_FreqDiag;
+extern TTable_Graph* Table_Graph;
 
 // Their start-up steps, in the creation order.
 QWidget* CreateResultWindow(TMainForm* main);
@@ -37,6 +39,7 @@ QWidget* CreateScaleLabelWindow(TMainForm* main);
 QWidget* CreateDiagLevWindow(TMainForm* main);
 QWidget* CreateKgDiagWindow(TMainForm* main);
 QWidget* CreateFreqDiagWindow(TMainForm* main);
+QWidget* CreateTableWindow(TMainForm* main);
 
 // The default bounds of those that are built, from the MDI area's size (redone while the area
 // settles after start-up).

@@ -64,7 +64,7 @@ std::vector<AutoForm> DefaultAutoForms() {
       {"TForm_Bar", 6, CreateBarWindow},
       {"TForm_Signal", 6, CreateTrendWindow},
       {"TForm_Spectr_Signal", 6, CreateOscillogramWindow},
-      {"TTable_Graph", 10, {}},
+      {"TTable_Graph", 10, CreateTableWindow},
       {"TForm_SetDevice", 10, {}},
       {"TForm_Settings", 10, {}},
       {"TForm_DiagLev", 6, CreateDiagLevWindow},

@@ -11,6 +11,7 @@
 #include "views/distortion_diagram.h"
 #include "views/frequency_diagram.h"
 #include "views/level_diagram.h"
+#include "views/table_graph.h"
 
 namespace vrk {
 
@@ -33,6 +34,11 @@ QWidget* CreateMaskEditor(TMainForm* main) {
       RecheckMask(kinds[i], i, Form_FreqDiag->Points[i], Form_FreqDiag->MaskFlags);
     Form_FreqDiag->ShowMaskState();
     Form_FreqDiag->Chart1.Repaint();
+  };
+  hooks.FreqTable = [] {
+    if (!Table_Graph) return;
+    Table_Graph->Chart1.Repaint();
+    Table_Graph->CheckTableMasks();
   };
   hooks.LevelDiagram = [](int signalType) {
     TForm_DiagLev* w = Form_DiagLev;

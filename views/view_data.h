@@ -1,6 +1,7 @@
 #pragma once
 // Where the views read the frame being shown: the results record and the oscillogram the link
 // handed over beside it, under whatever lock guards them.
+#include <QString>
 #include <functional>
 
 #include "link/results_block.h"
@@ -35,6 +36,8 @@ void SetViewData(ViewData* data);  // nullptr: the plain one again
 struct ParamPickers {
   std::function<void(QWidget* sender, int n, int action)> SelectParameter;
   std::function<void(int n)> ShowScaleLabel;
+  // The trend window's name of n (what the table's cells name their parameters).
+  std::function<void(int n, const QString& name)> SetParamName;
 };
 ParamPickers& ParamPick();
 void PickParameter(QWidget* sender, int n, bool left, bool right, bool shift);
