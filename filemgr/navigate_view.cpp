@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "controls/dialogs.h"
+#include "filemgr/combo_box_connect.h"
 #include "filemgr/local_fs.h"
 
 namespace vrk::fm {
@@ -265,9 +267,27 @@ void TNavigateView::SetWidthStringPath(int width) {
   UpdateStringPath();
 }
 
+void TNavigateView::SetPathInCaption(bool inCaption) {
+  PathInCaption = inCaption;
+  UpdateStringPath();
+}
+
+void TNavigateView::SetConnectDrive(TComboBoxConnect* combo) {
+  ConnectDrive_ = combo;
+  if (combo) combo->ConnectFileSystem();
+}
+
+bool TNavigateView::IsViewEditor(QString& fileName) const {
+  const QTreeWidgetItem* item = currentItem();
+  if (!Fs || !item || IsParent(item) || IsDir(item)) return false;
+  fileName = Fs->Join(Fs->GetPath(), FullName(item));
+  return true;
+}
+
 void TNavigateView::UpdateStringPath() {
   QString text = Fs ? Fs->GetPath() : QString();
-  const QFontMetrics fm(font());
+  const QFontMetrics fm(PathInCaption ? QFontDatabase::systemFont(QFontDatabase::TitleFont)
+                                      : font());
   if (Fs && fm.horizontalAdvance(text) > WidthPath) {
     const QChar sep = Fs->Separator();
     QStringList tails;  // the last component first
@@ -357,13 +377,26 @@ void TNavigateView::CopyObj(int index, const QString& dest, TNavigateView* view)
   const QTreeWidgetItem* item = topLevelItem(index);
   if (!Fs || !item) return;
   const QString src = SourcePath(index);
-  // Either view: a folder copied into its own subfolder would never end.
-  if (IsDir(item) && IsSubPath(src, dest)) {
-    ErrorBox(QString::fromUtf8("Нельзя копировать каталог ") + src +
-             QString::fromUtf8(" в собственный подкаталог ") + dest);
-    return;
-  }
+  if (RefusedIntoItself(item, src, dest)) return;
   Fs->CopyObj(src, dest, view, IsDir(item) ? 1 : 0);
+}
+
+bool TNavigateView::RefusedIntoItself(const QTreeWidgetItem* item, const QString& src,
+                                      const QString& dest) {
+  // Either view: a folder copied into its own subfolder would never end.
+  if (!IsDir(item) || !IsSubPath(src, dest)) return false;
+  ErrorBox(QString::fromUtf8("Нельзя копировать каталог ") + src +
+           QString::fromUtf8(" в собственный подкаталог ") + dest);
+  return true;
+}
+
+void TNavigateView::ConvertObjCfg(int index, const QString& dest, TNavigateView* view, int param,
+                                  const Converter& conv, QStringList* list) {
+  const QTreeWidgetItem* item = topLevelItem(index);
+  if (!Fs || !item) return;
+  const QString src = SourcePath(index);
+  if (RefusedIntoItself(item, src, dest)) return;
+  Fs->ConvertObj(src, dest, view, param, IsDir(item) ? 1 : 0, conv, list);
 }
 
 void TNavigateView::MoveRenameObj(int index, const QString& dest, TNavigateView* view,
@@ -376,11 +409,7 @@ void TNavigateView::MoveRenameObj(int index, const QString& dest, TNavigateView*
     return;
   }
   const int isDir = IsDir(item) ? 1 : 0;
-  if (isDir && IsSubPath(src, dest)) {
-    ErrorBox(QString::fromUtf8("Нельзя копировать каталог ") + src +
-             QString::fromUtf8(" в собственный подкаталог ") + dest);
-    return;
-  }
+  if (RefusedIntoItself(item, src, dest)) return;
   // The source goes only after a true copy.
   if (Fs->CopyObj(src, dest, view, isDir) && !AbortAll && dest != src) Fs->DeleteObj(src, isDir);
 }

@@ -10,6 +10,8 @@
 
 namespace vrk::fm {
 
+class TComboBoxConnect;
+
 // True when Src is Dst or one of its ancestors, by whole path components ('/' and '\' alike,
 // blanks and doubled separators folded).
 bool IsSubPath(const QString& src, const QString& dst);
@@ -38,7 +40,18 @@ class TNavigateView : public QTreeWidget, public ViewSink {
   void CountCheckedFiles();
   void UpdateStringPath();
   void SetPrevDirPosition(const QString& name);
+  void SetPrevDir(const QString& name) { SetPrevDirPosition(name); }
   void SetWidthStringPath(int width);
+  int GetWidthPath() const { return WidthPath; }
+  // Measures the path with the window title font instead of the view's own.
+  void SetPathInCaption(bool inCaption);
+  bool GetPathInCaption() const { return PathInCaption; }
+  // Binds the drive combo box and lets it bind and list its current choice.
+  void SetConnectDrive(TComboBoxConnect* combo);
+  TComboBoxConnect* ConnectDrive() const { return ConnectDrive_; }
+  // The focused file's full path, when a file (not a folder, not "..") is focused on a bound
+  // file system.
+  bool IsViewEditor(QString& fileName) const;
 
   // The operations on items; nothing happens without a bound file system.
   void MakeDir(const QString& path);
@@ -46,6 +59,8 @@ class TNavigateView : public QTreeWidget, public ViewSink {
   virtual void DeleteObj(QWidget* progressForm = nullptr);
   void CopyObj(int index, const QString& dest, TNavigateView* view);
   void MoveRenameObj(int index, const QString& dest, TNavigateView* view, int inPlace);
+  void ConvertObjCfg(int index, const QString& dest, TNavigateView* view, int param,
+                     const Converter& conv, QStringList* list);
   // The full path of item index in the current directory.
   QString SourcePath(int index) const;
 
@@ -66,8 +81,13 @@ class TNavigateView : public QTreeWidget, public ViewSink {
   static bool IsParent(const QTreeWidgetItem* item) { return item->text(0) == ".."; }
   static bool IsDir(const QTreeWidgetItem* item) { return item->text(1) == "<DIR>"; }
 
+  // Refuses, with its message, a folder copied into itself or one of its own subfolders.
+  bool RefusedIntoItself(const QTreeWidgetItem* item, const QString& src, const QString& dest);
+
   TFileSystem* Fs = nullptr;
+  TComboBoxConnect* ConnectDrive_ = nullptr;
   int WidthPath = 0;
+  bool PathInCaption = false;
 };
 
 }  // namespace vrk::fm

@@ -5,24 +5,17 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QTest>
 #include <fstream>
 
 #include "controls/dialogs.h"
 #include "filemgr/local_fs.h"
+#include "tests/filemgr_qt/widget_app.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk::fm {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qApp ? nullptr : new QApplication(argc, argv);
-  (void)app;
-  return *static_cast<QApplication*>(qApp);
-}
 
 class NavigateView : public ::testing::Test {
  protected:
@@ -37,7 +30,7 @@ class NavigateView : public ::testing::Test {
   }
   QString Focused() const { return view_.currentItem() ? view_.currentItem()->text(0) : ""; }
 
-  QApplication& app_ = App();  // before the widgets
+  QApplication& app_ = test::WidgetApp();  // before the widgets
   vrk::test::TempFolder dir_;
   ScriptedDialogs dialogs_;
   TNavigateView view_;
@@ -184,6 +177,57 @@ TEST_F(NavigateView, PathShortenedFromTheFront) {
   EXPECT_EQ(view_.PathText, "/.../Data/Sub");
   view_.SetWidthStringPath(100000);
   EXPECT_EQ(view_.PathText, Q(deep));
+
+  // Measured with the title font, which the platform may size differently.
+  const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+  view_.SetWidthStringPath(title.horizontalAdvance("/.../Data/Sub") + 2);
+  view_.SetPathInCaption(true);
+  EXPECT_EQ(view_.PathText, "/.../Data/Sub");
+}
+
+TEST_F(NavigateView, EditorFileAndConversion) {
+  ::mkdir(P("A").c_str(), 0755);
+  ::mkdir(P("A/B").c_str(), 0755);
+  ::mkdir(P("out").c_str(), 0755);
+  std::ofstream(P("A/f.txt")) << "data";
+  view_.UpdateDir(Q("A"));
+  QString name = "untouched";
+  for (const char* caption : {"..", "B"}) {
+    view_.SetPrevDirPosition(caption);
+    EXPECT_FALSE(view_.IsViewEditor(name)) << caption;
+  }
+  EXPECT_EQ(name, "untouched");
+  view_.SetPrevDirPosition("f");
+  ASSERT_TRUE(view_.IsViewEditor(name));
+  EXPECT_EQ(name, Q("A/f.txt"));
+
+  TNavigateView other;
+  TWin_FS otherFs(&other);
+  other.SetFileSystem(&otherFs);
+  other.UpdateDir(Q("out"));
+  std::vector<std::pair<QString, QString>> calls;
+  const Converter upper = [&](int param, const QString& src, const QString& dst, QStringList*,
+                              TFileSystem*) {
+    calls.push_back({src, dst});
+    EXPECT_EQ(param, 7);
+    return true;
+  };
+  view_.ConvertObjCfg(view_.FindCaption("f"), Q("out/f.cfg"), &other, 7, upper, nullptr);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, Q("A/f.txt"));
+  EXPECT_TRUE(std::filesystem::exists(P("out/f.cfg")));
+
+  // A folder into its own subfolder is refused through the other view as well.
+  view_.ConvertObjCfg(view_.FindCaption("B"), Q("A/B/C/B"), &other, 7, upper, nullptr);
+  view_.CopyObj(view_.FindCaption("B"), Q("A/B/C/B"), &other);
+  ASSERT_EQ(dialogs_.shown.size(), 2u);
+  EXPECT_TRUE(dialogs_.shown[1].text.startsWith(QString::fromUtf8("Нельзя копировать каталог ")));
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(P("A/B/C")));
+
+  TNavigateView unbound;
+  unbound.ConvertObjCfg(0, "x", &other, 0, upper, nullptr);
+  EXPECT_FALSE(unbound.IsViewEditor(name));
 }
 
 }  // namespace
