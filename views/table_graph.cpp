@@ -1182,7 +1182,7 @@ bool TTable_Graph::eventFilter(QObject* watched, QEvent* e) {
   const bool cells = watched == Table_Param->viewport() || watched == header;
   if (cells && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
     auto* m = static_cast<QMouseEvent*>(e);
-    const QPoint p = Table_Param->mapFrom(static_cast<QWidget*>(watched), m->position().toPoint());
+    const QPoint p = static_cast<QWidget*>(watched)->mapTo(Table_Param, m->position().toPoint());
     int col = 0, row = 0;
     if (Table_Param->CellAt(p, col, row)) {
       if (e->type() == QEvent::MouseMove)

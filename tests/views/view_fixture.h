@@ -22,6 +22,7 @@ struct SessionHost : ChartWindowHost, ViewData {
   int checkBars = 0;
   std::unique_ptr<TResultsBlock> record = std::make_unique<TResultsBlock>();
   std::vector<float> osc;  // empty: none handed over yet
+  QString date, time;      // the main window's date and time panels
 
   SessionHost() {
     SetChartWindowHost(this);
@@ -37,6 +38,8 @@ struct SessionHost : ChartWindowHost, ViewData {
   bool ItemRecorded(int item) const override { return !unrecorded.count(item); }
   int SignalType() const override { return record->SignalType; }
   QWidget* ActiveChild() const override { return active; }
+  QString DatePanelText() const override { return date; }
+  QString TimePanelText() const override { return time; }
   bool WithResults(const std::function<void(const TResultsBlock&)>& f) override {
     f(*record);
     return true;
