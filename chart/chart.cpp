@@ -102,8 +102,9 @@ class SeriesPlottable : public QCPAbstractPlottable {
   }
   QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (double y : s_->Ys())
+    s_->points_.ForEach(0, s_->points_.size(), [&](size_t, double, double y) {
       if (std::isfinite(y)) lo = std::min(lo, y), hi = std::max(hi, y);
+    });
     found = lo <= hi;
     return found ? QCPRange(lo, hi) : QCPRange();
   }
@@ -188,108 +189,66 @@ class StairsPlottable : public SeriesPlottable {
 // A line or point series in x order, drawn from the series' own points. Where the visible
 // points outnumber the pixel columns, each column is drawn from its first, lowest, highest and
 // last point in their order: non-antialiased, that covers the same pixels as every point would.
+// The lines are kept between draws: while the scales stay and points only come after those
+// taken, only the new ones are taken, so a long series costs its new points, not its length.
 class LinePlottable : public SeriesPlottable {
  public:
   using SeriesPlottable::SeriesPlottable;
 
  protected:
   void DrawVisible(QCPPainter* painter, const Visible& v) override {
-    const auto [xs, ys, first, last, key, value, r] = v;
+    const auto& [xs, ys, first, last, key, value, r] = v;
     const bool line = s_->kind_ != SeriesKind::Points;
     const bool reduce = s_->chart_->DecimateToPixels && last - first + 1 > r.width();
-    // Linear axes map as a + b * v, which millions of points a frame make worth having.
-    const bool linear =
-        key->scaleType() == QCPAxis::stLinear && value->scaleType() == QCPAxis::stLinear;
-    const auto map = [](QCPAxis* axis) {
-      const QCPRange range = axis->range();
-      const double lo = axis->coordToPixel(range.lower), hi = axis->coordToPixel(range.upper);
-      const double b = (hi - lo) / range.size();
-      return std::pair{lo - b * range.lower, b};
-    };
-    const auto [ax, bx] = map(key);
-    const auto [ay, by] = map(value);
-    auto pixel = [&](int i) {
-      if (linear) return QPointF(ax + bx * xs[i], std::clamp(ay + by * ys[i], -1e6, 1e6));
-      return QPointF(key->coordToPixel(xs[i]), std::clamp(value->coordToPixel(ys[i]), -1e6, 1e6));
-    };
-
-    // The lines of a long series whose visible points and scales stay as last drawn (points
-    // added beyond the right edge) are drawn again as they were.
-    const Cache now{key->range(), value->range(), r, first, last, reduce};
-    const bool reuse = cached_ && now == cache_ && s_->drawnFrom_ > last;
+    const Mapping map(key, value);
+    const uint64_t base = s_->dropped_;
+    const int changed = s_->drawnFrom_;
     s_->drawnFrom_ = std::numeric_limits<int>::max();
-    if (line && !reuse) {
-      runs_.clear();
-      QVector<QPointF> run;
-      auto flush = [&] {
-        if (run.size() >= 2) runs_.push_back(run);
-        run.clear();
-      };
-      // The column being gathered: its first, lowest, highest and last points.
-      int col = 0, count = 0;
-      QPointF cFirst, cLow, cHigh, cLast;
-      int iLow = 0, iHigh = 0;
-      auto emitColumn = [&] {
-        if (count == 0) return;
-        run << cFirst;
-        if (count > 1) {
-          const bool lowFirst = iLow <= iHigh;
-          for (const QPointF& p : {lowFirst ? cLow : cHigh, lowFirst ? cHigh : cLow, cLast})
-            if (p != run.back()) run << p;
-        }
-        count = 0;
-      };
-      for (int i = first; i <= last; ++i) {
-        if (!std::isfinite(ys[i])) {  // breaks included
-          emitColumn();
-          flush();
-          continue;
-        }
-        const QPointF p = pixel(i);
-        if (!reduce) {
-          run << p;
-          continue;
-        }
-        const int c = static_cast<int>(std::floor(p.x()));
-        if (count > 0 && c != col) emitColumn();
-        if (count == 0) {
-          col = c;
-          cFirst = cLow = cHigh = p;
-          iLow = iHigh = i;
-        } else if (p.y() > cLow.y()) {  // pixel y grows downwards
-          cLow = p, iLow = i;
-        } else if (p.y() < cHigh.y()) {
-          cHigh = p, iHigh = i;
-        }
-        cLast = p;
-        ++count;
-      }
-      emitColumn();
-      flush();
-      cache_ = now;
-      cached_ = true;
-    }
     if (line) {
+      const Key now{key->range(), value->range(), r, reduce, key->scaleType(), value->scaleType()};
+      const uint64_t firstAbs = base + first, lastAbs = base + last;
+      const bool keep = taken_ && now == key_ && firstAbs == firstAbs_ &&
+                        (changed == std::numeric_limits<int>::max() || base + changed >= next_) &&
+                        lastAbs + 1 >= next_;
+      if (!keep) {
+        runs_.clear();
+        run_.clear();
+        column_.count = 0;
+        key_ = now;
+        firstAbs_ = next_ = firstAbs;
+        taken_ = true;
+      }
+      if (next_ <= lastAbs) {
+        if (map.linear)
+          Take<true>(static_cast<int>(next_ - base), last, map, reduce);
+        else
+          Take<false>(static_cast<int>(next_ - base), last, map, reduce);
+        next_ = lastAbs + 1;
+      }
       QPen pen(ColorFromTColor(s_->color_));
       pen.setWidth(s_->lineWidth_);
       painter->setPen(pen);
       painter->setBrush(Qt::NoBrush);
       for (const QVector<QPointF>& run : runs_)
         painter->drawPolyline(run.constData(), static_cast<int>(run.size()));
+      // The open run ends with the column still being gathered.
+      QVector<QPointF> open = run_;
+      AppendColumn(open, column_);
+      if (open.size() >= 2) painter->drawPolyline(open.constData(), static_cast<int>(open.size()));
     }
 
     if (s_->pointerVisible_) {
       const QCPScatterStyle style = Scatter();
       style.applyTo(painter, QPen(Qt::black));
       QPoint previous(INT_MIN, INT_MIN);
-      for (int i = first; i <= last; ++i) {
-        if (!std::isfinite(ys[i])) continue;
-        const QPointF p = pixel(i);
+      s_->points_.ForEach(first, last + 1, [&](size_t, double x, double y) {
+        if (!std::isfinite(y)) return;
+        const QPointF p = map.linear ? map.Pixel<true>(x, y) : map.Pixel<false>(x, y);
         // A symbol on the pixel of the one before adds nothing.
-        if (reduce && p.toPoint() == previous) continue;
+        if (reduce && p.toPoint() == previous) return;
         previous = p.toPoint();
         style.drawShape(painter, p);
-      }
+      });
     }
   }
 
@@ -309,19 +268,100 @@ class LinePlottable : public SeriesPlottable {
   }
 
  private:
-  struct Cache {
-    QCPRange keys, values;
-    QRect plot;
-    int first, last;
-    bool reduced;
-    bool operator==(const Cache& o) const {
-      return keys == o.keys && values == o.values && plot == o.plot && first == o.first &&
-             last == o.last && reduced == o.reduced;
+  // Values to pixels; linear axes map as a + b * v, which millions of points make worth having.
+  struct Mapping {
+    QCPAxis *key, *value;
+    bool linear;
+    double ax = 0, bx = 0, ay = 0, by = 0;
+    Mapping(QCPAxis* k, QCPAxis* v)
+        : key(k),
+          value(v),
+          linear(k->scaleType() == QCPAxis::stLinear && v->scaleType() == QCPAxis::stLinear) {
+      const auto line = [](QCPAxis* axis, double& a, double& b) {
+        const QCPRange range = axis->range();
+        const double lo = axis->coordToPixel(range.lower), hi = axis->coordToPixel(range.upper);
+        b = (hi - lo) / range.size();
+        a = lo - b * range.lower;
+      };
+      line(k, ax, bx);
+      line(v, ay, by);
+    }
+    template <bool Linear>
+    QPointF Pixel(double x, double y) const {
+      if constexpr (Linear) return QPointF(ax + bx * x, std::clamp(ay + by * y, -1e6, 1e6));
+      return QPointF(key->coordToPixel(x), std::clamp(value->coordToPixel(y), -1e6, 1e6));
     }
   };
-  Cache cache_{};
-  bool cached_ = false;
-  std::vector<QVector<QPointF>> runs_;  // the lines as last drawn, pixels
+  // The column being gathered: its first, lowest, highest and last points.
+  struct Column {
+    int col = 0, count = 0;
+    QPointF first, low, high, last;
+    uint64_t iLow = 0, iHigh = 0;
+  };
+  static void AppendColumn(QVector<QPointF>& run, const Column& c) {
+    if (c.count == 0) return;
+    run << c.first;
+    if (c.count > 1) {
+      const bool lowFirst = c.iLow <= c.iHigh;
+      for (const QPointF& p : {lowFirst ? c.low : c.high, lowFirst ? c.high : c.low, c.last})
+        if (p != run.back()) run << p;
+    }
+  }
+  // Takes the points from..to into the lines.
+  template <bool Linear>
+  void Take(int from, int to, const Mapping& map, bool reduce) {
+    const uint64_t base = s_->dropped_;
+    Column& c = column_;
+    s_->points_.ForEach(from, to + 1, [&](size_t i, double x, double y) {
+      if (!std::isfinite(y)) {  // breaks included
+        AppendColumn(run_, c);
+        c.count = 0;
+        if (run_.size() >= 2) runs_.push_back(run_);
+        run_.clear();
+        return;
+      }
+      const QPointF p = map.Pixel<Linear>(x, y);
+      if (!reduce) {
+        run_ << p;
+        return;
+      }
+      const int col = static_cast<int>(std::floor(p.x()));
+      if (c.count > 0 && col != c.col) {
+        AppendColumn(run_, c);
+        c.count = 0;
+      }
+      if (c.count == 0) {
+        c.col = col;
+        c.first = c.low = c.high = p;
+        c.iLow = c.iHigh = base + i;
+      } else if (p.y() > c.low.y()) {  // pixel y grows downwards
+        c.low = p, c.iLow = base + i;
+      } else if (p.y() < c.high.y()) {
+        c.high = p, c.iHigh = base + i;
+      }
+      c.last = p;
+      ++c.count;
+    });
+  }
+
+  struct Key {
+    QCPRange keys, values;
+    QRect plot;
+    bool reduced;
+    QCPAxis::ScaleType keyScale, valueScale;
+    bool operator==(const Key& o) const {
+      return keys == o.keys && values == o.values && plot == o.plot && reduced == o.reduced &&
+             keyScale == o.keyScale && valueScale == o.valueScale;
+    }
+  };
+  // What has been taken: the points from firstAbs_ to before next_, counted from the first
+  // point the series ever had (see ChartSeries::dropped_), with these scales.
+  Key key_{};
+  bool taken_ = false;
+  uint64_t firstAbs_ = 0, next_ = 0;
+  std::vector<QVector<QPointF>> runs_;  // the lines ended by a break, pixels
+  QVector<QPointF> run_;                // the open line, before the column being gathered
+  Column column_;
 
   QCPScatterStyle Scatter() const {
     return QCPScatterStyle(ShapeOf(s_->pointer_), QColor(Qt::black), ColorFromTColor(s_->color_),
@@ -614,33 +654,24 @@ void ChartSeries::SetBarWidth(int px) {
 
 int ChartSeries::Add(double x, double y) {
   int index = Count();
-  if (!orderNone_ && index > 0 && x < x_.back()) {
-    const auto live = x_.begin() + static_cast<std::ptrdiff_t>(head_);
-    index = static_cast<int>(std::upper_bound(live, x_.end(), x) - live);
+  if (!orderNone_ && index > 0 && x < X(index - 1)) {
+    const Values xs = Xs();
+    index = static_cast<int>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
   }
-  if (index == Count()) {
-    x_.push_back(x);
-    y_.push_back(y);
-  } else {
-    x_.insert(x_.begin() + static_cast<std::ptrdiff_t>(head_) + index, x);
-    y_.insert(y_.begin() + static_cast<std::ptrdiff_t>(head_) + index, y);
-  }
+  points_.Insert(static_cast<size_t>(index), x, y);
   Changed(index);
   return index;
 }
 
 int ChartSeries::AddNull(double x) {
-  const int index = Add(x, 0);
-  y_[head_ + index] = NullValue();
-  return index;
+  return Add(x, NullValue());
 }
 
 void ChartSeries::SetPoint(int i, double x, double y) {
   if (i < 0 || i >= Count()) return;
   const int n = Count();
   if (orderNone_ || ((i == 0 || X(i - 1) <= x) && (i == n - 1 || x <= X(i + 1)))) {
-    x_[head_ + i] = x;
-    y_[head_ + i] = y;
+    points_.Set(static_cast<size_t>(i), x, y);
     Changed(i);
     return;
   }
@@ -649,9 +680,7 @@ void ChartSeries::SetPoint(int i, double x, double y) {
 }
 
 void ChartSeries::Clear() {
-  x_.clear();
-  y_.clear();
-  head_ = 0;
+  points_.Clear();
   Changed(0);
 }
 
@@ -659,9 +688,9 @@ void ChartSeries::Delete(int index, int count) {
   if (index < 0 || count <= 0 || index >= Count()) return;
   count = std::min(count, Count() - index);
   if (index == 0) {
-    head_ += static_cast<size_t>(count);
-    Compact();
-    drawnFrom_ = 0;  // the indices moved
+    points_.PopFront(static_cast<size_t>(count));
+    dropped_ += static_cast<uint64_t>(count);
+    if (drawnFrom_ != std::numeric_limits<int>::max()) drawnFrom_ = std::max(drawnFrom_ - count, 0);
     if (syncedFrom_ >= count) {
       // Trimming old points: a copying plottable can drop its front too instead of a rebuild.
       frontRemoved_ += count;
@@ -671,23 +700,8 @@ void ChartSeries::Delete(int index, int count) {
     }
     return;
   }
-  const auto at = static_cast<std::ptrdiff_t>(head_) + index;
-  x_.erase(x_.begin() + at, x_.begin() + at + count);
-  y_.erase(y_.begin() + at, y_.begin() + at + count);
+  points_.Erase(static_cast<size_t>(index), static_cast<size_t>(count));
   Changed(index);
-}
-
-void ChartSeries::Compact() {
-  if (head_ == x_.size()) {
-    x_.clear();
-    y_.clear();
-    head_ = 0;
-  } else if (head_ >= 1024 && head_ > x_.size() - head_) {
-    const auto dead = static_cast<std::ptrdiff_t>(head_);
-    x_.erase(x_.begin(), x_.begin() + dead);
-    y_.erase(y_.begin(), y_.begin() + dead);
-    head_ = 0;
-  }
 }
 
 void ChartSeries::Assign(std::vector<double> xs, std::vector<double> ys) {
@@ -706,9 +720,7 @@ void ChartSeries::Assign(std::vector<double> xs, std::vector<double> ys) {
     xs.swap(sx);
     ys.swap(sy);
   }
-  x_ = std::move(xs);
-  y_ = std::move(ys);
-  head_ = 0;
+  points_.Assign(xs, ys);
   Changed(0);
 }
 

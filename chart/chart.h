@@ -11,12 +11,14 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "chart/color.h"
+#include "chart/points.h"
 
 class QCustomPlot;
 class QCPAxis;
@@ -121,15 +123,72 @@ enum class PointerStyle {
 // are drawn as values.
 enum class MarkStyle { Value, XValue, Percent };
 
-// A read-only run of a series' coordinates, valid until the series changes.
-class Values : public std::span<const double> {
+// A read-only run of a series' coordinates (or of any doubles), valid until the series changes.
+class Values {
  public:
-  using std::span<const double>::span;
+  class iterator;
   using const_iterator = iterator;
-  friend bool operator==(const Values& a, const std::vector<double>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
+  using value_type = double;
+
+  Values() = default;
+  Values(const double* data, size_t n) : data_(data), size_(n) {}
+  explicit Values(const std::vector<double>& v) : data_(v.data()), size_(v.size()) {}
+  Values(const PointStore& store, bool ys) : store_(&store), size_(store.size()), ys_(ys) {}
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  double operator[](size_t i) const { return data_ ? data_[i] : ys_ ? store_->Y(i) : store_->X(i); }
+  double front() const { return (*this)[0]; }
+  double back() const { return (*this)[size_ - 1]; }
+  iterator begin() const;
+  iterator end() const;
+  friend bool operator==(const Values& a, const std::vector<double>& b);
+
+ private:
+  const double* data_ = nullptr;
+  const PointStore* store_ = nullptr;
+  size_t size_ = 0;
+  bool ys_ = false;
 };
+
+class Values::iterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = double;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = double;
+  iterator() = default;
+  iterator(const Values* v, std::ptrdiff_t i) : v_(*v), i_(i) {}
+  double operator*() const { return v_[static_cast<size_t>(i_)]; }
+  double operator[](std::ptrdiff_t n) const { return v_[static_cast<size_t>(i_ + n)]; }
+  iterator& operator++() { return ++i_, *this; }
+  iterator& operator--() { return --i_, *this; }
+  iterator operator++(int) { return iterator(&v_, i_++); }
+  iterator operator--(int) { return iterator(&v_, i_--); }
+  iterator& operator+=(std::ptrdiff_t n) { return i_ += n, *this; }
+  iterator& operator-=(std::ptrdiff_t n) { return i_ -= n, *this; }
+  friend iterator operator+(iterator a, std::ptrdiff_t n) { return a += n; }
+  friend iterator operator+(std::ptrdiff_t n, iterator a) { return a += n; }
+  friend iterator operator-(iterator a, std::ptrdiff_t n) { return a -= n; }
+  friend std::ptrdiff_t operator-(const iterator& a, const iterator& b) { return a.i_ - b.i_; }
+  friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+  friend auto operator<=>(const iterator& a, const iterator& b) { return a.i_ <=> b.i_; }
+
+ private:
+  Values v_;
+  std::ptrdiff_t i_ = 0;
+};
+
+inline Values::iterator Values::begin() const {
+  return iterator(this, 0);
+}
+inline Values::iterator Values::end() const {
+  return iterator(this, static_cast<std::ptrdiff_t>(size_));
+}
+inline bool operator==(const Values& a, const std::vector<double>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 class ChartSeries {
  public:
@@ -172,27 +231,27 @@ class ChartSeries {
   void Clear();
   void Delete(int index, int count = 1);
   void Assign(std::vector<double> xs, std::vector<double> ys);  // xs in order for ascending
-  int Count() const { return static_cast<int>(x_.size() - head_); }
-  double X(int i) const { return x_[head_ + i]; }
-  double Y(int i) const { return IsNull(i) ? 0.0 : y_[head_ + i]; }
-  bool IsNull(int i) const { return IsNullValue(y_[head_ + i]); }
-  Values Xs() const { return Values(x_.data() + head_, x_.size() - head_); }
+  int Count() const { return static_cast<int>(points_.size()); }
+  double X(int i) const { return points_.X(static_cast<size_t>(i)); }
+  double Y(int i) const { return IsNull(i) ? 0.0 : points_.Y(static_cast<size_t>(i)); }
+  bool IsNull(int i) const { return IsNullValue(points_.Y(static_cast<size_t>(i))); }
+  Values Xs() const { return Values(points_, false); }
   // A break reads as NaN here (Y() gives 0 for it).
-  Values Ys() const { return Values(y_.data() + head_, y_.size() - head_); }
+  Values Ys() const { return Values(points_, true); }
+  size_t PointBytes() const { return points_.Bytes(); }  // heap bytes the points take
 
  private:
   friend class Chart;
+  friend class SeriesPlottable;
   friend class StairsPlottable;
   friend class LinePlottable;
   friend class OverlayLayer;
   ChartSeries(Chart* chart, SeriesKind kind);
   void Changed(int fromIndex);  // points from fromIndex on changed
   void Restyle();
-  // A quiet NaN no arithmetic produces: the mark of a break point.
-  static constexpr uint64_t kNullBits = 0x7ff8'0000'0bad'0001ULL;
+  static constexpr uint64_t kNullBits = kBreakBits;
   static double NullValue() { return std::bit_cast<double>(kNullBits); }
   static bool IsNullValue(double y) { return std::bit_cast<uint64_t>(y) == kNullBits; }
-  void Compact();
 
   Chart* chart_;
   SeriesKind kind_;
@@ -209,18 +268,17 @@ class ChartSeries {
   bool pointerVisible_ = false;
   PointerStyle pointer_ = PointerStyle::Rectangle;
   int barWidth_ = 8;
-  // The points are those from head_ on: trimming the front only moves head_, and the dead
-  // front is dropped once it outgrows the live points (amortised constant time per point).
-  // A break is stored as a NaN of its own in y.
-  std::vector<double> x_, y_;
-  size_t head_ = 0;
+  // The only copy of the points a line, point or area series draws from. A break is stored
+  // as a NaN of its own in y.
+  PointStore points_;
   QCPAbstractPlottable* plottable_ = nullptr;
   // What a copying plottable holds: syncedCount_ points at the last sync, of which
   // frontRemoved_ have since been deleted from the front; points from syncedFrom_ on changed
   // since.
   int syncedFrom_ = 0;
   int syncedCount_ = 0;
-  int drawnFrom_ = 0;  // the lowest index changed since a line plottable last drew
+  int drawnFrom_ = 0;     // the lowest index changed since a line plottable last drew
+  uint64_t dropped_ = 0;  // points ever trimmed from the front: index i is point dropped_ + i
   int frontRemoved_ = 0;
 };
 

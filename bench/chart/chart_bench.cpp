@@ -66,12 +66,16 @@ void TrendsRepaint(benchmark::State& state) {
     std::vector<double> xs(points), ys(points);
     for (int i = 0; i < points; ++i) {
       xs[i] = t0 + i * step;
-      ys[i] = -60 + k * 4 + 3 * std::sin(i * 0.001 * (k + 1));
+      // A trend value is a float of the record.
+      ys[i] = static_cast<float>(-60 + k * 4 + 3 * std::sin(i * 0.001 * (k + 1)));
     }
     s->Assign(std::move(xs), std::move(ys));
   }
   chart.Repaint();  // a first draw, so that all the drawing's own memory is counted
   state.counters["bytes_per_point"] = (ResidentBytes() - before) / (28.0 * points);
+  double stored = 0;
+  for (int k = 0; k < chart.SeriesCount(); ++k) stored += chart.Series(k)->PointBytes();
+  state.counters["stored_bytes_per_point"] = stored / (28.0 * points);
   int frame = 0;
   for (auto _ : state) {
     // One new point per series and frame, as during a session.
