@@ -1,27 +1,53 @@
 #include "link/dsp/fft.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+// The butterflies are written with GCC vector types of four complex values. With GCC each kernel
+// that uses them is built for AVX2 and for the baseline, and the loader picks one per machine.
+// AVX2 without FMA on purpose: a fused multiply-add rounds the two products of a complex
+// multiplication differently, and a real input would no longer give an exactly conjugate-symmetric
+// result (the two-signal transform of the DOS programs relies on it). Clang (the fuzz build)
+// rejects 32-byte vectors inside a baseline clone, so it builds the baseline only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VRK_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VRK_FFT_CLONES
+#endif
+// The vector helpers are always inlined into the kernel that calls them, so they take that
+// kernel's instruction set and no 32-byte vector ever crosses a call (whose ABI would differ
+// between the clones).
+#define VRK_FFT_INLINE inline __attribute__((always_inline))
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#else
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace vrk {
 namespace {
 
-// Twiddles exp(2 pi i m / L) for every stage length L = 2, 4, ... kMaxTable, stored stage after
-// stage (the L/2 values of stage L start at L/2 - 1). Computed once in double, so they are at
-// least as accurate as the classic double recurrence.
+// Twiddles exp(2 pi i m / L) for every stage length L = 2, 4, ... kMaxTable. Computed once in
+// double, so they are at least as accurate as the classic double recurrence.
 constexpr int kMaxTable = 8192;
+constexpr int kMaxLog = 13;
 
 struct Twiddles {
-  std::vector<float> re, im;
-  // The same twiddles laid out for two butterflies per vector: stage h starts at 2 (h - 1) and
-  // holds (c, c) and (-s, s) for each m.
+  // Stage h = L/2 starts at 2 (h - 1) and holds (c, c) and (-s, s) for each m < h, the layout
+  // of one complex product per pair of floats.
   std::vector<float> vre, vim;
-  // Swap pairs of the bit-reversal permutation for n = 2^k, k = 0..13.
-  std::vector<std::pair<int, int>> swaps[14];
-  Twiddles() : re(kMaxTable - 1), im(kMaxTable - 1), vre(2 * kMaxTable), vim(2 * kMaxTable) {
-    for (int k = 1; k < 14; ++k) {
+  // Swap pairs of the bit-reversal permutation for n = 2^k, k = 0..kMaxLog.
+  std::vector<std::pair<int, int>> swaps[kMaxLog + 1];
+  // Real-input pass for n complex values (2n real), n = 2^k: the double recurrence of the
+  // classic form (theta = pi / n) run once, w_i for i = 2 .. n/2 stored from index n/2 - 1 on
+  // (padded so that the last four-value load stays inside).
+  std::vector<float> realRe, realIm;
+  Twiddles()
+      : vre(2 * kMaxTable), vim(2 * kMaxTable), realRe(kMaxTable + 8), realIm(kMaxTable + 8) {
+    for (int k = 1; k <= kMaxLog; ++k) {
       const int n = 1 << k;
       for (int i = 0; i < n; ++i) {
         int r = 0;
@@ -33,38 +59,53 @@ struct Twiddles {
       const int half = len / 2;
       for (int m = 0; m < half; ++m) {
         const double a = 6.28318530717958647692 * m / len;
-        re[half - 1 + m] = static_cast<float>(std::cos(a));
-        im[half - 1 + m] = static_cast<float>(std::sin(a));
-        vre[2 * (half - 1) + 2 * m] = vre[2 * (half - 1) + 2 * m + 1] = re[half - 1 + m];
-        vim[2 * (half - 1) + 2 * m] = -im[half - 1 + m];
-        vim[2 * (half - 1) + 2 * m + 1] = im[half - 1 + m];
+        const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+        vre[2 * (half - 1) + 2 * m] = vre[2 * (half - 1) + 2 * m + 1] = c;
+        vim[2 * (half - 1) + 2 * m] = -s;
+        vim[2 * (half - 1) + 2 * m + 1] = s;
+      }
+    }
+    for (int n = 4; n <= kMaxTable; n *= 2) {
+      const double theta = 3.141592653589793 / n;
+      const double s = std::sin(0.5 * theta);
+      const double wpr = -2.0 * s * s, wpi = std::sin(theta);
+      double wr = 1.0 + wpr, wi = wpi;
+      for (int i = 2; i <= n / 2; ++i) {
+        realRe[n / 2 - 1 + i - 2] = static_cast<float>(wr);
+        realIm[n / 2 - 1 + i - 2] = static_cast<float>(wi);
+        const double t = wr;
+        wr = wr * wpr - wi * wpi + wr;
+        wi = wi * wpr + t * wpi + wi;
       }
     }
   }
 };
 
-// Two complex values (re, im, re, im) per vector.
-typedef float V4 __attribute__((vector_size(16)));
-
-inline V4 Load(const float* p) {
-  V4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void Store(float* p, V4 v) {
-  std::memcpy(p, &v, sizeof v);
-}
-inline V4 Swap(V4 v) {
-  return __builtin_shufflevector(v, v, 1, 0, 3, 2);
-}
-// t * b for two pairs, with t given as (c, c) and (-s, s).
-inline V4 Mul(V4 tr, V4 ti, V4 b) {
-  return tr * b + ti * Swap(b);
-}
-
 const Twiddles& Table() {
   static const Twiddles t;
   return t;
+}
+
+// Four complex values (re, im, ...) per vector.
+typedef float V8 __attribute__((vector_size(32)));
+
+VRK_FFT_INLINE V8 Load(const float* p) {
+  V8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+VRK_FFT_INLINE void Store(float* p, const V8& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+VRK_FFT_INLINE V8 Splat(float x) {
+  return V8{x, x, x, x, x, x, x, x};
+}
+VRK_FFT_INLINE V8 Swap(const V8& v) {
+  return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+}
+// t * b for four pairs, with t given as (c, c) and (-s, s).
+VRK_FFT_INLINE V8 Mul(const V8& tr, const V8& ti, const V8& b) {
+  return tr * b + ti * Swap(b);
 }
 
 void BitReverse(float* d, int n) {
@@ -106,94 +147,120 @@ void StageRecurrence(float* d, int n, int half, int sign) {
   }
 }
 
-}  // namespace
-
-void ComplexFft(float* d, int n, int sign) {
-  if (n < 2) return;
+// Radix-2 stages on a scalar path, for the short transforms the vector passes do not cover.
+void SmallStages(float* d, int n, int half, float sg) {
   const Twiddles& tw = Table();
-  const float sg = sign >= 0 ? 1.0f : -1.0f;
-  int log2n = 0;
-  while ((1 << log2n) < n) ++log2n;
-  if (log2n < 14) {
-    for (const auto& [i, j] : tw.swaps[log2n]) {
-      std::swap(d[2 * i], d[2 * j]);
-      std::swap(d[2 * i + 1], d[2 * j + 1]);
-    }
-  } else {
-    BitReverse(d, n);
-  }
-  int half = 1;
-  if (n >= 4) {
-    // Lengths 2 and 4 together: their twiddles are 1 and sign i.
-    for (int i = 0; i < n; i += 4) {
-      float* x = d + 2 * i;
-      const float p0r = x[0] + x[2], p0i = x[1] + x[3], p1r = x[0] - x[2], p1i = x[1] - x[3];
-      const float q0r = x[4] + x[6], q0i = x[5] + x[7], q1r = x[4] - x[6], q1i = x[5] - x[7];
-      const float u1r = -sg * q1i, u1i = sg * q1r;
-      x[0] = p0r + q0r;
-      x[1] = p0i + q0i;
-      x[4] = p0r - q0r;
-      x[5] = p0i - q0i;
-      x[2] = p1r + u1r;
-      x[3] = p1i + u1i;
-      x[6] = p1r - u1r;
-      x[7] = p1i - u1i;
-    }
-    half = 4;
-  }
-  // Two radix-2 stages at a time (lengths 2h and 4h) in one pass over the data, two
-  // butterflies per vector; the arithmetic is that of the two stages, with the quarter-turn
-  // twiddle applied exactly.
-  const V4 sgv = {sg, sg, sg, sg};
-  const V4 jv = {-sg, sg, -sg, sg};
-  for (; 4 * half <= n && 4 * half <= kMaxTable; half *= 4) {
-    const float* w1r = &tw.vre[2 * (half - 1)];
-    const float* w1i = &tw.vim[2 * (half - 1)];
-    const float* w2r = &tw.vre[2 * (2 * half - 1)];
-    const float* w2i = &tw.vim[2 * (2 * half - 1)];
-    for (int base = 0; base < n; base += 4 * half) {
-      float* a = d + 2 * base;
-      float* b = a + 2 * half;
-      float* c = b + 2 * half;
-      float* e = c + 2 * half;
-      for (int m = 0; m < 2 * half; m += 4) {
-        const V4 t1r = Load(w1r + m), t1i = Load(w1i + m) * sgv;
-        const V4 t2r = Load(w2r + m), t2i = Load(w2i + m) * sgv;
-        const V4 av = Load(a + m), cv = Load(c + m);
-        const V4 bv = Mul(t1r, t1i, Load(b + m));
-        const V4 ev = Mul(t1r, t1i, Load(e + m));
-        const V4 p0 = av + bv, p1 = av - bv, q0 = cv + ev, q1 = cv - ev;
-        // Second stage: W^m on (p0, q0), W^(m+h) = W^m * (sign i) on (p1, q1).
-        const V4 u0 = Mul(t2r, t2i, q0);
-        const V4 u1 = Swap(Mul(t2r, t2i, q1)) * jv;
-        Store(a + m, p0 + u0);
-        Store(c + m, p0 - u0);
-        Store(b + m, p1 + u1);
-        Store(e + m, p1 - u1);
+  for (; half < n; half *= 2) {
+    const float* wr = &tw.vre[2 * (half - 1)];
+    const float* wi = &tw.vim[2 * (half - 1)];
+    for (int base = 0; base < n; base += 2 * half) {
+      for (int m = 0; m < half; ++m) {
+        float* a = d + 2 * (base + m);
+        float* b = a + 2 * half;
+        const float c = wr[2 * m], s = sg * wi[2 * m + 1];
+        const float tr = c * b[0] - s * b[1], ti = c * b[1] + s * b[0];
+        b[0] = a[0] - tr;
+        b[1] = a[1] - ti;
+        a[0] += tr;
+        a[1] += ti;
       }
     }
   }
+}
+
+// Two radix-2 stages (lengths 2h and 4h) in one pass over the data, four butterflies per vector
+// (h >= 4); the arithmetic is that of the two stages, with the quarter-turn twiddle applied
+// exactly.
+VRK_FFT_INLINE void RadixFourPass(float* d, int n, int half, float sg, const Twiddles& tw) {
+  const V8 sgv = Splat(sg);
+  const V8 jv = {-sg, sg, -sg, sg, -sg, sg, -sg, sg};
+  const float* w1r = &tw.vre[2 * (half - 1)];
+  const float* w1i = &tw.vim[2 * (half - 1)];
+  const float* w2r = &tw.vre[2 * (2 * half - 1)];
+  const float* w2i = &tw.vim[2 * (2 * half - 1)];
+  for (int base = 0; base < n; base += 4 * half) {
+    float* a = d + 2 * base;
+    float* b = a + 2 * half;
+    float* c = b + 2 * half;
+    float* e = c + 2 * half;
+    for (int m = 0; m < 2 * half; m += 8) {
+      const V8 t1r = Load(w1r + m), t1i = Load(w1i + m) * sgv;
+      const V8 t2r = Load(w2r + m), t2i = Load(w2i + m) * sgv;
+      const V8 av = Load(a + m), cv = Load(c + m);
+      const V8 bv = Mul(t1r, t1i, Load(b + m));
+      const V8 ev = Mul(t1r, t1i, Load(e + m));
+      const V8 p0 = av + bv, p1 = av - bv, q0 = cv + ev, q1 = cv - ev;
+      // Second stage: W^m on (p0, q0), W^(m+h) = W^m * (sign i) on (p1, q1).
+      const V8 u0 = Mul(t2r, t2i, q0);
+      const V8 u1 = Swap(Mul(t2r, t2i, q1)) * jv;
+      Store(a + m, p0 + u0);
+      Store(c + m, p0 - u0);
+      Store(b + m, p1 + u1);
+      Store(e + m, p1 - u1);
+    }
+  }
+}
+
+// Lengths 2 and 4 inside each vector of four complex values, then lengths 8 and 16 across four
+// such vectors, in one pass over the data (n >= 16).
+VRK_FFT_INLINE void FirstPass(float* d, int n, float sg, const Twiddles& tw) {
+  const V8 sgv = Splat(sg);
+  const V8 jv = {-sg, sg, -sg, sg, -sg, sg, -sg, sg};
+  const V8 pm = {1, 1, -1, -1, 1, 1, -1, -1};
+  const V8 qj = {1, 1, -sg, sg, 1, 1, -sg, sg};
+  const V8 lohi = {1, 1, 1, 1, -1, -1, -1, -1};
+  const V8 t1r = Load(&tw.vre[2 * 3]), t1i = Load(&tw.vim[2 * 3]) * sgv;
+  const V8 t2r = Load(&tw.vre[2 * 7]), t2i = Load(&tw.vim[2 * 7]) * sgv;
+  for (int base = 0; base < 2 * n; base += 32) {
+    V8 x[4];
+    for (int g = 0; g < 4; ++g) {
+      const V8 v = Load(d + base + 8 * g);
+      // Length 2: (x0 + x1, x0 - x1, x2 + x3, x2 - x3).
+      const V8 l = __builtin_shufflevector(v, v, 0, 1, 0, 1, 4, 5, 4, 5);
+      const V8 r = __builtin_shufflevector(v, v, 2, 3, 2, 3, 6, 7, 6, 7);
+      const V8 p = l + r * pm;
+      // Length 4: twiddles 1 and sign i on the upper pair.
+      const V8 lo = __builtin_shufflevector(p, p, 0, 1, 2, 3, 0, 1, 2, 3);
+      const V8 hi = __builtin_shufflevector(p, p, 4, 5, 7, 6, 4, 5, 7, 6) * qj;
+      x[g] = lo + hi * lohi;
+    }
+    // Lengths 8 and 16, as in the two-stage pass with h = 4.
+    const V8 bv = Mul(t1r, t1i, x[1]);
+    const V8 ev = Mul(t1r, t1i, x[3]);
+    const V8 p0 = x[0] + bv, p1 = x[0] - bv, q0 = x[2] + ev, q1 = x[2] - ev;
+    const V8 u0 = Mul(t2r, t2i, q0);
+    const V8 u1 = Swap(Mul(t2r, t2i, q1)) * jv;
+    Store(d + base, p0 + u0);
+    Store(d + base + 16, p0 - u0);
+    Store(d + base + 8, p1 + u1);
+    Store(d + base + 24, p1 - u1);
+  }
+}
+
+VRK_FFT_CLONES void Butterflies(float* d, int n, int sign) {
+  const Twiddles& tw = Table();
+  const float sg = sign >= 0 ? 1.0f : -1.0f;
+  if (n < 16) {
+    SmallStages(d, n, 1, sg);
+    return;
+  }
+  FirstPass(d, n, sg, tw);
+  int half = 16;
+  for (; 4 * half <= n && 4 * half <= kMaxTable; half *= 4) RadixFourPass(d, n, half, sg, tw);
   for (; half < n; half *= 2) {
     if (2 * half > kMaxTable) {
       StageRecurrence(d, n, half, sign);
       continue;
     }
+    const V8 wsg = Splat(sg);
     const float* wr = &tw.vre[2 * (half - 1)];
     const float* wi = &tw.vim[2 * (half - 1)];
     for (int base = 0; base < n; base += 2 * half) {
       float* a = d + 2 * base;
       float* b = a + 2 * half;
-      if (half == 1) {  // n = 2
-        const float br = b[0], bi = b[1];
-        b[0] = a[0] - br;
-        b[1] = a[1] - bi;
-        a[0] += br;
-        a[1] += bi;
-        continue;
-      }
-      for (int m = 0; m < 2 * half; m += 4) {
-        const V4 t = Mul(Load(wr + m), Load(wi + m) * sgv, Load(b + m));
-        const V4 av = Load(a + m);
+      for (int m = 0; m < 2 * half; m += 8) {
+        const V8 t = Mul(Load(wr + m), Load(wi + m) * wsg, Load(b + m));
+        const V8 av = Load(a + m);
         Store(a + m, av + t);
         Store(b + m, av - t);
       }
@@ -201,45 +268,112 @@ void ComplexFft(float* d, int n, int sign) {
   }
 }
 
-void RealFft(float* d, int n, int sign) {
-  double theta = 3.141592653589793 / n;
-  float c2;
-  if (sign == 1) {
-    ComplexFft(d, n, 1);
-    c2 = -0.5f;
-  } else {
-    c2 = 0.5f;
-    theta = -theta;
-  }
+// The real-input pass between the half-length complex transform and the packed spectrum (and
+// back), four values from each end per step.
+VRK_FFT_CLONES void RealPass(float* d, int n, float c2, float wsign) {
+  const Twiddles& tw = Table();
+  const float* wrt = &tw.realRe[n / 2 - 1];
+  const float* wit = &tw.realIm[n / 2 - 1];
   const float c1 = 0.5f;
-  const double s = std::sin(0.5 * theta);
-  const double wpr = -2.0 * s * s, wpi = std::sin(theta);
-  double wr = 1.0 + wpr, wi = wpi;
-  // 1-based indices of the textbook form, shifted down by one when addressing.
-  for (int i = 2; i <= n / 2; ++i) {
-    const int i1 = 2 * i - 1, i2 = i1 + 1, i3 = 2 * n + 3 - i2, i4 = i3 + 1;
-    float& x1 = d[i1 - 1];
-    float& x2 = d[i2 - 1];
-    float& x3 = d[i3 - 1];
-    float& x4 = d[i4 - 1];
-    const float h1r = c1 * (x1 + x3), h1i = c1 * (x2 - x4);
-    const float h2r = -c2 * (x2 + x4), h2i = c2 * (x1 - x3);
-    const float fr = static_cast<float>(wr), fi = static_cast<float>(wi);
-    x1 = h1r + fr * h2r - fi * h2i;
-    x2 = h1i + fr * h2i + fi * h2r;
-    x3 = h1r - fr * h2r + fi * h2i;
-    x4 = -h1i + fr * h2i + fi * h2r;
-    const double t = wr;
-    wr = wr * wpr - wi * wpi + wr;
-    wi = wi * wpr + t * wpi + wi;
+  // 0-based: bin i at d[2i], d[2i + 1] pairs with bin n - i at d[2n - 2i], d[2n - 2i + 1].
+  int i = 1;
+  for (; i + 3 < n / 2; i += 4) {
+    const V8 lo = Load(d + 2 * i);               // bins i .. i+3
+    const V8 hiRaw = Load(d + 2 * (n - i - 3));  // bins n-i-3 .. n-i
+    const V8 hi = __builtin_shufflevector(hiRaw, hiRaw, 6, 7, 4, 5, 2, 3, 0, 1);  // n-i ..
+    const V8 wr0 = Load(wrt + i - 1);  // only lanes 0..3 used
+    const V8 wi0 = Load(wit + i - 1);
+    const V8 wr = __builtin_shufflevector(wr0, wr0, 0, 0, 1, 1, 2, 2, 3, 3);
+    const V8 wi = __builtin_shufflevector(wi0, wi0, 0, 0, 1, 1, 2, 2, 3, 3) * Splat(wsign);
+    // Lanes: even = real part, odd = imaginary part of each bin.
+    const V8 x1 = __builtin_shufflevector(lo, lo, 0, 0, 2, 2, 4, 4, 6, 6);
+    const V8 x2 = __builtin_shufflevector(lo, lo, 1, 1, 3, 3, 5, 5, 7, 7);
+    const V8 x3 = __builtin_shufflevector(hi, hi, 0, 0, 2, 2, 4, 4, 6, 6);
+    const V8 x4 = __builtin_shufflevector(hi, hi, 1, 1, 3, 3, 5, 5, 7, 7);
+    // Lanes hold each value twice, so the products pair up without further shuffles.
+    const V8 h1r = Splat(c1) * (x1 + x3);
+    const V8 h1i = Splat(c1) * (x2 - x4);
+    const V8 h2r = Splat(-c2) * (x2 + x4);
+    const V8 h2i = Splat(c2) * (x1 - x3);
+    const V8 pr = wr * h2r - wi * h2i;  // lanes duplicated in pairs
+    const V8 pi = wr * h2i + wi * h2r;
+    const V8 ar = h1r + pr, ai = h1i + pi;
+    const V8 br = h1r - pr, bi = -h1i + pi;
+    const V8 outLo = __builtin_shufflevector(ar, ai, 0, 8, 2, 10, 4, 12, 6, 14);
+    const V8 outHi = __builtin_shufflevector(br, bi, 6, 14, 4, 12, 2, 10, 0, 8);
+    Store(d + 2 * i, outLo);
+    Store(d + 2 * (n - i - 3), outHi);
+  }
+  for (; i < n / 2; ++i) {
+    float* x = d + 2 * i;
+    float* y = d + 2 * (n - i);
+    const float h1r = c1 * (x[0] + y[0]), h1i = c1 * (x[1] - y[1]);
+    const float h2r = -c2 * (x[1] + y[1]), h2i = c2 * (x[0] - y[0]);
+    const float fr = wrt[i - 1], fi = wsign * wit[i - 1];
+    x[0] = h1r + fr * h2r - fi * h2i;
+    x[1] = h1i + fr * h2i + fi * h2r;
+    y[0] = h1r - fr * h2r + fi * h2i;
+    y[1] = -h1i + fr * h2i + fi * h2r;
+  }
+}
+
+}  // namespace
+
+void ComplexFft(float* d, int n, int sign) {
+  if (n < 2) return;
+  const Twiddles& tw = Table();
+  int log2n = 0;
+  while ((1 << log2n) < n) ++log2n;
+  if (log2n <= kMaxLog) {
+    // A complex value moves as one 64-bit word.
+    for (const auto& [i, j] : tw.swaps[log2n]) {
+      uint64_t a, b;
+      std::memcpy(&a, d + 2 * i, 8);
+      std::memcpy(&b, d + 2 * j, 8);
+      std::memcpy(d + 2 * i, &b, 8);
+      std::memcpy(d + 2 * j, &a, 8);
+    }
+  } else {
+    BitReverse(d, n);
+  }
+  Butterflies(d, n, sign);
+}
+
+void RealFft(float* d, int n, int sign) {
+  const bool forward = sign == 1;
+  if (forward) ComplexFft(d, n, 1);
+  if (n > kMaxTable) {
+    // Beyond the table: the recurrence itself.
+    double theta = 3.141592653589793 / n;
+    if (!forward) theta = -theta;
+    const float c2 = forward ? -0.5f : 0.5f, c1 = 0.5f;
+    const double s = std::sin(0.5 * theta);
+    const double wpr = -2.0 * s * s, wpi = std::sin(theta);
+    double wr = 1.0 + wpr, wi = wpi;
+    for (int i = 1; i < n / 2; ++i) {
+      float* x = d + 2 * i;
+      float* y = d + 2 * (n - i);
+      const float h1r = c1 * (x[0] + y[0]), h1i = c1 * (x[1] - y[1]);
+      const float h2r = -c2 * (x[1] + y[1]), h2i = c2 * (x[0] - y[0]);
+      const float fr = static_cast<float>(wr), fi = static_cast<float>(wi);
+      x[0] = h1r + fr * h2r - fi * h2i;
+      x[1] = h1i + fr * h2i + fi * h2r;
+      y[0] = h1r - fr * h2r + fi * h2i;
+      y[1] = -h1i + fr * h2i + fi * h2r;
+      const double t = wr;
+      wr = wr * wpr - wi * wpi + wr;
+      wi = wi * wpr + t * wpi + wi;
+    }
+  } else if (n >= 4) {
+    RealPass(d, n, forward ? -0.5f : 0.5f, forward ? 1.0f : -1.0f);
   }
   const float h1r = d[0];
-  if (sign == 1) {
+  if (forward) {
     d[0] = h1r + d[1];
     d[1] = h1r - d[1];
   } else {
-    d[0] = c1 * (h1r + d[1]);
-    d[1] = c1 * (h1r - d[1]);
+    d[0] = 0.5f * (h1r + d[1]);
+    d[1] = 0.5f * (h1r - d[1]);
     ComplexFft(d, n, -1);
   }
 }

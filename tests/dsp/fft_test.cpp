@@ -84,6 +84,77 @@ TEST(Fft, RealInverseUndoesForwardUpToHalfLength) {
   for (int i = 0; i < 2 * n; ++i) EXPECT_NEAR(y[i] / n, x[i], 1e-4);
 }
 
+// Radix-2 recursion in double: a reference fast enough for the long transforms.
+void DoubleFft(std::vector<cd>& x, int sign) {
+  const size_t n = x.size();
+  if (n < 2) return;
+  std::vector<cd> even(n / 2), odd(n / 2);
+  for (size_t i = 0; i < n / 2; ++i) even[i] = x[2 * i], odd[i] = x[2 * i + 1];
+  DoubleFft(even, sign);
+  DoubleFft(odd, sign);
+  for (size_t k = 0; k < n / 2; ++k) {
+    const cd t = std::polar(1.0, sign * 2.0 * M_PI * static_cast<double>(k) / n) * odd[k];
+    x[k] = even[k] + t;
+    x[k + n / 2] = even[k] - t;
+  }
+}
+
+// Every size takes its own mix of passes (short scalar stages, the first vector pass, the
+// two-stage passes, a last single stage, the recurrence beyond the twiddle table).
+TEST(Fft, EverySizeMatchesTheDoubleTransform) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1000.f, 1000.f);
+  for (int log2n = 1; log2n <= 15; ++log2n) {
+    const int n = 1 << log2n;
+    for (int sign : {1, -1}) {
+      std::vector<float> data(2 * n);
+      std::vector<cd> want(n);
+      for (int i = 0; i < n; ++i) {
+        data[2 * i] = u(rng);
+        data[2 * i + 1] = u(rng);
+        want[i] = cd(data[2 * i], data[2 * i + 1]);
+      }
+      DoubleFft(want, sign);
+      ComplexFft(data.data(), n, sign);
+      double err = 0;
+      for (int k = 0; k < n; ++k)
+        err = std::max(err, std::abs(cd(data[2 * k], data[2 * k + 1]) - want[k]));
+      EXPECT_LT(err / MaxAbs(want), 1e-5) << "n=" << n << " sign=" << sign;
+    }
+    // The real-input transform of 2n values, and back (times n).
+    std::vector<float> x(2 * n), y(2 * n);
+    std::vector<cd> want(2 * n);
+    for (int i = 0; i < 2 * n; ++i) want[i] = x[i] = y[i] = u(rng);
+    DoubleFft(want, +1);
+    RealFft(y.data(), n, 1);
+    const double scale = MaxAbs(want);
+    double err = std::max(std::abs(y[0] - want[0].real()), std::abs(y[1] - want[n].real()));
+    for (int k = 1; k < n; ++k) err = std::max(err, std::abs(cd(y[2 * k], y[2 * k + 1]) - want[k]));
+    EXPECT_LT(err / scale, 1e-5) << "real n=" << n;
+    RealFft(y.data(), n, -1);
+    double back = 0;
+    for (int i = 0; i < 2 * n; ++i) back = std::max(back, std::abs(double(y[i]) / n - x[i]));
+    EXPECT_LT(back / 1000.0, 1e-5) << "real inverse n=" << n;
+  }
+}
+
+// A real input gives an exactly conjugate-symmetric result: the two-signal transform separates
+// its two inputs by that symmetry.
+TEST(Fft, RealInputGivesExactConjugateSymmetry) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1.f, 1.f);
+  for (int n : {16, 64, 4096}) {
+    std::vector<float> d(2 * n, 0.0f);
+    for (int i = 0; i < n; ++i) d[2 * i] = u(rng);
+    ComplexFft(d.data(), n, 1);
+    EXPECT_EQ(d[1], 0.0f);
+    for (int k = 1; k < n; ++k) {
+      ASSERT_EQ(d[2 * k], d[2 * (n - k)]) << "n=" << n << " k=" << k;
+      ASSERT_EQ(d[2 * k + 1], -d[2 * (n - k) + 1]) << "n=" << n << " k=" << k;
+    }
+  }
+}
+
 TEST(Numeric, PowerToDbAndInterpolateEdges) {
   EXPECT_EQ(PowerToDb(0.f, -300.f, 100.f), -200.f);
   EXPECT_EQ(PowerToDb(-5.f, -300.f, 100.f), -200.f);
