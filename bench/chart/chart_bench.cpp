@@ -1,17 +1,24 @@
 // Time to draw what the views hand the chart: a 2048-bin stairs-area spectrum, 28 trend series
 // of 100 000 and of 1 000 000 points each (with the resident memory per point), all into an
 // 800x400 chart drawn synchronously; and frames of the trend window: 28 trends live at the
-// 30-minute cut-off, one replayed trend at the 100-day cut-off, 28 long replayed trends.
+// 30-minute cut-off, one replayed trend at the 100-day cut-off, 28 long replayed trends, and a
+// replay of a long recording across the 100-day cut-off.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include "chart/chart.h"
+#include "link/results_block.h"
+#include "results/core/byte_io.h"
+#include "results/core/result_codec.h"
 #include "views/trend_window.h"
 
 namespace {
@@ -162,6 +169,132 @@ BENCHMARK(TrendReplayAtCutoff)
     ->Arg(27000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3000);
+
+// A long recording replayed: `records` sine records 6 s apart (about 170 days for 2.5 million),
+// written as a result pair with the recorder's encoders and read back entry by entry as the
+// replay reads them, every parameter of the mode in the trend window. The frames are timed,
+// redraw included, in windows of 1000: early, either side of the 100-day cut-off and late;
+// between the windows each frame is read and fed, and every 100th drawn. The per-frame cost
+// must stay the same across the cut-off (late_vs_early about 1).
+void LongReplay(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  constexpr int kStep = 6;  // seconds between records
+  QTemporaryDir dir;
+  const std::string indexPath = (dir.path() + "/long.vwd").toStdString();
+  const std::string dataPath = (dir.path() + "/long.vwr").toStdString();
+  vrk::ResultHeader header;
+  header.start.time = 1700000000;
+  header.version = "6.07";
+  {
+    std::FILE* index = std::fopen(indexPath.c_str(), "wb");
+    std::FILE* data = std::fopen(dataPath.c_str(), "wb");
+    const auto head = vrk::EncodeHeader(header);
+    std::fwrite(head.data(), 1, head.size(), data);
+    long offset = static_cast<long>(head.size());
+    vrk::RecordItemSet items{};
+    items[2] = 1;  // the main results
+    auto r = std::make_unique<vrk::TResultsBlock>();
+    r->SignalType = r->ResultCode = 326;
+    vrk::DeviceSettings ui;
+    vrk::RecordExtras extras;
+    for (int i = 0; i < records; ++i) {
+      vrk::SineMainBlock& m = r->SineMain;
+      const float v = static_cast<float>(i % 977) * 0.01f;  // a new value each record
+      m.Noise = -70 - v, m.NoisePs = -72 - v, m.SignalLevel = -10 + v, m.Frequency = 1000 + v;
+      m.SignalNoise = 60 + v, m.SignalNoisePs = 62 + v, m.FrequencyShift = v;
+      for (int k = 0; k < 3; ++k) m.KPercent[k] = m.PhaseJitter[k] = m.AmplJitter[k] = v + k;
+      r->TimeSec = i * kStep;
+      const auto record = vrk::EncodeWinRecord(vrk::kRecorderFlags, items, *r, ui, extras);
+      vrk::ResultIndexEntry e;
+      e.timeSec = r->TimeSec;
+      e.resultCode = 326;
+      e.flags = vrk::kRecorderFlags;
+      e.offset = static_cast<int32_t>(offset);
+      const auto entry = vrk::EncodeIndexEntry(e);
+      std::fwrite(record.data(), 1, record.size(), data);
+      std::fwrite(entry.data(), 1, entry.size(), index);
+      offset += static_cast<long>(record.size());
+    }
+    std::fclose(index);
+    std::fclose(data);
+  }
+
+  RunningSession host;
+  vrk::SetChartWindowHost(&host);
+  {
+    vrk::TForm_Signal w;
+    w.resize(800, 400);
+    w.show();
+    std::vector<uint8_t> image(vrk::kResultsBlockSize);
+    vrk::TrendInputs in;
+    in.results = image.data();
+    in.size = image.size();
+    in.replay = true;
+    in.start.time = header.start.time;
+    w.Inputs = [&] { return in; };
+    std::vector<int> params(vrk::ParamsOfMode(326).begin(), vrk::ParamsOfMode(326).end());
+    if (params.size() > 28) params.resize(28);
+    for (int n : params) w.SelectParameter(nullptr, n, vrk::clRed);
+
+    std::FILE* index = std::fopen(indexPath.c_str(), "rb");
+    std::FILE* data = std::fopen(dataPath.c_str(), "rb");
+    auto r = std::make_unique<vrk::TResultsBlock>();
+    vrk::RecordItemSet items{};
+    vrk::DeviceSettings ui;
+    vrk::RecordExtras extras;
+    vrk::RecordSeen seen;
+    // One replay step: the entry, its record, the trend window's update, the redraw if asked.
+    auto frame = [&](bool draw) {
+      uint8_t bytes[vrk::kIndexEntrySize];
+      if (std::fread(bytes, 1, sizeof bytes, index) != sizeof bytes) return false;
+      const vrk::ResultIndexEntry e = vrk::DecodeIndexEntry(bytes);
+      if (std::fseek(data, e.offset, SEEK_SET) != 0) return false;
+      vrk::StreamSource source(data);
+      r->TimeSec = e.timeSec;
+      r->ResultCode = r->SignalType = e.resultCode;
+      if (!vrk::DecodeWinRecord(source, e.flags, e.resultCode, false, items, *r, ui, extras, seen))
+        return false;
+      vrk::StoreResultsBlock(*r, image.data());
+      in.timeSec = r->TimeSec;
+      in.signalType = r->SignalType;
+      w.UpdateGraph();
+      if (draw) w.Chart1.Repaint();
+      return true;
+    };
+    const int cut = 100 * 86400 / kStep;  // the first frame past the cut-off
+    struct Window {
+      const char* name;
+      int from;
+      double ms = 0;
+    };
+    std::vector<Window> windows = {{"early_ms", records / 20},
+                                   {"before_cutoff_ms", cut - 1000},
+                                   {"after_cutoff_ms", cut + 1000},
+                                   {"late_ms", records - 1000}};
+    for (auto _ : state) {
+      int i = 0;
+      for (Window& win : windows) {
+        for (; i < win.from; ++i) frame(i % 100 == 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int end = i + 1000; i < end; ++i) frame(true);
+        win.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                     .count() /
+                 1000;
+      }
+      double total = 0;
+      for (const Window& win : windows) total += win.ms;
+      state.SetIterationTime(total / static_cast<double>(windows.size()) / 1000);
+    }
+    for (const Window& win : windows) state.counters[win.name] = win.ms;
+    state.counters["late_vs_early"] = windows.back().ms / windows.front().ms;
+    state.counters["points"] = w.ParamSeries[params[0]]->Count();
+    state.counters["series"] = static_cast<double>(params.size());
+    std::fclose(index);
+    std::fclose(data);
+  }
+  vrk::SetChartWindowHost(nullptr);
+}
+BENCHMARK(LongReplay)->Arg(2500000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
