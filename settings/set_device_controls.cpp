@@ -2,12 +2,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include "controls/help_service.h"
 #include "controls/nvqxc_spin_edit.h"
 
 namespace vrk {
@@ -96,6 +101,51 @@ QGridLayout* TightGrid(QWidget* parent, int margin) {
   g->setHorizontalSpacing(3);
   g->setVerticalSpacing(2);
   return g;
+}
+
+QTabWidget* BuildPagedFrame(QDialog* dialog, std::span<const DialogPage> pages,
+                            std::span<QWidget** const> sheets, QPushButton*& close,
+                            QPushButton*& help) {
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+  auto* tabs = new QTabWidget(dialog);
+  tabs->setObjectName("PageControl1");
+  tabs->setUsesScrollButtons(false);
+  tabs->setDocumentMode(false);
+  // All five tabs in one row within the dialog's width.
+  QFont font = dialog->font();
+  font.setPixelSize(13);
+  tabs->tabBar()->setFont(font);
+  tabs->tabBar()->setStyleSheet("QTabBar::tab { padding: 3px 6px; }");
+  for (size_t i = 0; i < pages.size() && i < sheets.size(); ++i) {
+    auto* page = new QWidget(tabs);
+    page->setObjectName(pages[i].name);
+    HelpService::SetHelpContext(page, pages[i].help);
+    tabs->addTab(page, QString::fromUtf8(pages[i].caption));
+    *sheets[i] = page;
+  }
+  layout->addWidget(tabs, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  close = new QPushButton(QString::fromUtf8("Закрыть"), dialog);
+  close->setObjectName("BitBtn1");
+  close->setAutoDefault(false);
+  help = new QPushButton(QString::fromUtf8("Помощь"), dialog);
+  help->setObjectName("BitBtn2");
+  help->setAutoDefault(false);
+  buttons->addWidget(close);
+  buttons->addWidget(help);
+  layout->addLayout(buttons);
+  return tabs;
+}
+
+int PageHelpContextOf(std::span<const DialogPage> pages, const QWidget* page) {
+  if (!page) return 0;
+  for (const DialogPage& e : pages)
+    if (page->objectName() == e.name) return e.help;
+  return 0;
 }
 
 }  // namespace vrk

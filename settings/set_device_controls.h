@@ -4,11 +4,14 @@
 
 #include <QColor>
 #include <QString>
+#include <span>
 
+class QDialog;
 class QFrame;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
 namespace vrk {
@@ -34,6 +37,21 @@ QPushButton* MakeModeButton(QWidget* parent, const char* name, const QString& ca
                             int width = 44);
 // A small caption.
 QLabel* MakeLabel(QWidget* parent, const QString& text);
+
+// A page of a settings dialog: designer name, tab caption, help context.
+struct DialogPage {
+  const char* name;
+  const char* caption;
+  int help;
+};
+// The frame of a settings dialog: the page control "PageControl1" with its pages in tab order
+// (each made into *sheets[i] with its help context), then "Закрыть" (BitBtn1) and "Помощь"
+// (BitBtn2) below it. The caller connects the buttons and the page control.
+QTabWidget* BuildPagedFrame(QDialog* dialog, std::span<const DialogPage> pages,
+                            std::span<QWidget** const> sheets, QPushButton*& close,
+                            QPushButton*& help);
+// The help context of a page by the page table; 0 for none.
+int PageHelpContextOf(std::span<const DialogPage> pages, const QWidget* page);
 
 // A tight grid for a panel or group.
 QGridLayout* TightGrid(QWidget* parent, int margin = 3);

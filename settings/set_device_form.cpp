@@ -1,11 +1,9 @@
 #include "settings/set_device_form.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +14,7 @@
 #include "mainwin/main_form.h"
 #include "mainwin/window_arrangement.h"
 #include "settings/masks_page.h"
+#include "settings/set_device_controls.h"
 #include "views/diagram_window.h"
 
 namespace vrk {
@@ -24,17 +23,11 @@ TForm_SetDevice* Form_SetDevice = nullptr;
 
 namespace {
 
-struct PageEntry {
-  const char* name;
-  const char* caption;
-  int help;
-};
-// Tab order. The first caption starts with a Latin "C", as the analyser's own software has it.
-const PageEntry kPages[] = {{"TabSheet1", "Cобственный генератор", 54},
-                            {"TabSheet2", "Удаленный генератор", 55},
-                            {"TabSheet3", "Измеритель", 56},
-                            {"TabSheet5", "Маски", 57},
-                            {"TabSheet4", "Общие", 50}};
+const DialogPage kPages[] = {{"TabSheet1", "Cобственный генератор", 54},
+                             {"TabSheet2", "Удаленный генератор", 55},
+                             {"TabSheet3", "Измеритель", 56},
+                             {"TabSheet5", "Маски", 57},
+                             {"TabSheet4", "Общие", 50}};
 
 }  // namespace
 
@@ -86,49 +79,15 @@ TForm_SetDevice::~TForm_SetDevice() {
 }
 
 void TForm_SetDevice::BuildFrame() {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->setSpacing(4);
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  PageControl1->setUsesScrollButtons(false);
-  PageControl1->setDocumentMode(false);
-  // All five tabs in one row within the dialog's width.
-  QFont tabs = font();
-  tabs.setPixelSize(13);
-  PageControl1->tabBar()->setFont(tabs);
-  PageControl1->tabBar()->setStyleSheet("QTabBar::tab { padding: 3px 6px; }");
   QWidget** sheets[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet5, &TabSheet4};
-  for (int i = 0; i < 5; ++i) {
-    auto* page = new QWidget(PageControl1);
-    page->setObjectName(kPages[i].name);
-    HelpService::SetHelpContext(page, kPages[i].help);
-    PageControl1->addTab(page, QString::fromUtf8(kPages[i].caption));
-    *sheets[i] = page;
-  }
-  layout->addWidget(PageControl1, 1);
+  PageControl1 = BuildPagedFrame(this, kPages, sheets, BitBtn1, BitBtn2);
   connect(PageControl1, &QTabWidget::tabBarClicked, this, &TForm_SetDevice::PageControl1Change);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  BitBtn1 = new QPushButton(QString::fromUtf8("Закрыть"), this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setAutoDefault(false);
-  BitBtn2 = new QPushButton(QString::fromUtf8("Помощь"), this);
-  BitBtn2->setObjectName("BitBtn2");
-  BitBtn2->setAutoDefault(false);
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
-  layout->addLayout(buttons);
   OnButtonClick(BitBtn1, [this] { BitBtn1Click(); });
   OnButtonClick(BitBtn2, [this] { BitBtn2Click(); });
 }
 
 int TForm_SetDevice::PageHelpContext(const QWidget* page) {
-  if (!page) return 0;
-  for (const PageEntry& e : kPages)
-    if (page->objectName() == e.name) return e.help;
-  return 0;
+  return PageHelpContextOf(kPages, page);
 }
 
 void TForm_SetDevice::FormCreate() {

@@ -24,6 +24,7 @@
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "results/core/result_codec.h"
+#include "settings/set_device_controls.h"
 
 namespace vrk {
 
@@ -31,17 +32,11 @@ TForm_Settings* Form_Settings = nullptr;
 
 namespace {
 
-struct PageEntry {
-  const char* name;
-  const char* caption;
-  int help;
-};
-// Tab order.
-const PageEntry kPages[] = {{"TabSheet1", "Сохранение", 104},
-                            {"TabSheet2", "Графики", 71},
-                            {"TabSheet3", "Дополнительно", 61},
-                            {"TabSheet5", "Протокол", 99},
-                            {"TabSheet4", "Видимость окон", 62}};
+const DialogPage kPages[] = {{"TabSheet1", "Сохранение", 104},
+                             {"TabSheet2", "Графики", 71},
+                             {"TabSheet3", "Дополнительно", 61},
+                             {"TabSheet5", "Протокол", 99},
+                             {"TabSheet4", "Видимость окон", 62}};
 
 // The recorded items: designer name and caption, by item number.
 const struct {
@@ -163,34 +158,9 @@ TForm_Settings::~TForm_Settings() {
 }
 
 void TForm_Settings::BuildFrame() {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->setSpacing(4);
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  PageControl1->setUsesScrollButtons(false);
   QWidget** sheets[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet5, &TabSheet4};
-  for (int i = 0; i < 5; ++i) {
-    auto* page = new QWidget(PageControl1);
-    page->setObjectName(kPages[i].name);
-    HelpService::SetHelpContext(page, kPages[i].help);
-    PageControl1->addTab(page, U(kPages[i].caption));
-    *sheets[i] = page;
-  }
-  layout->addWidget(PageControl1, 1);
+  PageControl1 = BuildPagedFrame(this, kPages, sheets, BitBtn1, BitBtn2);
   connect(PageControl1, &QTabWidget::tabBarClicked, this, &TForm_Settings::PageControl1Change);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  BitBtn1 = new QPushButton(U("Закрыть"), this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setAutoDefault(false);
-  BitBtn2 = new QPushButton(U("Помощь"), this);
-  BitBtn2->setObjectName("BitBtn2");
-  BitBtn2->setAutoDefault(false);
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
-  layout->addLayout(buttons);
   OnButtonClick(BitBtn1, [this] { hide(); });
   OnButtonClick(BitBtn2, [this] {
     HelpService::HelpContext(PageHelpContext(PageControl1->currentWidget()));
@@ -397,10 +367,7 @@ std::array<QCheckBox*, 9> TForm_Settings::VisibilityBoxes() const {
 }
 
 int TForm_Settings::PageHelpContext(const QWidget* page) {
-  if (!page) return 0;
-  for (const PageEntry& e : kPages)
-    if (page->objectName() == e.name) return e.help;
-  return 0;
+  return PageHelpContextOf(kPages, page);
 }
 
 void TForm_Settings::SyncOptions() {

@@ -32,9 +32,9 @@ class GraphsFixture : public MainFormFixture {
  public:
   GraphsFixture() {
     form = MakeForm();
-    for (auto create : {CreateRandWindow, CreateBarWindow, CreateTrendWindow,
-                        CreateOscillogramWindow, CreateDiagLevWindow, CreateKgDiagWindow,
-                        CreateFreqDiagWindow})
+    for (auto create :
+         {CreateRandWindow, CreateBarWindow, CreateTrendWindow, CreateOscillogramWindow,
+          CreateDiagLevWindow, CreateKgDiagWindow, CreateFreqDiagWindow})
       create(form.get());
     dialog = static_cast<TForm_Settings*>(CreateSettingsForm(form.get()));
   }
@@ -173,8 +173,8 @@ TEST(SeriesMarks, ChoosingAGraphShowsItsSettings) {
   EXPECT_EQ(s->MarksStyle(), chart::MarkStyle::XValue);
   EXPECT_EQ(s->Pointer(), chart::PointerStyle::Star);
   EXPECT_TRUE(s->PointerVisible());
-  EXPECT_FALSE(Form_DiagLev->Points[0]->PointerVisible() && Form_DiagLev->Points[0]->Pointer() ==
-                                                                 chart::PointerStyle::Star);
+  EXPECT_FALSE(Form_DiagLev->Points[0]->PointerVisible() &&
+               Form_DiagLev->Points[0]->Pointer() == chart::PointerStyle::Star);
   f.Choose(0);
   d->Point_ComboBox->setCurrentIndex(0);
   f.Choose(9);
