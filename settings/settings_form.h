@@ -109,10 +109,6 @@ class TForm_Settings : public QDialog {
   // Trend titles after the fixed items, as the trend window adds and removes them.
   void AddTrendTitle(const QString& title);
   void RemoveTrendTitle(const QString& title);
-  // The frequency table window's Series1 .. Series6 (n 1..6), set by that window; null until
-  // then.
-  std::function<chart::ChartSeries*(int n)> TableGraphSeries;
-
   TMainForm* Main() const { return main_; }
 
   // Designer controls: the frame.

@@ -22,6 +22,7 @@
 #include "views/cursor_on_graph.h"
 #include "views/diagram_window.h"
 #include "views/rand_form.h"
+#include "views/table_graph.h"
 #include "views/trend_window.h"
 
 namespace vrk {
@@ -292,7 +293,21 @@ bool TForm_Settings::GraphHasPointer(int item) {
   return item == 0 || item >= 5;
 }
 
+namespace {
+
+// Series1 .. Series6 of the frequency table window; null while it is not built.
+ChartSeries* TableSeriesOf(TMainForm* main, int n) {
+  auto* t = main ? dynamic_cast<TTable_Graph*>(main->GetViewWindow(ViewWindow::Modul)) : nullptr;
+  if (!t) return nullptr;
+  ChartSeries* const series[] = {t->Series1, t->Series2, t->Series3,
+                                 t->Series4, t->Series5, t->Series6};
+  return n >= 1 && n <= 6 ? series[n - 1] : nullptr;
+}
+
+}  // namespace
+
 std::vector<ChartSeries*> TForm_Settings::GraphSeries(int item) const {
+  auto TableSeries = [this](int n) { return TableSeriesOf(main_, n); };
   auto window = [this](ViewWindow v) { return ChartOf(main_, v); };
   auto diagram = [this](ViewWindow v, int i) -> ChartSeries* {
     auto* d = main_ ? dynamic_cast<DiagramWindow*>(main_->GetViewWindow(v)) : nullptr;
@@ -309,7 +324,7 @@ std::vector<ChartSeries*> TForm_Settings::GraphSeries(int item) const {
     case 5:
     case 6:
     case 7:
-      return {TableGraphSeries ? TableGraphSeries(item - 1) : nullptr};
+      return {TableSeries(item - 1)};
     case 8:
     case 9:
       return {diagram(ViewWindow::SN, item - 8)};

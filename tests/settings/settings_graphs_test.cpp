@@ -21,6 +21,7 @@
 #include "views/oscillogram_form.h"
 #include "views/rand_form.h"
 #include "views/spectrum_form.h"
+#include "views/table_graph.h"
 
 namespace vrk {
 namespace {
@@ -34,7 +35,7 @@ class GraphsFixture : public MainFormFixture {
     form = MakeForm();
     for (auto create :
          {CreateRandWindow, CreateBarWindow, CreateTrendWindow, CreateOscillogramWindow,
-          CreateDiagLevWindow, CreateKgDiagWindow, CreateFreqDiagWindow})
+          CreateTableWindow, CreateDiagLevWindow, CreateKgDiagWindow, CreateFreqDiagWindow})
       create(form.get());
     dialog = static_cast<TForm_Settings*>(CreateSettingsForm(form.get()));
   }
@@ -59,6 +60,7 @@ TEST(ChartColours, EachRoleReachesItsAxesOnEveryChart) {
   EXPECT_EQ(Form_Bar->Chart1.BottomAxis().GridColor(), c);
   EXPECT_EQ(Form_Signal->Chart1.RightAxis().GridColor(), c);
   EXPECT_EQ(Form_FreqDiag->Chart1.LeftAxis().GridColor(), c);
+  EXPECT_EQ(Table_Graph->Chart1.RightAxis().GridColor(), c);
   for (chart::Chart* jitter : {Rand_Form->Jitter_Phase, Rand_Form->Jitter_Am}) {
     EXPECT_EQ(jitter->BottomAxis().GridColor(), c);
     EXPECT_EQ(jitter->LeftAxis().GridColor(), jitterLeftGrid);
@@ -73,8 +75,8 @@ TEST(ChartColours, EachRoleReachesItsAxesOnEveryChart) {
   EXPECT_EQ(Rand_Form->Jitter_Am->BottomAxis().LabelsFontColor(), clRed);
   SetChartColor(1, clYellow);
   for (chart::Chart* ch : {&Form_Bar->Chart1, &Form_Signal->Chart1, &Form_Spectr_Signal->Chart1,
-                           &Form_DiagLev->Chart1, &Form_KgDiag->Chart1, &Form_FreqDiag->Chart1,
-                           Rand_Form->Jitter_Phase, Rand_Form->Jitter_Am})
+                           &Table_Graph->Chart1, &Form_DiagLev->Chart1, &Form_KgDiag->Chart1,
+                           &Form_FreqDiag->Chart1, Rand_Form->Jitter_Phase, Rand_Form->Jitter_Am})
     EXPECT_EQ(ch->BackColor(), clYellow);
   SetChartColor(7, clGreen);  // no such role
   EXPECT_EQ(Form_Bar->Chart1.BackColor(), clYellow);
@@ -180,6 +182,16 @@ TEST(SeriesMarks, ChoosingAGraphShowsItsSettings) {
   f.Choose(9);
   EXPECT_TRUE(d->RadioButton6->isChecked());
   EXPECT_EQ(d->Point_ComboBox->currentIndex(), 6);
+
+  // The table's graphs: item 5 is its Series4 and takes symbols as well.
+  f.Choose(5);
+  d->CheckBox34->setChecked(false);
+  d->CheckBox35->setChecked(true);
+  d->Point_ComboBox->setCurrentIndex(8);
+  d->SetMark();
+  EXPECT_EQ(Table_Graph->Series4->Pointer(), chart::PointerStyle::SmallDot);
+  EXPECT_TRUE(Table_Graph->Series4->PointerVisible());
+  EXPECT_NE(Table_Graph->Series3->Pointer(), chart::PointerStyle::SmallDot);
 
   // Marks-only graphs leave the symbols alone; the codes round-trip.
   f.Choose(1);

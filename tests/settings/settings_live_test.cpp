@@ -31,9 +31,9 @@ class SettingsLiveTest : public ::testing::Test, public LiveFixture {
   }
   void SetUp() override {
     ASSERT_TRUE(Open());
-    for (auto create :
-         {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
-          CreateOscillogramWindow, CreateDiagLevWindow, CreateKgDiagWindow, CreateFreqDiagWindow})
+    for (auto create : {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
+                        CreateOscillogramWindow, CreateTableWindow, CreateDiagLevWindow,
+                        CreateKgDiagWindow, CreateFreqDiagWindow})
       create(form.get());
     dialog = static_cast<TForm_Settings*>(CreateSettingsForm(form.get()));
     // Frames presented, counted where the trends are fed.
@@ -65,10 +65,10 @@ class SettingsLiveTest : public ::testing::Test, public LiveFixture {
   }
 
   static constexpr ViewWindow kViews[] = {
-      ViewWindow::Result, ViewWindow::Rand, ViewWindow::Spectr, ViewWindow::Param,
-      ViewWindow::Signal, ViewWindow::SN,   ViewWindow::Kg,     ViewWindow::SNF};
-  // The windows built here (no frequency table).
-  static constexpr uint16_t kBuilt = 0x1FF & ~0x008;
+      ViewWindow::Result, ViewWindow::Rand,   ViewWindow::Spectr,
+      ViewWindow::Param,  ViewWindow::Signal, ViewWindow::Modul,
+      ViewWindow::SN,     ViewWindow::Kg,     ViewWindow::SNF};
+  static constexpr uint16_t kBuilt = 0x1FF;
   TForm_Settings* dialog = nullptr;
   int presented = 0;
 };
@@ -77,7 +77,7 @@ TEST_F(SettingsLiveTest, AutomaticWindowChangeFollowsTheVisibilityPage) {
   ASSERT_TRUE(form->Options.AutoChangeForm);
   form->Start_Button->click();
   Command(kCmdLineType);
-  // Noise: trends, main parameters and random events.
+  // Noise: trends, the table, main parameters and random events.
   ASSERT_TRUE(WaitPumping([&] { return SignalType() == 0 && Shown() == (396 & kBuilt); }))
       << SignalType() << " " << Shown();
 
