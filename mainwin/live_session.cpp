@@ -134,6 +134,14 @@ void TLiveSession::SettingsToDialog() {
   if (form_.Device) form_.Device->SettingsToDialog();
 }
 
+void TLiveSession::CheckSettingsChanged() {
+  // A remote-generator reply of this step counts already: its level and frequency are no
+  // settings change.
+  if (shared_.RemoteEvent) SessionState.RemoteEvent = 1;
+  shared_.RemoteEvent = 0;
+  if (form_.Hooks.CheckSettingsChanged) form_.Hooks.CheckSettingsChanged();
+}
+
 void TLiveSession::CheckDeferredSend() {
   if (form_.Device) form_.Device->CheckDeferredSend();
 }

@@ -61,6 +61,7 @@ class TLiveSession : public SessionThreads,
   void EndOfRun() override;
   // The settings dialog's (nothing without one).
   void SettingsToDialog() override;
+  void CheckSettingsChanged() override;
   void CheckDeferredSend() override;
   std::uint32_t LastEditTick() override;
   int ReadRecord() override;

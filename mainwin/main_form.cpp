@@ -670,7 +670,6 @@ const PageCommand kPageCommands[] = {
 const char* const kCommandsNotBuilt[] = {
     "OpenConfigButton",        "OpenConfig_Item",    // configuration files
     "SaveConfigButton",        "SaveConfig_Item",    //
-    "Protocol_Button",         "N24",                // the protocol file
     "RestartMeter_ToolButton", "RestartMeter_Item",  // restart of the meter
 };
 
@@ -694,6 +693,7 @@ bool TMainForm::CommandBuilt(const QObject* command) const {
   // Recording and replay exist once the result files are installed.
   if (Named(command, "Save_Button") || Named(command, "N14")) return bool(Hooks.RecordFrame);
   if (Named(command, "Open_Button") || Named(command, "N13")) return bool(Results.Open);
+  if (Named(command, "Protocol_Button") || Named(command, "N24")) return bool(Hooks.WriteProtocol);
   return true;
 }
 
@@ -1000,7 +1000,12 @@ void TMainForm::Open_ButtonClick() {
 }
 void TMainForm::OpenConfigButtonClick() {}
 void TMainForm::SaveConfigButtonClick() {}
-void TMainForm::Protocol_ButtonClick() {}
+void TMainForm::Protocol_ButtonClick() {
+  if (!Hooks.WriteProtocol) return;
+  // The record reads the frame the link thread writes.
+  WorkLock lock(*workMutex_, 30000);
+  if (lock) Hooks.WriteProtocol(0);
+}
 void TMainForm::RestartMeter_ToolButtonClick() {}
 void TMainForm::Interval_Sel_ParChange() {}
 

@@ -164,6 +164,10 @@ class TMainForm : public QMainWindow {
   struct FrameHooks {
     std::function<void(int kind)> WriteProtocol;
     std::function<void()> CheckAutoProtocol;
+    // Before each presentation (the display thread's step): a settings change writes a record.
+    std::function<void()> CheckSettingsChanged;
+    // The session's start: the protocol's history begins at the current frame.
+    std::function<void()> ProtocolSessionStarted;
     std::function<void(const char* control, QColor colour)> HighlightRemote;
     std::function<void(const char* control, QColor colour)> HighlightGenerator;
     // The line type changed: the settings dialog blocks or enables the generators.

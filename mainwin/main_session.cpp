@@ -313,6 +313,7 @@ void TMainForm::ClearSessionData() {
   {
     WorkLock lock(*workMutex_, 5000);
     if (lock) Link().ResultsBlock.TimeSec = 0;
+    if (lock && Hooks.ProtocolSessionStarted) Hooks.ProtocolSessionStarted();
   }
   StatusPanel(3)->SetCaption(" ");
   StatusPanel(2)->SetCaption(" ");

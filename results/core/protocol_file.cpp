@@ -258,7 +258,7 @@ void TProtocol::WriteProtocolPicture(ProtocolChart chart, int kind, const std::s
 }
 
 void TProtocol::WriteProtocolPictures(int mode) {
-  const ProtocolOptions o = host_.Options();
+  const ProtocolRecordOptions o = host_.Options();
   if (!o.Pictures || mode < 0 || mode >= static_cast<int>(o.Graphs.size())) return;
   const uint8_t g = o.Graphs[mode];
   const int T = snapshot_.SignalType;
@@ -374,7 +374,7 @@ void TProtocol::Finish() {
 // Automatic records
 
 void TProtocol::CheckAutoProtocol() {
-  const ProtocolOptions o = host_.Options();
+  const ProtocolRecordOptions o = host_.Options();
   if (o.AutoRecord && o.ByInterval &&
       static_cast<int64_t>(snapshot_.TimeSec) - LastIntervalTime >= o.IntervalSec) {
     WriteProtocol(2);
@@ -423,7 +423,7 @@ void TProtocol::CheckSettingsChanged() {
   changed |= prev_.GeneratorType != B.GeneratorType;
   if (!*c_.RemoteEvent)
     changed |= Differs(prev_.GenLevel, B.GenLevel) || Differs(prev_.GenFreq, B.GenFreq);
-  const ProtocolOptions o = host_.Options();
+  const ProtocolRecordOptions o = host_.Options();
   if (changed && o.AutoRecord && o.ByEvent) WriteProtocol(2);
   checked_ = u;
   prev_.GeneratorType = B.GeneratorType;
@@ -436,7 +436,7 @@ bool TProtocol::IsGraphWanted(int bit) const {
   if (mode < 0) return false;
   const int last = *c_.LastRefreshType, t = block_->SignalType;
   if (last != t && !(last > 0 && t > 0)) return true;
-  const ProtocolOptions o = host_.Options();
+  const ProtocolRecordOptions o = host_.Options();
   return o.Pictures && (o.Graphs[mode] & bit) != 0;
 }
 

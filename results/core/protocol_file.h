@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ enum class ProtocolChart {
 };
 
 // The program options the protocol obeys; the defaults are the settings dialog's.
-struct ProtocolOptions {
+struct ProtocolRecordOptions {
   bool AutoRecord = false;  // "Автозапись протокола"
   bool ByEvent = false;     // "по событию"
   bool ByInterval = false;  // "через интервал"
@@ -51,7 +52,7 @@ bool CarriesResults(const TResultsBlock& r);
 class ProtocolHost {
  public:
   virtual ~ProtocolHost() = default;
-  virtual ProtocolOptions Options() const { return {}; }
+  virtual ProtocolRecordOptions Options() const { return {}; }
   virtual DeviceSettings Settings() const = 0;  // the device settings as they are now
   // Texts, mask names, mask checks, the commutator box and the impedance tones of the sections.
   virtual void FillSources(ProtocolSources& src) const { (void)src; }
@@ -94,7 +95,7 @@ struct ProtocolCounters {
   int32_t* RecordNo = nullptr;     // number of the next record
   uint8_t* EventLatch = nullptr;   // a completed registration period was reported
   int* LastRefreshType = nullptr;  // signal type at the end of the last staged refresh
-  uint8_t* RemoteEvent = nullptr;  // a remote-generator reply arrived (not cleared here)
+  const std::atomic<uint8_t>* RemoteEvent = nullptr;  // a remote-generator reply arrived
 };
 
 class TProtocol {
@@ -148,7 +149,8 @@ class TProtocol {
   int instance_;
   TResultsBlock* block_;
   ProtocolCounters c_;
-  uint8_t ownOpen_ = 0, ownLatch_ = 0, ownRemote_ = 0;
+  uint8_t ownOpen_ = 0, ownLatch_ = 0;
+  std::atomic<uint8_t> ownRemote_{0};
   int32_t ownRecordNo_ = 1;
   int ownLastRefresh_ = -999;
 

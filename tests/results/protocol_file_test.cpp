@@ -34,7 +34,7 @@ const ZoneRule kZone(ZoneKind::DosEastern);
 constexpr int32_t kStart = 1770000000;  // 2026-02-02 02:40:00 UTC, 21:40:00 EST the day before
 
 struct FakeHost : ProtocolHost {
-  ProtocolOptions options;
+  ProtocolRecordOptions options;
   DeviceSettings settings{};
   bool replay = false;
   std::string commutator;
@@ -47,7 +47,7 @@ struct FakeHost : ProtocolHost {
   std::function<int()> blockType;
   bool pictureFails = false;
 
-  ProtocolOptions Options() const override { return options; }
+  ProtocolRecordOptions Options() const override { return options; }
   DeviceSettings Settings() const override { return settings; }
   void FillSources(ProtocolSources& src) const override {
     src.Text = [](int id) { return StringTableEntry(id); };
@@ -95,7 +95,8 @@ class ProtocolFile : public ::testing::Test {
   std::string dir = tmp.path().toStdString() + "/";
   FakeHost host;
   TResultsBlock block{};
-  uint8_t open = 0, latch = 0, remote = 0;
+  uint8_t open = 0, latch = 0;
+  std::atomic<uint8_t> remote{0};
   int32_t recordNo = 1;
   int lastRefresh = -999;
   std::unique_ptr<TProtocol> p;

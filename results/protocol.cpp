@@ -1,0 +1,215 @@
+#include "results/protocol.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QSpinBox>
+#include <QToolButton>
+#include <cstring>
+#include <mutex>
+
+#include "chart/export.h"
+#include "controls/dialogs.h"
+#include "controls/string_table.h"
+#include "mainwin/globals.h"
+#include "mainwin/main_form.h"
+#include "mainwin/session_state.h"
+#include "mainwin/window_arrangement.h"
+#include "platform/code_page.h"
+#include "results/result_files.h"
+#include "settings/masks_page.h"
+#include "settings/settings_form.h"
+#include "views/chart_window.h"
+#include "views/mask_table.h"
+#include "views/param_numbers.h"
+
+namespace vrk {
+namespace {
+
+ViewWindow ViewOf(ProtocolChart chart) {
+  switch (chart) {
+    case ProtocolChart::Oscillogram:
+      return ViewWindow::Signal;
+    case ProtocolChart::Spectrum:
+      return ViewWindow::Spectr;
+    case ProtocolChart::Trends:
+      return ViewWindow::Param;
+    case ProtocolChart::Table:
+      return ViewWindow::Modul;
+    case ProtocolChart::LevelDiagram:
+      return ViewWindow::SN;
+    case ProtocolChart::FrequencyDiagram:
+      return ViewWindow::SNF;
+    case ProtocolChart::DistortionDiagram:
+      return ViewWindow::Kg;
+  }
+  return ViewWindow::Count;
+}
+
+bool Checked(const QObject* parent, const char* name) {
+  auto* box = parent ? parent->findChild<QCheckBox*>(name) : nullptr;
+  return box && box->isChecked();
+}
+
+}  // namespace
+
+QSize NormalChartSize(ChartWindow& window) {
+  // A minimised MDI window hides its contents without laying them out again, so the chart
+  // keeps the size it had in the normal window.
+  QSize size = window.Chart1.Widget()->size();
+  if (size.width() < 100 || size.height() < 80) size = window.sizeHint().expandedTo({400, 300});
+  return size;
+}
+
+TProtocolWindows::TProtocolWindows(TMainForm& form) : QObject(&form), form_(form) {
+  ProtocolCounters counters;
+  counters.Open = &SessionState.ProtocolOpen;
+  counters.RecordNo = &SessionState.ProtocolRecordNo;
+  counters.EventLatch = &SessionState.EventLatch;
+  counters.LastRefreshType = &form.LastRefreshType;
+  counters.RemoteEvent = &SessionState.RemoteEvent;
+  protocol_ = std::make_unique<TProtocol>(*this, form.ProgramDir.toStdString(), InstanceNumber,
+                                          &form.Link().ResultsBlock, counters);
+}
+
+TProtocolWindows::~TProtocolWindows() = default;
+
+ProtocolRecordOptions TProtocolWindows::Options() const {
+  ProtocolRecordOptions o;
+  if (const TForm_Settings* s = Form_Settings) {
+    o.AutoRecord = s->AutoRep_CheckBox && s->AutoRep_CheckBox->isChecked();
+    o.ByEvent = s->Event_CheckBox && s->Event_CheckBox->isChecked();
+    o.ByInterval = s->Interval_CheckBox && s->Interval_CheckBox->isChecked();
+    if (s->TimeInterval_CSpinEdit) o.IntervalSec = s->TimeInterval_CSpinEdit->value();
+    o.Pictures = s->CheckBox36 && s->CheckBox36->isChecked();
+    o.Graphs = s->ProtocolGraphs;
+  }
+  const QWidget* device = form_.SetDeviceDialog();
+  o.SinDiagrams = Checked(device, "SIN_ACHCheckBox");
+  o.O131Diagram = Checked(device, "O131_ACHCheckBox");
+  o.O42Diagram = Checked(device, "O42_ACHCheckBox");
+  return o;
+}
+
+DeviceSettings TProtocolWindows::Settings() const {
+  std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
+  return form_.Link().UiSettings;
+}
+
+void TProtocolWindows::FillSources(ProtocolSources& src) const {
+  src.Text = [](int id) { return StringTableEntry(id); };
+  QWidget* dialog = form_.SetDeviceDialog();
+  QPointer<TMasksPage> page(dialog ? dialog->findChild<TMasksPage*>() : nullptr);
+  src.MaskFiles = [page](int kind) {
+    std::vector<std::string> names;
+    if (page && kind >= 0 && kind < kMaskKinds)
+      for (const MaskFileRef& f : page->Masks[kind].Files) names.push_back(f.Name);
+    return names;
+  };
+  src.MaskViolated = [](int kind, float value, float freq) {
+    return MaskViolated(kind, value, freq);
+  };
+  src.CommutatorHasItems = form_.Commutator && form_.Commutator->count() > 0;
+  if (src.CommutatorHasItems) src.CommutatorText = form_.Commutator->currentText().toStdString();
+  const TResultsBlock& r = form_.Link().ResultsBlock;
+  impedanceFreq_ = ImpedanceFrequencies(reinterpret_cast<const uint8_t*>(&r), sizeof r);
+  if (impedanceFreq_.size() >= static_cast<size_t>(kResponseTones))
+    src.ImpedanceFreq = impedanceFreq_.data();
+}
+
+bool TProtocolWindows::Replaying() const {
+  return SessionState.ReplayMode != 0;
+}
+
+ResultStartTime TProtocolWindows::StartTime() const {
+  const TimeB& t = SessionState.StartTime;
+  return {t.time, t.millitm, t.timezone, t.dstflag};
+}
+
+ZoneRule TProtocolWindows::Zone() const {
+  // A replayed pair's frames carry its program's zone; live frames the PC's.
+  if (SessionState.ReplayMode)
+    if (auto* files = form_.findChild<TResultFiles*>()) return files->Zone();
+  return ZoneRule();
+}
+
+int TProtocolWindows::SerialNumber() const {
+  return form_.DeviceCalibr[9];
+}
+
+int TProtocolWindows::SoftVersion() const {
+  return form_.DeviceCalibr[10];
+}
+
+std::string TProtocolWindows::DataVersion() const {
+  const char* v = SessionState.DataVersion;
+  return ToUtf8(std::string(v, strnlen(v, sizeof SessionState.DataVersion)), CodePage::Windows1251);
+}
+
+ProtocolHost::Picture TProtocolWindows::WritePicture(ProtocolChart chart, const std::string& path,
+                                                     std::string& caption, std::string& error) {
+  auto* window = dynamic_cast<ChartWindow*>(form_.GetViewWindow(ViewOf(chart)));
+  if (!window) return Picture::NoWindow;
+  caption = window->windowTitle().toStdString();
+  // Drawn here and now at the window's normal size, minimised or not; nothing goes through
+  // the clipboard.
+  const QImage image = window->Chart1.RenderImage(NormalChartSize(*window));
+  if (const int err = chart::WriteFileReplacing(path, chart::EncodeBmp16(image)); err != 0) {
+    error = "'" + path + "': " + std::strerror(err);
+    return Picture::Failed;
+  }
+  return Picture::Written;
+}
+
+void TProtocolWindows::RefreshCharts() {
+  SessionState.RefreshStage = 1;
+  RunStagedRefresh(MainArrangement(&form_), form_.Link().ResultsBlock.SignalType,
+                   SessionState.RefreshStage, form_.LastRefreshType);
+}
+
+std::string TProtocolWindows::FrequencyText() const {
+  QWidget* result = form_.GetViewWindow(ViewWindow::Result);
+  auto* edit = result ? result->findChild<QLineEdit*>("freq") : nullptr;
+  return edit ? edit->text().toStdString() : std::string();
+}
+
+void TProtocolWindows::ShowRecordStatus(const std::string& text) {
+  form_.ShowStatus(0, QString::fromStdString(text));
+}
+
+void TProtocolWindows::Report(const std::string& text) {
+  CurrentDialogs().MessageBox(&form_, QString::fromStdString(text), LoadStr(7), MsgButtons::Ok,
+                              MsgIcon::Warning);
+}
+
+std::string TProtocolWindows::AskSaveName() {
+  FileDialogRequest request;
+  request.title = LoadStr(277);
+  request.defaultExt = "html";
+  request.fileName = "protocol";
+  request.filter = LoadStr(278) + "( *.html)|*.html|" + LoadStr(96) + " (*.*)|*.*";
+  request.folder = form_.ProgramDir + "REPORT";
+  return CurrentDialogs().SaveFile(&form_, request).toStdString();
+}
+
+bool TProtocolWindows::AskOverwrite(const std::string& path) {
+  const QString text = LoadStr(174) + " '" + QString::fromStdString(path) + "' " + LoadStr(175);
+  return CurrentDialogs().MessageBox(&form_, text, LoadStr(7), MsgButtons::YesNo,
+                                     MsgIcon::Warning) == IdYes;
+}
+
+TProtocolWindows* InstallProtocol(TMainForm* main) {
+  auto* windows = new TProtocolWindows(*main);  // owned by the main window
+  TProtocol* p = &windows->Protocol();
+  main->Hooks.WriteProtocol = [p](int kind) { p->WriteProtocol(kind); };
+  main->Hooks.CheckAutoProtocol = [p] { p->CheckAutoProtocol(); };
+  main->Hooks.CheckSettingsChanged = [p] { p->CheckSettingsChanged(); };
+  main->Hooks.SaveProtocol = [p] { p->SaveProtocol(); };
+  main->Hooks.ProtocolSessionStarted = [p, windows] { p->StartSession(windows->Settings()); };
+  MainArrangement(main).GraphWanted = [p](int bit) { return p->IsGraphWanted(bit); };
+  return windows;
+}
+
+}  // namespace vrk
