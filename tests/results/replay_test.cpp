@@ -2,6 +2,7 @@
 // scrolling, damaged pairs, and the command line that opens one.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
@@ -15,6 +16,7 @@
 #include "mainwin/session_threads.h"
 #include "results/play_form.h"
 #include "results_fixture.h"
+#include "settings/settings_form.h"
 
 namespace vrk {
 namespace {
@@ -132,6 +134,25 @@ TEST_F(ReplayTest, OpeningSetsTheWindowUpAndStepsWalkTheEntries) {
   EXPECT_EQ(RecordItems[3], 0);
   EXPECT_EQ(files->PlayForm(), nullptr);
   EXPECT_EQ(SessionState.IndexFile, nullptr);
+}
+
+TEST_F(ReplayTest, TheEndOfAReplayTakesTheRecordedItemsFromTheSettingsBoxes) {
+  auto* settings = static_cast<TForm_Settings*>(CreateSettingsForm(form.get()));
+  settings->ItemBox[3]->setChecked(false);
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(files->ReadRecord(), 1);
+  EXPECT_EQ(RecordItems[3], 1);  // the record's
+  // A box changed during the replay counts too, though the next record wrote over it.
+  settings->ItemBox[5]->setChecked(false);
+  ASSERT_EQ(files->ReadRecord(), 1);
+  EXPECT_EQ(RecordItems[5], 1);
+  threads.display = false;
+  dialogs.messageAnswers = {IdYes};
+  form->End_ButtonClick();
+  EXPECT_EQ(SessionState.ReplayMode, 0);
+  EXPECT_EQ(SaveFlagsToWord(), 0xFFFF & ~(1 << 3) & ~(1 << 5));
+  delete settings;
+  RecordItems.fill(1);
 }
 
 TEST_F(ReplayTest, ADragHoldsTheReplayAndItsReleaseStartsANewSignal) {
