@@ -2,6 +2,22 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
+
+// The block loops below vectorise; with GCC each is built for AVX2 and for the baseline, and the
+// loader picks one per machine.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VRK_BLOCK_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VRK_BLOCK_CLONES
+#endif
+#define VRK_BLOCK_INLINE inline __attribute__((always_inline))
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#else
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace vrk {
 namespace {
@@ -61,6 +77,18 @@ float PhaseDiff(float a, float b) {
   return std::atan2(sa * cb - ca * sb, ca * cb + sa * sb);
 }
 
+float PhaseStep(float a, float b) {
+  if (std::fabs(a) > kTwoPiF) a -= std::trunc(a / kTwoPiF) * kTwoPiF;
+  if (std::fabs(b) > kTwoPiF) b -= std::trunc(b / kTwoPiF) * kTwoPiF;
+  constexpr double kPi = 3.14159265358979323846, kTwoPi = 2.0 * kPi;
+  double d = static_cast<double>(a) - b;  // exact: both are floats below 2 pi
+  if (d > kPi) d -= kTwoPi;
+  if (d > kPi) d -= kTwoPi;
+  if (d < -kPi) d += kTwoPi;
+  if (d < -kPi) d += kTwoPi;
+  return static_cast<float>(d);
+}
+
 float TimeFraction(int16_t low, int16_t high, float time) {
   if (!(time > 1.0f)) return 0.0f;
   const float v = static_cast<float>(Word32(low, high)) / 12800.0f / time;
@@ -94,6 +122,154 @@ int16_t FitPeriods(int16_t maxSamples, float freq, float rate, float& outFreq,
     }
   }
   return result;
+}
+
+namespace {
+
+// Eight floats per vector; each helper is inlined into the clone that calls it, so no 32-byte
+// vector crosses a call.
+typedef float F8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+typedef uint32_t U8 __attribute__((vector_size(32)));
+typedef double D8 __attribute__((vector_size(64)));
+constexpr int kBlock = 8;
+
+VRK_BLOCK_INLINE F8 Load8(const float* p) {
+  F8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+VRK_BLOCK_INLINE void Store8(float* p, const F8& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+template <typename To, typename From>
+VRK_BLOCK_INLINE To As(const From& f) {
+  static_assert(sizeof(To) == sizeof(From));
+  To t;
+  std::memcpy(&t, &f, sizeof t);
+  return t;
+}
+VRK_BLOCK_INLINE F8 Splat8(float x) {
+  return F8{x, x, x, x, x, x, x, x};
+}
+
+// 10 log10 of eight values v = p * scale: v = m 2^k with m in [sqrt(1/2), sqrt(2)), then
+// ln m = 2 atanh(u), u = (m - 1) / (m + 1), |u| < 0.172, by its series to u^11 (the next term
+// is below 1e-9). Values <= 1e-20 give -200, infinity stays infinite; then the limits; NaN stays
+// NaN.
+VRK_BLOCK_INLINE F8 Db8(const F8& p, double scale, float lo, float hi) {
+  const D8 pd = __builtin_convertvector(p, D8) * scale;
+  const F8 v = __builtin_convertvector(pd, F8);
+  const U8 b = As<U8>(v);
+  const I8 k = As<I8>(b - 0x3F3504F3u) >> 23;  // 0x3F3504F3: sqrt(1/2)
+  const U8 mb = b - (As<U8>(k) << 23);
+  const F8 m = As<F8>(mb);
+  const F8 u = (m - 1.0f) / (m + 1.0f);
+  const F8 z = u * u;
+  const F8 q =
+      2.0f + z * (0.6666667f + z * (0.4f + z * (0.2857143f + z * (0.2222222f + z * 0.1818182f))));
+  const F8 kf = __builtin_convertvector(k, F8);
+  const F8 ln = kf * 0.693145752f + (u * q + kf * 1.42860677e-6f);  // ln 2 in two parts
+  F8 d = 4.3429448f * ln;                                           // 10 / ln 10
+  d = v <= 1e-20f ? Splat8(-200.0f) : d;
+  d = v == std::numeric_limits<float>::infinity() ? v : d;
+  d = d < lo ? Splat8(lo) : d;
+  d = d > hi ? Splat8(hi) : d;
+  return v != v ? v : d;
+}
+
+// cos and sin of eight angles of at most 8192 in magnitude: quarter turns by rounding (the added
+// constant leaves no fraction bits), the remainder against pi/2 in three parts (exact for these
+// quotients), then polynomials on -pi/4..pi/4 and the quadrant's signs.
+VRK_BLOCK_INLINE void SinCos8(const F8& x, F8& c, F8& s) {
+  const F8 q = (x * 0.63661977f + 12582912.0f) - 12582912.0f;
+  const F8 r = ((x - q * 1.5703125f) - q * 4.8375129699707031e-4f) - q * 7.5497899548918821e-8f;
+  const F8 z = r * r;
+  const F8 sr = ((-1.9515296e-4f * z + 8.3321609e-3f) * z - 1.6666655e-1f) * z * r + r;
+  const F8 cr = ((2.4433157e-5f * z - 1.3887316e-3f) * z + 4.1666646e-2f) * z * z - 0.5f * z + 1.0f;
+  const I8 i = __builtin_convertvector(q, I8);
+  const I8 odd = (i & 1) != 0;
+  const F8 sv = odd ? cr : sr, cv = odd ? sr : cr;
+  s = (i & 2) != 0 ? -sv : sv;
+  c = ((i + 1) & 2) != 0 ? -cv : cv;
+}
+
+// atan2 of eight pairs: the ratio of the smaller to the larger magnitude (0 for two zeros),
+// above tan(pi/8) moved below it by atan t = pi/4 + atan ((t - 1) / (t + 1)), an odd
+// polynomial, then the octant and the quadrant by the signs (signed zeros included). NaN in,
+// NaN out.
+VRK_BLOCK_INLINE F8 Atan28(const F8& y, const F8& x) {
+  const U8 absMask = {0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu,
+                      0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu};
+  const U8 xb = As<U8>(x), yb = As<U8>(y);
+  const U8 axb = xb & absMask, ayb = yb & absMask;
+  const F8 ax = As<F8>(axb), ay = As<F8>(ayb);
+  const I8 steep = ay > ax;
+  const F8 num = steep ? ax : ay, den = steep ? ay : ax;
+  const F8 ratio = num / (den > 0.0f ? den : Splat8(1.0f));
+  const I8 big = ratio > 0.41421356f;
+  const F8 t = big ? (ratio - 1.0f) / (ratio + 1.0f) : ratio;
+  const F8 z = t * t;
+  F8 r = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z -
+          3.33329491539e-1f) *
+             z * t +
+         t;
+  r = big ? 0.78539816f + r : r;
+  r = steep ? 1.57079633f - r : r;
+  r = (xb >> 31) != 0 ? 3.14159265f - r : r;
+  r = (yb >> 31) != 0 ? -r : r;
+  return ((x != x) | (y != y)) ? x + y : r;
+}
+
+}  // namespace
+
+VRK_BLOCK_CLONES void PowerToDbBlock(float* x, int n, double scale, float lo, float hi) {
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) Store8(x + i, Db8(Load8(x + i), scale, lo, hi));
+  if (i < n) {
+    float t[kBlock] = {};
+    std::memcpy(t, x + i, (n - i) * sizeof(float));
+    Store8(t, Db8(Load8(t), scale, lo, hi));
+    std::memcpy(x + i, t, (n - i) * sizeof(float));
+  }
+}
+
+VRK_BLOCK_CLONES void SinCosBlock(const float* a, int n, float* c, float* s) {
+  int i = 0;
+  F8 vc, vs;
+  for (; i + kBlock <= n; i += kBlock) {
+    SinCos8(Load8(a + i), vc, vs);
+    Store8(c + i, vc);
+    Store8(s + i, vs);
+  }
+  if (i < n) {
+    float t[kBlock] = {}, tc[kBlock], ts[kBlock];
+    std::memcpy(t, a + i, (n - i) * sizeof(float));
+    SinCos8(Load8(t), vc, vs);
+    Store8(tc, vc);
+    Store8(ts, vs);
+    std::memcpy(c + i, tc, (n - i) * sizeof(float));
+    std::memcpy(s + i, ts, (n - i) * sizeof(float));
+  }
+  // Angles beyond the range of the reduction (or not finite) take the library.
+  for (i = 0; i < n; ++i) {
+    if (!(std::fabs(a[i]) <= 8192.0f)) {
+      c[i] = std::cos(a[i]);
+      s[i] = std::sin(a[i]);
+    }
+  }
+}
+
+VRK_BLOCK_CLONES void Atan2Block(const float* y, const float* x, int n, float* out) {
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) Store8(out + i, Atan28(Load8(y + i), Load8(x + i)));
+  if (i < n) {
+    float ty[kBlock] = {}, tx[kBlock] = {};
+    std::memcpy(ty, y + i, (n - i) * sizeof(float));
+    std::memcpy(tx, x + i, (n - i) * sizeof(float));
+    Store8(ty, Atan28(Load8(ty), Load8(tx)));
+    std::memcpy(out + i, ty, (n - i) * sizeof(float));
+  }
 }
 
 }  // namespace vrk

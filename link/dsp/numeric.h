@@ -19,6 +19,18 @@ float PsophWeight(int bin);
 
 // a - b brought into -pi..pi.
 float PhaseDiff(float a, float b);
+// PhaseDiff by arithmetic instead of the angle of a product of unit vectors: the same angle
+// within float rounding, without four sines and an arc tangent.
+float PhaseStep(float a, float b);
+
+// Block forms of the library functions for the per-bin and per-sample loops; they vectorise and
+// agree with the library within a few float roundings.
+// x[k] := PowerToDb (x[k] * scale, lo, hi) for k < n.
+void PowerToDbBlock(float* x, int n, double scale, float lo, float hi);
+// c[i], s[i] := cos a[i], sin a[i] for i < n.
+void SinCosBlock(const float* a, int n, float* c, float* s);
+// out[i] := atan2 (y[i], x[i]) for i < n.
+void Atan2Block(const float* y, const float* x, int n, float* out);
 
 inline float MaxFloat(float a, float b) {
   return a > b ? a : b;

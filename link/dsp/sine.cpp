@@ -1,6 +1,7 @@
 // Measurements of a sine test tone: levels, noise, harmonics, parasitic modulation, frequency
 // and jitter.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "link/dsp/fft.h"
@@ -29,6 +30,17 @@ struct OffsetAxis {
   }
 };
 constexpr OffsetAxis kOffsets;
+
+// The jitter window, 0.5 - 0.5 cos(2 pi k / 256), computed once.
+const std::array<float, 256>& Hann256() {
+  static const std::array<float, 256> w = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i)
+      t[i] = static_cast<float>(0.5 - 0.5 * std::cos(6.283185307 * i / 256.0));
+    return t;
+  }();
+  return w;
+}
 
 double SumBins(const float* P, int from, int to) {
   from = std::max(from, 0);
@@ -108,16 +120,26 @@ void MeasureEngine::MeasureJitter(int16_t p) {
   if (std::fabs(mr[18] - 1020.0f) < 12.0f) mr[19] = mr[18] - 1020.0f;
   if (std::fabs(mr[18] - 2000.0f) < 12.0f) mr[19] = mr[18] - 2000.0f;
 
-  // Complex demodulation to the tone, then a brick-wall low-pass of +-111 bins.
+  // Complex demodulation to the tone, then a brick-wall low-pass of +-111 bins. The phase is
+  // accumulated sample by sample in float as the analyser's arithmetic does; its cosines and
+  // sines are taken a block at a time.
   float* z = complexWork_.get();
   float phi = 0.0f;
   const float step = mr[18] * 0.0004908739f;
-  for (int i = 0; i < kRecordSamples; ++i) {
-    const float v = TimeSample(i);
-    z[2 * i] = v * std::cos(phi);
-    z[2 * i + 1] = v * std::sin(phi);
-    phi += step;
-    if (phi > kTwoPiF) phi -= kTwoPiF;
+  constexpr int kChunk = 256;
+  float angle[kChunk], co[kChunk], si[kChunk];
+  for (int i0 = 0; i0 < kRecordSamples; i0 += kChunk) {
+    for (int j = 0; j < kChunk; ++j) {
+      angle[j] = phi;
+      phi += step;
+      if (phi > kTwoPiF) phi -= kTwoPiF;
+    }
+    SinCosBlock(angle, kChunk, co, si);
+    for (int j = 0; j < kChunk; ++j) {
+      const float v = TimeSample(i0 + j);
+      z[2 * (i0 + j)] = v * co[j];
+      z[2 * (i0 + j) + 1] = v * si[j];
+    }
   }
   ComplexFft(z, 4096, 1);
   std::fill(z + 2 * 112, z + 2 * 3984, 0.0f);
@@ -125,13 +147,18 @@ void MeasureEngine::MeasureJitter(int16_t p) {
 
   float* ph = phaseJitter_.get();
   float* am = amplJitter_.get();
+  float re[256], im[256];
   for (int i = 0; i < 256; ++i) {
-    const float re = z[32 * i], im = z[32 * i + 1];
-    am[i] = std::sqrt(re * re + im * im);
-    // The full angle: a point on the negative real axis is pi, not 0.
-    ph[i] = (re == 0.0f && im == 0.0f) ? 0.0f : std::atan2(im, re);
+    re[i] = z[32 * i];
+    im[i] = z[32 * i + 1];
+    am[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
   }
-  for (int j = 1; j < 256; ++j) ph[j] = ph[j - 1] + PhaseDiff(ph[j], ph[j - 1]);
+  Atan2Block(im, re, 256, ph);
+  // The full angle: a point on the negative real axis is pi, not 0.
+  for (int i = 0; i < 256; ++i) {
+    if (re[i] == 0.0f && im[i] == 0.0f) ph[i] = 0.0f;
+  }
+  for (int j = 1; j < 256; ++j) ph[j] = ph[j - 1] + PhaseStep(ph[j], ph[j - 1]);
   double mp = 0.0, ma = 0.0;
   for (int i = 0; i < 256; ++i) {
     mp += ph[i];
@@ -140,10 +167,10 @@ void MeasureEngine::MeasureJitter(int16_t p) {
   mp /= 256.0;
   ma /= 256.0;
   const double absA = std::fabs(ma);
+  const float* w = Hann256().data();
   for (int i = 0; i < 256; ++i) {
-    const float w = static_cast<float>(0.5 - 0.5 * std::cos(6.283185307 * i / 256.0));
-    ph[i] = static_cast<float>(ph[i] - mp) * w;
-    am[i] = absA > 0.0 ? static_cast<float>((am[i] - ma) / absA) * w : 0.0f;
+    ph[i] = static_cast<float>(ph[i] - mp) * w[i];
+    am[i] = absA > 0.0 ? static_cast<float>((am[i] - ma) / absA) * w[i] : 0.0f;
   }
   RealFft(ph, 128, 1);
   RealFft(am, 128, 1);

@@ -55,11 +55,9 @@ void MeasureEngine::SpectrumForDisplay(int16_t peakBin) {
     end = start + B;
   }
   for (int k = end; k < kSpectrumBins; ++k) P[k] = 0.0f;
-  for (int k = 0; k < kSpectrumBins; ++k) {
-    float v =
-        PowerToDb(static_cast<float>(P[k] * kLevelScale), -200.0f, 40.0f) + 3.7f + In.RangeTop;
-    P[k] = std::clamp(v, -180.0f, 20.0f);
-  }
+  PowerToDbBlock(P, kSpectrumBins, kLevelScale, -200.0f, 40.0f);
+  for (int k = 0; k < kSpectrumBins; ++k)
+    P[k] = std::clamp(P[k] + 3.7f + In.RangeTop, -180.0f, 20.0f);
   const float m = BlockMean();
   const int16_t* rec = signalRecord_.get();
   char* osc = reinterpret_cast<char*>(P) + 8192;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -180,6 +181,79 @@ TEST(Numeric, PhaseDiffWrapsAndFitPeriodsIsExact) {
   EXPECT_FLOAT_EQ(f, 1020.f);
   EXPECT_EQ(inc, static_cast<uint32_t>(std::trunc(1020.0 / 25600.0 * 4294967296.0 + 0.5)));
   EXPECT_EQ(FitPeriods(10, 1.f, 25600.f, f, inc), 0);  // no block short enough
+}
+
+// The block forms against the library, over ranges wider than the measurements use; odd
+// lengths take the padded end as well.
+TEST(Numeric, PowerToDbBlockAgreesWithPowerToDb) {
+  std::vector<float> x = {0.0f,   -1.0f,   1e-30f,
+                          1e-21f, 1e-20f,  1.0000001e-20f,
+                          1.0f,   3.0e38f, std::numeric_limits<float>::infinity()};
+  std::mt19937 rng(2);
+  std::uniform_real_distribution<double> exponent(-25.0, 38.0);
+  for (int i = 0; i < 2000; ++i) x.push_back(static_cast<float>(std::pow(10.0, exponent(rng))));
+  struct Case {
+    double scale;
+    float lo, hi;
+  } cases[] = {{1.0, -300.0f, 400.0f}, {1.0, -200.0f, 40.0f}, {kLevelScale, -200.0f, 40.0f}};
+  for (const auto& c : cases) {
+    std::vector<float> got = x;
+    PowerToDbBlock(got.data(), static_cast<int>(got.size()), c.scale, c.lo, c.hi);
+    for (size_t i = 0; i < x.size(); ++i) {
+      const float want = PowerToDb(static_cast<float>(x[i] * c.scale), c.lo, c.hi);
+      ASSERT_NEAR(got[i], want, 2e-5 + 2e-7 * std::fabs(want))
+          << "x=" << x[i] << " scale=" << c.scale;
+    }
+  }
+  float nan = std::numeric_limits<float>::quiet_NaN();
+  PowerToDbBlock(&nan, 1, 1.0, -200.0f, 40.0f);
+  EXPECT_TRUE(std::isnan(nan));
+}
+
+TEST(Numeric, SinCosAndAtan2BlocksAgreeWithTheLibrary) {
+  std::vector<float> a;
+  for (int i = -4000; i <= 4000; ++i) a.push_back(i * 0.0025f);    // -10 .. 10 rad
+  for (int i = 0; i <= 4096; ++i) a.push_back(i * 0.0015339808f);  // 0 .. 2 pi, the jitter range
+  for (float big : {8000.0f, -8191.9f, 8192.5f, 1e6f, -3e9f}) a.push_back(big);  // library beyond
+  const int n = static_cast<int>(a.size());
+  std::vector<float> c(n), s(n), back(n);
+  SinCosBlock(a.data(), n, c.data(), s.data());
+  for (int i = 0; i < n; ++i) {
+    const double tol = std::fabs(a[i]) <= 10.0f ? 3e-7 : 2e-6;
+    ASSERT_NEAR(c[i], std::cos(a[i]), tol) << a[i];
+    ASSERT_NEAR(s[i], std::sin(a[i]), tol) << a[i];
+  }
+  // The angle of (cos a, sin a) scaled over decades, and the axes with signed zeros.
+  std::vector<float> ys, xs;
+  for (int i = 0; i < n - 5; i += 7) {
+    const float r = std::pow(10.0f, static_cast<float>(i % 13) - 6.0f);
+    ys.push_back(r * s[i]);
+    xs.push_back(r * c[i]);
+  }
+  for (float y : {0.0f, -0.0f, 1.0f, -1.0f})
+    for (float x : {0.0f, -0.0f, 2.0f, -2.0f}) ys.push_back(y), xs.push_back(x);
+  const int m = static_cast<int>(ys.size());
+  std::vector<float> got(m);
+  Atan2Block(ys.data(), xs.data(), m, got.data());
+  for (int i = 0; i < m; ++i)
+    ASSERT_NEAR(got[i], std::atan2(ys[i], xs[i]), 4e-7) << ys[i] << ", " << xs[i];
+  const float nanPair[2] = {std::numeric_limits<float>::quiet_NaN(), 1.0f};
+  float out[2];
+  Atan2Block(nanPair, nanPair + 1, 1, out);
+  EXPECT_TRUE(std::isnan(out[0]));
+}
+
+TEST(Numeric, PhaseStepIsPhaseDiffWithinRounding) {
+  const float angles[] = {0.0f,  1.0f, -1.0f, 3.1f,   -3.1f,  3.14159f, 6.0f,
+                          -6.2f, 7.0f, 20.0f, -20.0f, 100.5f, -250.25f, 1000.0f};
+  for (float a : angles) {
+    for (float b : angles) {
+      const double got = PhaseStep(a, b), want = PhaseDiff(a, b);
+      ASSERT_LE(std::fabs(got), M_PI + 1e-6);
+      // Both are a - b modulo 2 pi; at +-pi either end is right.
+      ASSERT_NEAR(std::remainder(got - want, 2 * M_PI), 0.0, 2e-6) << a << " - " << b;
+    }
+  }
 }
 
 TEST(Numeric, EventHelpers) {
