@@ -668,8 +668,6 @@ const PageCommand kPageCommands[] = {
 
 // Commands whose work is not built at all yet. A command leaves this list when its work lands.
 const char* const kCommandsNotBuilt[] = {
-    "OpenConfigButton",        "OpenConfig_Item",    // configuration files
-    "SaveConfigButton",        "SaveConfig_Item",    //
     "RestartMeter_ToolButton", "RestartMeter_Item",  // restart of the meter
 };
 
@@ -694,6 +692,10 @@ bool TMainForm::CommandBuilt(const QObject* command) const {
   if (Named(command, "Save_Button") || Named(command, "N14")) return bool(Hooks.RecordFrame);
   if (Named(command, "Open_Button") || Named(command, "N13")) return bool(Results.Open);
   if (Named(command, "Protocol_Button") || Named(command, "N24")) return bool(Hooks.WriteProtocol);
+  if (Named(command, "OpenConfigButton") || Named(command, "OpenConfig_Item"))
+    return bool(Results.OpenConfig);
+  if (Named(command, "SaveConfigButton") || Named(command, "SaveConfig_Item"))
+    return bool(Results.SaveConfig);
   return true;
 }
 
@@ -998,8 +1000,12 @@ void TMainForm::Exit1Click() {
 void TMainForm::Open_ButtonClick() {
   if (Results.Open) Results.Open();
 }
-void TMainForm::OpenConfigButtonClick() {}
-void TMainForm::SaveConfigButtonClick() {}
+void TMainForm::OpenConfigButtonClick() {
+  if (Results.OpenConfig) Results.OpenConfig();
+}
+void TMainForm::SaveConfigButtonClick() {
+  if (Results.SaveConfig) Results.SaveConfig();
+}
 void TMainForm::Protocol_ButtonClick() {
   if (!Hooks.WriteProtocol) return;
   // The record reads the frame the link thread writes.

@@ -199,6 +199,8 @@ class TMainForm : public QMainWindow {
     std::function<bool()> ShowFlag;           // the next replay step presents its record
     std::function<void()> ReplayStarted;      // Start in replay
     std::function<void()> ReplayEnded;        // the end of a replay session
+    std::function<void()> OpenConfig;         // the configuration commands
+    std::function<void()> SaveConfig;
   } Results;
   // The analyser's identification and calibration items of the session (live: as received at
   // Start; replay: as the opened pair gives them).

@@ -10,6 +10,7 @@
 #include "results/play_form.h"
 #include "results/result_files.h"
 #include "settings/masks_page.h"
+#include "settings/set_device_form.h"
 
 namespace vrk {
 
@@ -55,6 +56,10 @@ TResultFiles* InstallResultFiles(TMainForm* main) {
       }
     };
   }
+  // A port named on the command line goes into the settings dialog, after a configuration's.
+  files->SetPort = [](int port) {
+    if (Form_SetDevice) Form_SetDevice->PortNumber = port;
+  };
   // Recording works now: its button and menu item are live.
   main->Save_Button->setEnabled(true);
   main->N14->setEnabled(true);
