@@ -200,12 +200,18 @@ class LinePlottable : public SeriesPlottable {
     const auto& [xs, ys, first, last, key, value, r] = v;
     const bool line = s_->kind_ != SeriesKind::Points;
     const bool reduce = s_->chart_->DecimateToPixels && last - first + 1 > r.width();
-    const Mapping map(key, value);
+    Mapping map(key, value);
+    // Columns are those of the device (the painter may be shifted by half a pixel). A pen of
+    // odd width lights the columns about a point's own, one of even width those either side of
+    // its nearest column edge: the points are gathered by the columns they light.
+    map.cx = painter->transform().m11();
+    map.dx = painter->transform().dx() + (s_->lineWidth_ % 2 == 0 ? 0.5 : 0.0);
     const uint64_t base = s_->dropped_;
     const int changed = s_->drawnFrom_;
     s_->drawnFrom_ = std::numeric_limits<int>::max();
     if (line) {
-      const Key now{key->range(), value->range(), r, reduce, key->scaleType(), value->scaleType()};
+      const Key now{key->range(),     value->range(),     r,      reduce,
+                    key->scaleType(), value->scaleType(), map.cx, map.dx};
       const uint64_t firstAbs = base + first, lastAbs = base + last;
       const bool keep = taken_ && now == key_ && firstAbs == firstAbs_ &&
                         (changed == std::numeric_limits<int>::max() || base + changed >= next_) &&
@@ -273,6 +279,7 @@ class LinePlottable : public SeriesPlottable {
     QCPAxis *key, *value;
     bool linear;
     double ax = 0, bx = 0, ay = 0, by = 0;
+    double cx = 1, dx = 0;  // plot x to device x
     Mapping(QCPAxis* k, QCPAxis* v)
         : key(k),
           value(v),
@@ -325,7 +332,7 @@ class LinePlottable : public SeriesPlottable {
         run_ << p;
         return;
       }
-      const int col = static_cast<int>(std::floor(p.x()));
+      const int col = static_cast<int>(std::floor(p.x() * map.cx + map.dx));
       if (c.count > 0 && col != c.col) {
         AppendColumn(run_, c);
         c.count = 0;
@@ -349,9 +356,10 @@ class LinePlottable : public SeriesPlottable {
     QRect plot;
     bool reduced;
     QCPAxis::ScaleType keyScale, valueScale;
+    double cx, dx;
     bool operator==(const Key& o) const {
       return keys == o.keys && values == o.values && plot == o.plot && reduced == o.reduced &&
-             keyScale == o.keyScale && valueScale == o.valueScale;
+             keyScale == o.keyScale && valueScale == o.valueScale && cx == o.cx && dx == o.dx;
     }
   };
   // What has been taken: the points from firstAbs_ to before next_, counted from the first

@@ -83,7 +83,8 @@ int Differing(const QImage& a, const QImage& b) {
 }
 
 // A line chart of the given points over x 0..xMax, drawn into an image of its own.
-QImage LineRender(Values xs, Values ys, double xMax, bool decimate, QSize size = {400, 200}) {
+QImage LineRender(Values xs, Values ys, double xMax, bool decimate, QSize size = {400, 200},
+                  int width = 1) {
   Chart chart;
   chart.Widget()->resize(size);
   chart.SetBackColor(clBlack);
@@ -92,6 +93,7 @@ QImage LineRender(Values xs, Values ys, double xMax, bool decimate, QSize size =
   chart.BottomAxis().SetMinMax(0, xMax);
   ChartSeries* s = chart.AddSeries(SeriesKind::Line);
   s->SetColor(clLime);
+  s->SetLineWidth(width);
   for (size_t i = 0; i < xs.size(); ++i)
     if (std::isnan(ys[i]))
       s->AddNull(xs[i]);
@@ -166,15 +168,17 @@ TEST(ChartRendering, DecimatedLineLooksLikeEveryPointDrawn) {
         i > 0 && i + 1 < xs.size() && ys[i] == 4 && ys[i - 1] == 4 && ys[i + 1] == 4;
     if (!inside) kx.push_back(xs[i]), ky.push_back(ys[i]);
   }
-  for (QSize size : {QSize(400, 200), QSize(173, 311)}) {
-    const QImage every = LineRender(Values(kx), Values(ky), kx.back(), false, size);
-    const QImage columns = LineRender(Values(kx), Values(ky), kx.back(), true, size);
+  // Pens of odd and even width light different columns about a point.
+  for (auto [size, width] : {std::pair{QSize(400, 200), 1}, std::pair{QSize(173, 311), 1},
+                             std::pair{QSize(400, 200), 2}, std::pair{QSize(400, 200), 3}}) {
+    const QImage every = LineRender(Values(kx), Values(ky), kx.back(), false, size, width);
+    const QImage columns = LineRender(Values(kx), Values(ky), kx.back(), true, size, width);
     int lit = 0;
     for (int y = 0; y < every.height(); ++y)
       for (int x = 0; x < every.width(); ++x) lit += QColor(every.pixel(x, y)) == QColor(0, 255, 0);
     ASSERT_GT(lit, size.width() * 3);  // the curve is there
     // A few pixels where a line between two columns is rounded the other way.
-    EXPECT_LE(Differing(every, columns), lit / 100) << size.width();
+    EXPECT_LE(Differing(every, columns), lit / 100) << size.width() << " " << width;
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -272,6 +274,47 @@ TEST(TrendWindow, LegendOnTheButtonFaceAndTimeLabelsNeverOverlap) {
     }
     t.w.Chart1ClickLegend();  // on to "hh:mm:ss dd.mm.yyyy"
   }
+}
+
+// Six replayed hours of one-second frames on an 800-pixel chart: drawn per pixel column, the trend
+// looks as every point drawn, with a run merged to its two ends and the not-measured point of
+// a mode change among them.
+TEST(TrendWindow, DecimatedDrawingLooksLikeEveryPointDrawn) {
+  Trend t;
+  t.w.SetTimeWindow(360);
+  ASSERT_EQ(t.w.SelectParameter(nullptr, 0, clLime), 1);
+  t.w.Chart1.SetBackColor(clBlack);
+  t.in.replay = true;  // a replay keeps the six hours
+  for (int i = 0; i < 21000; ++i) {
+    float level = static_cast<float>(-30 + 8 * std::sin(i * 0.0009) +
+                                     3 * std::sin(i * 0.37) * std::cos(i * 0.013));
+    if (i > 9000 && i < 10500) level = -25;
+    t.in.signalType = i == 15000 ? -6 : 326;
+    t.Frame(level);
+  }
+  const chart::ChartSeries* s = t.w.ParamSeries[0];
+  ASSERT_GT(s->Count(), 15000);
+  EXPECT_LT(s->Count(), 21000 - 1000);  // the run was merged
+  const chart::Values ys = s->Ys();
+  EXPECT_NE(std::find(ys.begin(), ys.end(), -999), ys.end());  // the mode change
+  t.w.Chart1.LeftAxis().SetMinMax(-45, -15);
+  t.w.Chart1.RenderImage(QSize(800, 400));  // the labels spaced for that size
+  t.w.Chart1.DecimateToPixels = false;
+  const QImage every = t.w.Chart1.RenderImage(QSize(800, 400));
+  t.w.Chart1.DecimateToPixels = true;
+  const QImage columns = t.w.Chart1.RenderImage(QSize(800, 400));
+  ASSERT_LT(t.w.Chart1.PlotRect().width() * 10, s->Count());  // many points to a column
+  every.save("/tmp/i25-every.png");
+  columns.save("/tmp/i25-columns.png");
+  int lit = 0, differing = 0;
+  for (int y = 0; y < every.height(); ++y)
+    for (int x = 0; x < every.width(); ++x) {
+      lit += every.pixelColor(x, y) == QColor(0, 255, 0);
+      differing += every.pixel(x, y) != columns.pixel(x, y);
+    }
+  ASSERT_GT(lit, 800 * 3);  // the curve is there
+  // A few pixels where a line between two columns is rounded the other way.
+  EXPECT_LE(differing, lit / 100);
 }
 
 TEST(TrendWindow, FrameTimeInLocalSeconds) {
