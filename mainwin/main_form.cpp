@@ -32,6 +32,7 @@
 #include "mainwin/session_state.h"
 #include "mainwin/splash_form.h"
 #include "platform/work_mutex.h"
+#include "views/cursor_on_graph.h"
 
 namespace vrk {
 namespace {
@@ -218,6 +219,7 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
 
 TMainForm::~TMainForm() {
   FormStorage1.SavePlacement(this);
+  if (cursorBar_ && &ActiveCursorBar() == cursorBar_.get()) SetCursorBar(nullptr);
   if (SessionState.MainForm == this) SessionState.MainForm = nullptr;
   if (SessionState.WorkMutex == workMutex_.get()) SessionState.WorkMutex = nullptr;
   delete Form1;  // a splash that start-up did not close
@@ -546,6 +548,7 @@ void TMainForm::BuildToolbars() {
 
   Color_ToolBar7 = MakeToolBar(this, "Color_ToolBar7", U("Цвет, размерность"), true);
   Cursor_ToolBar12 = MakeToolBar(this, "Cursor_ToolBar12", U("Управление курсором"), true);
+  BuildChartToolbars();
 
   // The control bar: two rows along the top of the frame.
   for (QToolBar* tb : {TypeLine_ToolBar1, Control_ToolBar4, Set_ToolBar6, Save_ToolBar8,
@@ -831,14 +834,6 @@ void TMainForm::N45Click() {
   const bool c = N45->isChecked();
   ToggleChartToolbar(8);
   EnableCursorBar(!c);
-}
-
-void TMainForm::CheckBar(QObject*) {
-  // The chart windows bind the chart toolbars; without them there is nothing to bind.
-}
-
-void TMainForm::EnableCursorBar(bool on) {
-  Cursor_ToolBar12->setEnabled(on && ToolbarFlags[8]);
 }
 
 void TMainForm::ShowWindow(ViewWindow view) {

@@ -32,6 +32,12 @@ class QToolButton;
 
 namespace vrk {
 
+namespace chart {
+class Chart;
+class ChartSeries;
+}  // namespace chart
+class CursorBar;
+
 class TMainForm;
 class SessionThreads;
 class TLiveSession;
@@ -252,6 +258,18 @@ class TMainForm : public QMainWindow {
   DeviceDialog* Device = nullptr;
   TNvQXCSpinEdit *Freq_Spectr, *Interval_Sel_Par;
   QLineEdit* Interval_Edit;
+  // The chart toolbars (chart_toolbars.cpp).
+  QToolButton *Restore_ToolButton, *Zoom_ToolButton, *UndoZoom_ToolButton, *ZoomY_ToolButton,
+      *ZoomX_ToolButton, *StepUp_ToolButton, *StepDown_ToolButton, *StepLeft_ToolButton,
+      *StepRight_ToolButton, *SavePict_ToolButton, *Clear_ToolButton;
+  QToolButton *dB_Button, *dBm_Button, *Hz_Button, *Procent_Button, *Cht_Button, *Gr_Button,
+      *Otn_Button, *ms_Button, *Om_Button, *Farad_Button, *mGn_Button;
+  QComboBox* ComboBox1;
+  QToolButton *LeftScale_Button, *RightScale_Button;
+  QToolButton *Graph_Button1, *Graph_Button2, *Graph_Button3, *Graph_Button4, *Graph_Button5,
+      *Graph_Button6, *Graph_Button7;
+  QToolButton *Curs1, *CursSer1, *Curs2, *CursSer2;
+  QLineEdit *Curs1x, *Curs1y, *Curs2x, *Curs2y, *CursDelx, *CursDely;
   QTimer* Timer1;
   QMenu* PopupMenu1;
   QAction *Popup_Control, *N26, *N28, *N29, *N27, *N30, *N31, *N32, *N45;
@@ -331,9 +349,33 @@ class TMainForm : public QMainWindow {
   void About1Click();
   void ControlBar1Click();
 
-  // Binds the chart toolbars to the active chart window.
+  // Binds the chart toolbars to the active chart window, then carries out the action of the
+  // clicked control on its chart.
   void CheckBar(QObject* sender);
+  void ActionBar(QObject* sender, chart::Chart* chart, QWidget* window);
+  // After a zoom or shift: the windows whose series depend on the visible range redraw them.
+  void DrawChart(QWidget* window, chart::Chart* chart);
+  // Each bar and its controls are enabled when on and the bar is shown.
+  void EnableScaleBar(bool on);
+  void EnableUnitsBar(bool on);
+  void EnableColorBar(bool on);
   void EnableCursorBar(bool on);
+  void Graph_Button1Click();
+  void Graph_Button2Click();
+  void Graph_Button3Click();
+  void Graph_Button4Click();
+  void Graph_Button5Click();
+  void Graph_Button6Click();
+  void Graph_Button7Click();
+  void SavePict_ToolButtonClick();
+  void LeftScale_ButtonClick();
+  void Curs1Click();
+  void Curs2Click();
+  // A title picked in "Исключение графиков" removes the trend graphs of that title.
+  void ComboBox1Change();
+  // The popup toggles of the chart toolbars as a chart's double click runs them: the check
+  // mark set first, then the toggle.
+  void RunChartToolbarToggle(int flag, bool checked);
   void Timer1Timer();
 
  protected:
@@ -345,6 +387,9 @@ class TMainForm : public QMainWindow {
  private:
   void BuildMenus();
   void BuildToolbars();
+  void BuildChartToolbars();
+  void SeriesColorClick(int button);
+  void MaskColorClick(int button);
   void BuildStatusBar();
   void AppIdle();
   void ToggleToolbar(int flag);
@@ -387,6 +432,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<WorkMutex> workMutex_;
   std::unique_ptr<LinkShared> link_;
   std::unique_ptr<TLiveSession> live_;
+  std::unique_ptr<CursorBar> cursorBar_;
 };
 
 }  // namespace vrk

@@ -1,5 +1,6 @@
 #include "mainwin/trend_catalogue.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -51,6 +52,11 @@ class MainChartHost : public ChartWindowHost {
   }
   bool IsTrendChart(const chart::Chart* c) const override {
     return Form_Signal && c == &Form_Signal->Chart1;
+  }
+  void RunToolbarToggle(Toolbar bar, bool checked) override {
+    // The toolbar flags of the scale, cursor, colour and units bars.
+    constexpr int kFlags[] = {5, 8, 7, 6};
+    if (main) main->RunChartToolbarToggle(kFlags[bar], checked);
   }
 };
 
@@ -150,6 +156,20 @@ QWidget* CreateTrendWindow(TMainForm* main) {
     return image;
   };
   QObject::connect(w, &QObject::destroyed, [] { Form_Signal = nullptr; });
+  // The removal list "Исключение графиков" holds the titles of the graphs shown.
+  QPointer<QComboBox> list(main->ComboBox1);
+  w->OnTitleAdded = [list, chained = w->OnTitleAdded](const QString& title) {
+    if (chained) chained(title);
+    if (!list) return;
+    list->addItem(title);
+    list->setCurrentIndex(-1);
+  };
+  w->OnTitleRemoved = [list, chained = w->OnTitleRemoved](const QString& title) {
+    if (chained) chained(title);
+    if (!list) return;
+    if (const int i = list->findText(title); i >= 0) list->removeItem(i);
+    list->setCurrentIndex(-1);
+  };
   Form_Signal = w;
   main->AddMdiChild(w);
   main->SetViewWindow(ViewWindow::Param, w);

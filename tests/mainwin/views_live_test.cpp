@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QToolButton>
 #include <algorithm>
 
 #include "controls/dialogs.h"
+#include "controls/nvqxc_spin_edit.h"
 #include "link/identification.h"
 #include "live_fixture.h"
 #include "mainwin/live_session.h"
@@ -51,7 +54,8 @@ class ViewsLiveTest : public ::testing::Test, public LiveFixture {
   void SetUp() override {
     ASSERT_TRUE(Open());
     for (auto create : {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
-                        CreateOscillogramWindow, CreateScaleLabelWindow})
+                        CreateOscillogramWindow, CreateScaleLabelWindow, CreateDiagLevWindow,
+                        CreateKgDiagWindow, CreateFreqDiagWindow})
       create(form.get());
     DeviceSettings& s = form->Link().UiSettings;
     s.Rand_T = 900;
@@ -119,6 +123,17 @@ TEST_F(ViewsLiveTest, SineThenEchoThroughEveryWindow) {
   EXPECT_NEAR(peak, -10, 0.1);
   EXPECT_EQ(StairAt(spectrum, 1020), peak);
   EXPECT_LT(StairAt(spectrum, 1500), peak - 30);
+  // The spectrum window active with the scale and colour toolbars shown: the colour button
+  // names the spectrum and the display step can be set.
+  form->N30->trigger();
+  form->N32->trigger();
+  auto* spectrumFrame = qobject_cast<QMdiSubWindow*>(Form_Bar->parentWidget());
+  ASSERT_TRUE(spectrumFrame);
+  spectrumFrame->showNormal();
+  form->MdiArea->setActiveSubWindow(spectrumFrame);
+  Form_Bar->FormActivate();  // the offscreen platform does not activate MDI children itself
+  EXPECT_EQ(form->Graph_Button1->text(), QString::fromUtf8("Спектр"));
+  EXPECT_TRUE(form->Freq_Spectr->isEnabled());
   const chart::ChartSeries& osc = *Form_Spectr_Signal->Series1;
   const auto top = [&] {
     return osc.Count() ? *std::max_element(osc.Ys().begin(), osc.Ys().end()) : 0.0;
@@ -157,6 +172,8 @@ TEST_F(ViewsLiveTest, SineThenEchoThroughEveryWindow) {
       [&] { return Form_Bar->LastMode == -6 && Form_Bar->Series1->Count() > 0; }, 30000));
   EXPECT_EQ(Form_Bar->windowTitle(), QString::fromUtf8("Эхограмма"));
   EXPECT_EQ(form->Spectr_Item->text(), QString::fromUtf8("Эхограмма"));
+  EXPECT_EQ(form->Graph_Button1->text(), QString::fromUtf8("Эхо"));
+  EXPECT_FALSE(form->Freq_Spectr->isEnabled());
   EXPECT_TRUE(Form_Result->Att_ECHO->isEnabled());
   EXPECT_FALSE(Form_Result->signal->isEnabled());
   const double echoAt = PeakAt(*Form_Bar->Series1, 30, 2560);
