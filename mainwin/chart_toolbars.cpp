@@ -30,6 +30,7 @@
 #include "views/rand_form.h"
 #include "views/result_form.h"
 #include "views/spectrum_form.h"
+#include "views/table_graph.h"
 #include "views/trend_window.h"
 
 namespace vrk {
@@ -113,7 +114,44 @@ void Recheck(std::initializer_list<int> kinds) {
   for (int k : kinds) (*table)[k].Recheck = true;
 }
 
+// The colour bar's axis buttons and Graph_Button4 as the table window reads and captions them.
+class MainTableAxisButtons : public TableAxisButtons {
+ public:
+  explicit MainTableAxisButtons(TMainForm* f) : f_(f) {}
+  bool RightScaleDown() const override { return f_->RightScale_Button->isChecked(); }
+  void SetRightScaleDown(bool down) override {
+    (down ? f_->RightScale_Button : f_->LeftScale_Button)->setChecked(true);
+  }
+  void SetLeftScaleCaption(const QString& text) override { f_->LeftScale_Button->setText(text); }
+  void SetRightScaleCaption(const QString& text) override { f_->RightScale_Button->setText(text); }
+  void SetGraphButton4Caption(const QString& text) override { f_->Graph_Button4->setText(text); }
+
+ private:
+  TMainForm* f_;
+};
+
 }  // namespace
+
+void LinkTableWindow(TMainForm* main, TTable_Graph* w) {
+  TableToolbarLink& t = TableToolbar();
+  t.Expected = true;
+  t.Window = w;
+  t.Series = [w](int n) -> chart::ChartSeries* {
+    chart::ChartSeries* const s[] = {w->Series1, w->Series2, w->Series3, w->Series4,
+                                     w->Series5, w->Series6, w->Series7, w->Series8};
+    return n >= 1 && n <= 8 ? s[n - 1] : nullptr;
+  };
+  t.SwitchRightAxis = [w] { w->SwitchRightAxis(); };
+  t.ScaleButtonClick = [w] { w->ScaleButtonClick(); };
+  // Series3 is the parasitic modulation's bars.
+  t.BarNarrowing = [w] { return w->Series3->Active() ? w->BarWidth / 2 : 0; };
+  auto* buttons = new MainTableAxisButtons(main);
+  w->SetAxisButtons(buttons);
+  QObject::connect(w, &QObject::destroyed, [buttons] {
+    delete buttons;
+    TableToolbar() = {};
+  });
+}
 
 void TMainForm::BuildChartToolbars() {
   using SP = QStyle::StandardPixmap;

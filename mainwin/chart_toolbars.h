@@ -28,4 +28,10 @@ struct TableToolbarLink {
 
 TableToolbarLink& TableToolbar();
 
+class TMainForm;
+class TTable_Graph;
+// The table window joins the toolbars: its series, axis switch and cursor axis buttons (the
+// window captions and reads LeftScale_Button, RightScale_Button and Graph_Button4).
+void LinkTableWindow(TMainForm* main, TTable_Graph* window);
+
 }  // namespace vrk

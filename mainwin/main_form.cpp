@@ -555,9 +555,12 @@ void TMainForm::BuildToolbars() {
                        FormShow_ToolBar9, Help_ToolBar10})
     addToolBar(Qt::TopToolBarArea, tb);
   addToolBarBreak(Qt::TopToolBarArea);
-  for (QToolBar* tb : {Signal_ToolBar3, Time_ToolBar11, Scale_ToolBar2, SelSignal_ToolBar5,
-                       Color_ToolBar7, Cursor_ToolBar12})
-    addToolBar(Qt::TopToolBarArea, tb);
+  for (QToolBar* tb : {Signal_ToolBar3, Time_ToolBar11}) addToolBar(Qt::TopToolBarArea, tb);
+  // The chart toolbars in two rows of their own, so that none is cut short when all are shown.
+  addToolBarBreak(Qt::TopToolBarArea);
+  for (QToolBar* tb : {Scale_ToolBar2, SelSignal_ToolBar5}) addToolBar(Qt::TopToolBarArea, tb);
+  addToolBarBreak(Qt::TopToolBarArea);
+  for (QToolBar* tb : {Color_ToolBar7, Cursor_ToolBar12}) addToolBar(Qt::TopToolBarArea, tb);
   for (QToolBar* tb : {Scale_ToolBar2, SelSignal_ToolBar5, Color_ToolBar7, Cursor_ToolBar12}) {
     tb->setHidden(true);
     tb->setEnabled(false);

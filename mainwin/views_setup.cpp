@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "link/link_shared.h"
+#include "mainwin/chart_toolbars.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
@@ -223,6 +224,7 @@ QWidget* CreateTableWindow(TMainForm* main) {
   };
   SetTableUnitFactors(&w->UnitFactors());
   QObject::connect(w, &QObject::destroyed, [] { SetTableUnitFactors(nullptr); });
+  LinkTableWindow(main, w);
   w->FormCreate(ResultFrame(),
                 QSize(main->MdiArea->width(), static_cast<int>(main->MdiArea->height() / 0.95)));
   return w;

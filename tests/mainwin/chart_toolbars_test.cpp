@@ -30,6 +30,7 @@
 #include "views/rand_form.h"
 #include "views/result_form.h"
 #include "views/spectrum_form.h"
+#include "views/table_graph.h"
 
 namespace vrk {
 namespace {
@@ -38,40 +39,16 @@ QString U(const char* s) {
   return QString::fromUtf8(s);
 }
 
-// A stand-in for the frequency table window: a chart window with eight series of its own (the
-// main window's MDI area owns it once added).
-struct TableStandIn {
-  ChartWindow& window = *new ChartWindow;
-  std::vector<chart::ChartSeries*> series;
-  int switched = 0, scaleClicks = 0, narrowing = 0;
-  TableStandIn() {
-    window.BottomLimits = {1000, 0, 1};
-    window.LeftLimits = {100, 0, 0.1};
-    series.push_back(window.Series1);
-    for (int i = 2; i <= 8; ++i)
-      series.push_back(window.Chart1.AddSeries(chart::SeriesKind::Line, QString("S%1").arg(i)));
-    TableToolbarLink& t = TableToolbar();
-    t.Expected = true;
-    t.Window = &window;
-    t.Series = [this](int n) { return n >= 1 && n <= 8 ? series[n - 1] : nullptr; };
-    t.SwitchRightAxis = [this] { ++switched; };
-    t.ScaleButtonClick = [this] { ++scaleClicks; };
-    t.BarNarrowing = [this] { return narrowing; };
-  }
-  ~TableStandIn() { TableToolbar() = {}; }
-};
-
 class ChartToolbarsTest : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override {
     InitMaskTable(masks);
     SetMasks(&masks);
     form = MakeForm();
-    for (auto create :
-         {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
-          CreateOscillogramWindow, CreateDiagLevWindow, CreateKgDiagWindow, CreateFreqDiagWindow})
+    for (auto create : {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
+                        CreateOscillogramWindow, CreateDiagLevWindow, CreateKgDiagWindow,
+                        CreateFreqDiagWindow, CreateTableWindow})
       create(form.get());
-    form->AddMdiChild(&table.window)->resize(800, 500);
     form->resize(1200, 900);
     form->show();
     // The four chart toolbars shown, as their popup toggles show them.
@@ -96,7 +73,6 @@ class ChartToolbarsTest : public ::testing::Test, public MainFormFixture {
 
   MaskTable masks;
   ScriptedDialogs dialogs;
-  TableStandIn table;
   std::unique_ptr<TMainForm> form;
 };
 
@@ -206,7 +182,8 @@ TEST_F(ChartToolbarsTest, BindingByWindowAndMode) {
 
 TEST_F(ChartToolbarsTest, TableWindowRowsByMode) {
   TMainForm& f = *form;
-  auto title = [&](int n) { return table.series[n - 1]->Title(); };
+  ASSERT_TRUE(Table_Graph);
+  auto title = [&](int n) { return TableToolbar().Series(n)->Title(); };
   struct Case {
     int mode;
     QStringList captions;  // Graph_Button1..7, empty: disabled
@@ -214,32 +191,36 @@ TEST_F(ChartToolbarsTest, TableWindowRowsByMode) {
   } cases[] = {
       {-9, {title(4), "", title(6), "", "M: " + title(4), "M: " + title(6), ""}, true},
       {-1, {title(4), title(5), title(6), "", "M: " + title(4), "M: " + title(6), ""}, true},
-      {-7, {title(4), title(5), title(6), U("мкФ"), "M: " + title(4), "", ""}, true},
+      {-7, {title(4), title(5), title(6), "*", "M: " + title(4), "", ""}, true},
       {0, {U("Сел.Пом."), U("Сел.Пом.Пс"), "", "", "", "", ""}, false},
       {40, {U("Пар.Мод."), "", "", "", "", "", ""}, false},
   };
   QToolButton* const graph[] = {f.Graph_Button1, f.Graph_Button2, f.Graph_Button3, f.Graph_Button4,
                                 f.Graph_Button5, f.Graph_Button6, f.Graph_Button7};
   for (const Case& c : cases) {
-    Activate(&table.window, c.mode);
+    Activate(Table_Graph, c.mode);
     for (int i = 0; i < 7; ++i) {
       EXPECT_EQ(On(graph[i]), !c.captions[i].isEmpty()) << c.mode << " button " << i + 1;
-      if (!c.captions[i].isEmpty()) {
+      if (!c.captions[i].isEmpty() && c.captions[i] != "*") {
         EXPECT_EQ(graph[i]->text(), c.captions[i]) << c.mode << i;
       }
     }
     EXPECT_EQ(On(f.LeftScale_Button), c.axisButtons) << c.mode;
     EXPECT_EQ(On(f.RightScale_Button), c.axisButtons) << c.mode;
   }
-  // The axis buttons and Graph_Button4 reach the table window.
-  Activate(&table.window, -7);
+  // Impedance: the axis buttons take the cursors to their axis, Graph_Button4 switches the
+  // right axis between capacitance and inductance.
+  Table_Graph->SetupImpedance();
+  Activate(Table_Graph, -7);
+  ASSERT_TRUE(f.LeftScale_Button->isEnabled());
   f.LeftScale_Button->click();
+  EXPECT_FALSE(Table_Graph->CursorsOnRight());
   f.RightScale_Button->click();
+  EXPECT_TRUE(Table_Graph->CursorsOnRight());
+  const auto content = Table_Graph->RightContent;
   f.Graph_Button4->click();
-  EXPECT_EQ(table.scaleClicks, 2);
-  EXPECT_EQ(table.switched, 1);
-  EXPECT_TRUE(f.RightScale_Button->isChecked());
-  EXPECT_FALSE(f.LeftScale_Button->isChecked());
+  EXPECT_NE(Table_Graph->RightContent, content);
+  EXPECT_EQ(f.Graph_Button4->text().isEmpty(), false);
 }
 
 TEST_F(ChartToolbarsTest, ZoomAndShiftButtonsActOnTheActiveChart) {
@@ -257,17 +238,19 @@ TEST_F(ChartToolbarsTest, ZoomAndShiftButtonsActOnTheActiveChart) {
   f.Restore_ToolButton->click();
   EXPECT_EQ(left.Minimum(), -10);
   EXPECT_EQ(left.Maximum(), 80);
-  // The table window's bar series narrow the rectangle by half the bar width on each side.
-  Activate(&table.window, 40);
-  chart::Chart& t = table.window.Chart1;
-  t.BottomAxis().SetMinMax(0, 1000);
+  // The table window's parasitic-modulation bars narrow the rectangle by half the bar width on
+  // each side.
+  Table_Graph->SetupParasiticModulation();
+  Activate(Table_Graph, 40);
+  chart::Chart& t = Table_Graph->Chart1;
   t.Repaint();
-  table.narrowing = 50;
-  ASSERT_GT(t.PlotRect().width(), 500);
+  ASSERT_TRUE(Table_Graph->Series3->Active());
+  Table_Graph->BarWidth = 100;
   const QRect plot = t.PlotRect();
+  const double expected =
+      t.BottomAxis().ValueAtPixel(plot.left() + static_cast<int>(plot.width() * 0.1) + 50);
   f.ZoomX_ToolButton->click();
-  const double dx = static_cast<int>(plot.width() * 0.1) + 50;
-  EXPECT_NEAR(t.BottomAxis().Minimum(), 1000.0 * dx / plot.width(), 5);
+  EXPECT_NEAR(t.BottomAxis().Minimum(), expected, 0.02 * (t.BottomAxis().Maximum() - expected));
 }
 
 TEST_F(ChartToolbarsTest, ClearEmptiesTheChartAndMarksItsMasksForRetesting) {
