@@ -19,6 +19,8 @@ class DeviceDialog {
   // Main thread: an edit of the main window. sendPending: it is to be sent deferred; otherwise it
   // only moves the tick on.
   virtual void NoteEdit(bool sendPending) = 0;
+  // Main thread: the main window's meter restart, the same as the dialog's own button.
+  virtual void RestartMeter() = 0;
 };
 
 }  // namespace vrk

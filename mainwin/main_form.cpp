@@ -673,10 +673,6 @@ const PageCommand kPageCommands[] = {
 };
 
 // Commands whose work is not built at all yet. A command leaves this list when its work lands.
-const char* const kCommandsNotBuilt[] = {
-    "RestartMeter_ToolButton", "RestartMeter_Item",  // restart of the meter
-};
-
 bool Named(const QObject* o, const char* name) {
   return name && o->objectName() == QLatin1String(name);
 }
@@ -685,8 +681,8 @@ bool Named(const QObject* o, const char* name) {
 
 bool TMainForm::CommandBuilt(const QObject* command) const {
   if (!command) return false;
-  for (const char* name : kCommandsNotBuilt)
-    if (Named(command, name)) return false;
+  if (Named(command, "RestartMeter_ToolButton") || Named(command, "RestartMeter_Item"))
+    return Device != nullptr;
   for (const WindowCommand& c : kWindowCommands)
     if (Named(command, c.button) || Named(command, c.item)) return GetViewWindow(c.view) != nullptr;
   for (const PageCommand& c : kPageCommands) {
@@ -723,6 +719,7 @@ void TMainForm::UpdateCommandAvailability() {
   };
   for (const WindowCommand& c : kWindowCommands) follow(c.button), follow(c.item);
   for (const PageCommand& c : kPageCommands) follow(c.button), follow(c.item);
+  follow("RestartMeter_ToolButton"), follow("RestartMeter_Item");  // with the instrument dialog
   // Between sessions recording and replay follow the result files too.
   if (Start_Button && Start_Button->isEnabled() && !ending_)
     for (const char* name : {"Save_Button", "N14", "Open_Button", "N13"}) follow(name);
@@ -1010,7 +1007,9 @@ void TMainForm::Protocol_ButtonClick() {
   WorkLock lock(*workMutex_, 30000);
   if (lock) Hooks.WriteProtocol(0);
 }
-void TMainForm::RestartMeter_ToolButtonClick() {}
+void TMainForm::RestartMeter_ToolButtonClick() {
+  if (Device) Device->RestartMeter();
+}
 void TMainForm::Interval_Sel_ParChange() {}
 
 }  // namespace vrk

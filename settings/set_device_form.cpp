@@ -127,8 +127,8 @@ QWidget* CreateSetDeviceForm(TMainForm* main) {
   auto* dialog = new TForm_SetDevice(main, main);
   Form_SetDevice = dialog;
   dialog->FormCreate();
+  main->Device = dialog;  // before the commands are re-checked: the meter restart needs it
   main->SetSettingsDialogs(dialog, main->SettingsDialog());
-  main->Device = dialog;
   TMainForm::FrameHooks& h = main->Hooks;
   // Hooks another unit may have set already are kept and run first.
   h.DialogToSettings = [dialog, previous = h.DialogToSettings] {

@@ -63,6 +63,7 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   bool DeferredSendDue() const;
   std::uint32_t LastEditTick() const override { return LastEditTick_.load(); }
   void NoteEdit(bool sendPending) override;
+  void RestartMeter() override { Restart_ButtonClick(); }
   // A value into a numeric edit, leaving it alone when it already shows it (within 0.01).
   bool SetSpinValue(TNvQXCSpinEdit* edit, double value);
 

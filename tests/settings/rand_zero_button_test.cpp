@@ -1,7 +1,10 @@
-// The random events window's "Сброс счета" runs the settings dialog's counter reset.
+// Buttons of other windows that run the settings dialog's commands: the random events window's
+// "Сброс счета" and the main window's meter restart.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "link/device_settings.h"
 #include "mainwin/views_setup.h"
@@ -26,6 +29,29 @@ TEST(RandZeroButton, RunsTheDialogsCounterResetOnceTheDialogExists) {
   Rand_Form->Button1->click();
   EXPECT_EQ(form->Link().UiSettings.CommandFlags & kCmdResetEvents, kCmdResetEvents);
   EXPECT_EQ(form->Link().SettingsChanged, 1);
+}
+
+// The main window's "Рестарт измерителя" (button and menu item) runs the dialog's meter restart;
+// without the dialog both stay disabled.
+TEST(RestartMeterCommand, RunsTheDialogsMeterRestartOnceTheDialogExists) {
+  MainFormFixture fixture;
+  std::unique_ptr<TMainForm> form = fixture.MakeForm();
+  EXPECT_FALSE(form->RestartMeter_ToolButton->isEnabled());
+  EXPECT_FALSE(form->RestartMeter_Item->isEnabled());
+
+  CreateSetDeviceForm(form.get());
+  ASSERT_TRUE(form->RestartMeter_ToolButton->isEnabled());
+  EXPECT_TRUE(form->RestartMeter_Item->isEnabled());
+  for (int i = 0; i < 2; ++i) {
+    form->Link().UiSettings.CommandFlags = 0;
+    form->Link().SettingsChanged = 0;
+    if (i == 0)
+      form->RestartMeter_ToolButton->click();
+    else
+      form->RestartMeter_Item->trigger();
+    EXPECT_EQ(form->Link().UiSettings.CommandFlags, kCmdRestartMeter) << i;
+    EXPECT_EQ(form->Link().SettingsChanged, 1) << i;
+  }
 }
 
 }  // namespace
