@@ -25,16 +25,6 @@
 namespace vrk {
 namespace {
 
-template <class Pred>
-bool WaitPumping(Pred pred, int ms = 20000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    QApplication::processEvents();
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
-}
-
 struct Shown {
   int code = 0;
   float value = 0;

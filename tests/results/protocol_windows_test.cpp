@@ -10,20 +10,31 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QToolButton>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "chart/color.h"
 #include "controls/panel.h"
+#include "link/identification.h"
+#include "link/link_shared.h"
+#include "mainwin/live_session.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
 #include "mainwin/window_arrangement.h"
 #include "platform/code_page.h"
+#include "platform/pty.h"
+#include "platform/qt/qt_dispatcher.h"
+#include "platform/serial_port.h"
 #include "protocol_browser.h"
 #include "results/protocol.h"
 #include "results_fixture.h"
 #include "settings/set_device_form.h"
 #include "settings/settings_form.h"
+#include "sim/engine/streams.h"
+#include "sim/streams/engine_stream_source.h"
+#include "sim/vrk5sim/core/analyser_sim.h"
 #include "views/chart_window.h"
 
 namespace vrk {
@@ -199,6 +210,111 @@ TEST_F(ProtocolWindowsTest, SavedProtocolOpensInTheBrowserWithItsPictures) {
   EXPECT_NE(view.dom.find("proto_pict1__2.w0"), std::string::npos);
   // Four pictures, each a black chart area somewhere on the page.
   EXPECT_EQ(ChartAreasShown(view.screenshot), 4);
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A live session against the simulated analyser with automatic records, ended and saved.
+class ProtocolLiveTest : public ProtocolWindowsTest {
+ protected:
+  void SetUp() override {
+    ProtocolWindowsTest::SetUp();
+    ASSERT_TRUE(pty.Open());
+    sim.Start(pty.MasterFd());
+    form->LiveSession()->Control().SetPortOpener(
+        [this](int, int* err) { return OpenSerialDevice(pty.SlavePath(), err); });
+    std::string error;
+    ASSERT_TRUE(sim::ParseScenario("loss=6 noise=-60", scenario, error)) << error;
+    streams = std::make_unique<sim::EngineStreamSource>(scenario);
+    sim.SetStreamSource(streams.get());
+  }
+  void TearDown() override {
+    form.reset();
+    sim.Stop();
+    sim.SetStreamSource(nullptr);
+    ProtocolWindowsTest::TearDown();
+  }
+  std::string Temp() {
+    return ToUtf8(ReadFile(protocol->Protocol().TempPath()), CodePage::Windows1251);
+  }
+
+  QtDispatcher dispatcher;  // the display thread's calls run on this thread, as in the program
+  PtyPair pty;
+  sim::AnalyserSim sim{kDefaultIdentificationText};
+  sim::Scenario scenario;
+  std::unique_ptr<sim::EngineStreamSource> streams;
+};
+
+TEST_F(ProtocolLiveTest, AutomaticRecordsOfASessionSavedAndShownInTheBrowser) {
+  settings->AutoRep_CheckBox->click();  // by event with it
+  settings->Interval_CheckBox->setChecked(true);
+  settings->TimeInterval_CSpinEdit->setValue(4);
+  settings->CheckBox36->setChecked(true);
+  settings->ProtocolGraphs[0] = 0x02;  // noise: the spectrum
+  settings->ProtocolGraphs[1] = 0x02;  // sine: the spectrum
+  ASSERT_TRUE(settings->Event_CheckBox->isChecked());
+  form->Start_Button->click();
+  EditUiSettings(form->Link(), [](DeviceSettings& d) {
+    d.LineType = 4;
+    d.Maxsig = 20, d.Minsig = -55, d.Freq_Spectr = 25;
+    d.CommandFlags |= kCmdLineType;
+  });
+  // The first frame: head, title and the start record; the noise's interval records follow.
+  ASSERT_TRUE(WaitPumping([&] { return SessionState.ProtocolOpen == 1; }));
+  EXPECT_EQ(Temp().find("<HTML>"), 0u);
+  ASSERT_TRUE(WaitPumping([&] { return SessionState.ProtocolRecordNo >= 2; }));
+  EXPECT_EQ(Count(Temp(), "Запись №1 в протоколе"), 1u);
+
+  // A tone on the line: the generator's change and the signal's event.
+  int before = SessionState.ProtocolRecordNo;
+  EditUiSettings(form->Link(), [](DeviceSettings& d) {
+    d.SIN_LEV = -10, d.SIN_FREQ = 1020;
+    d.CommandFlags |= kCmdOwnGenerator | kCmdSine;
+  });
+  ASSERT_TRUE(
+      WaitPumping([&] { return Temp().find("ГАРМОНИЧЕСКИЙ СИГНАЛ") != std::string::npos; }));
+  ASSERT_TRUE(WaitPumping([&] { return SessionState.ProtocolRecordNo >= before + 3; }));
+
+  // A threshold edited: a change record with the new meter settings.
+  EditUiSettings(form->Link(), [](DeviceSettings& d) { d.P_Porog = -17.5f; });
+  ASSERT_TRUE(
+      WaitPumping([&] { return Temp().find("...........  -17.5  дБм") != std::string::npos; }));
+
+  // Another line type: its change record.
+  EditUiSettings(form->Link(), [](DeviceSettings& d) {
+    d.LineType = 5;
+    d.CommandFlags |= kCmdLineType;
+  });
+  ASSERT_TRUE(WaitPumping([&] { return Temp().find("LL_2_M40000") != std::string::npos; }));
+  before = SessionState.ProtocolRecordNo;
+  ASSERT_TRUE(WaitPumping([&] { return SessionState.ProtocolRecordNo > before; }));
+
+  QDir().mkpath(dir.path() + "/saved");
+  dialogs.messageAnswers = {IdYes};
+  dialogs.fileAnswers = {dir.path() + "/saved/live"};
+  form->End_Button->click();
+  ASSERT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
+  const std::string page = Dir() + "saved/live.html";
+  ASSERT_TRUE(FileExists(page));
+  const std::string saved = ToUtf8(ReadFile(page), CodePage::Windows1251);
+  EXPECT_EQ(saved.substr(saved.size() - 9), "</HTML>\r\n");
+  EXPECT_NE(saved.find("LL_2_M600"), std::string::npos);
+  const size_t pictures = Count(saved, "<p><IMG SRC=\".\\live_pict1__");
+  EXPECT_GE(pictures, 4u);
+  EXPECT_EQ(pictures, Count(saved, "<p><IMG SRC="));
+  for (const std::string& p : protocol->Protocol().Pictures())
+    EXPECT_TRUE(FileExists(Dir() + "saved/live_" + p)) << p;
+
+  const BrowserView view = OpenInBrowser(page, Dir() + "live.png");
+  ASSERT_TRUE(view.error.empty()) << view.error;
+  if (const QString keep = qEnvironmentVariable("VRK_PROTOCOL_LIVE_SHOT"); !keep.isEmpty())
+    view.screenshot.save(keep);
+  EXPECT_NE(view.dom.find("ПРОТОКОЛ ИЗМЕРЕНИЙ от"), std::string::npos);
+  EXPECT_NE(view.dom.find("LL_2_M40000"), std::string::npos);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/dialogs.h"
@@ -19,6 +22,18 @@
 #include "results/results_install.h"
 
 namespace vrk {
+
+// Serves the window messages (and so the display thread's synchronised calls) until pred holds
+// or ms pass.
+template <class Pred>
+bool WaitPumping(Pred pred, int ms = 20000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    QApplication::processEvents();
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
+}
 
 class ResultsFixture : public ::testing::Test {
  protected:
