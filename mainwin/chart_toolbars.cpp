@@ -46,8 +46,9 @@ QString U(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
+// A button at the end of the bar, or before the action given.
 QToolButton* AddButton(QToolBar* tb, const char* name, const QString& hint, const QString& text,
-                       bool checkable = false) {
+                       bool checkable = false, QAction* before = nullptr) {
   auto* b = new QToolButton(tb);
   b->setObjectName(name);
   b->setToolTip(hint);
@@ -55,13 +56,16 @@ QToolButton* AddButton(QToolBar* tb, const char* name, const QString& hint, cons
   b->setCheckable(checkable);
   b->setAutoRaise(true);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  tb->addWidget(b);
+  if (before)
+    tb->insertWidget(before, b);
+  else
+    tb->addWidget(b);
   return b;
 }
 
 QToolButton* AddIconButton(QToolBar* tb, const char* name, const QString& hint,
-                           QStyle::StandardPixmap icon) {
-  QToolButton* b = AddButton(tb, name, hint, hint);
+                           QStyle::StandardPixmap icon, QAction* before) {
+  QToolButton* b = AddButton(tb, name, hint, hint, false, before);
   b->setIcon(tb->style()->standardIcon(icon));
   b->setToolButtonStyle(Qt::ToolButtonIconOnly);
   return b;
@@ -77,9 +81,11 @@ QLineEdit* AddReadout(QToolBar* tb, const char* name, int width) {
   return e;
 }
 
+// The disabled look stays grey, so that a button the binding switched off looks it.
 void SetFontColor(QAbstractButton* b, TColor c) {
   QPalette p = b->palette();
-  p.setColor(QPalette::ButtonText, ColorFromTColor(c));
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+    p.setColor(g, QPalette::ButtonText, ColorFromTColor(c));
   b->setPalette(p);
 }
 
@@ -159,9 +165,7 @@ void TMainForm::BuildChartToolbars() {
   // The spectrum step edit stays last on its bar.
   QAction* step = scale->actions().value(0);
   auto scaleButton = [&](const char* name, const char* hint, SP icon) {
-    QToolButton* b = AddIconButton(scale, name, U(hint), icon);
-    scale->insertWidget(step, b);
-    return b;
+    return AddIconButton(scale, name, U(hint), icon, step);
   };
   Restore_ToolButton =
       scaleButton("Restore_ToolButton", "Восстановить масштаб", SP::SP_DirHomeIcon);
@@ -190,8 +194,7 @@ void TMainForm::BuildChartToolbars() {
   const QString unitHint = U("Единицы измерения вертикальной оси");
   auto* unitGroup = new QButtonGroup(this);
   auto unit = [&](const char* name, const char* text) {
-    QToolButton* b = AddButton(units, name, unitHint, U(text), true);
-    units->insertWidget(span, b);
+    QToolButton* b = AddButton(units, name, unitHint, U(text), true, span);
     unitGroup->addButton(b);
     connect(b, &QToolButton::clicked, this, [this, b] { CheckBar(b); });
     return b;
@@ -211,7 +214,7 @@ void TMainForm::BuildChartToolbars() {
   ComboBox1 = new QComboBox(units);
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setToolTip(U("Исключение графиков"));
-  ComboBox1->setMinimumContentsLength(14);
+  ComboBox1->setMinimumContentsLength(12);
   ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   units->addWidget(ComboBox1);
   connect(ComboBox1, &QComboBox::activated, this, &TMainForm::ComboBox1Change);
@@ -251,16 +254,16 @@ void TMainForm::BuildChartToolbars() {
   auto* cursGroup = new QButtonGroup(this);
   Curs1 = AddButton(cursor, "Curs1", U("Курсор 1"), U("1"), true);
   CursSer1 = AddButton(cursor, "CursSer1", U("Курсор 1 на графике"), U("К1"), true);
-  Curs1x = AddReadout(cursor, "Curs1x", 80);
-  Curs1y = AddReadout(cursor, "Curs1y", 70);
+  Curs1x = AddReadout(cursor, "Curs1x", 72);
+  Curs1y = AddReadout(cursor, "Curs1y", 64);
   cursor->addSeparator();
   Curs2 = AddButton(cursor, "Curs2", U("Курсор 2"), U("2"), true);
   CursSer2 = AddButton(cursor, "CursSer2", U("Курсор 2 на графике"), U("К2"), true);
-  Curs2x = AddReadout(cursor, "Curs2x", 80);
-  Curs2y = AddReadout(cursor, "Curs2y", 70);
+  Curs2x = AddReadout(cursor, "Curs2x", 72);
+  Curs2y = AddReadout(cursor, "Curs2y", 64);
   cursor->addSeparator();
-  CursDelx = AddReadout(cursor, "CursDelx", 80);
-  CursDely = AddReadout(cursor, "CursDely", 70);
+  CursDelx = AddReadout(cursor, "CursDelx", 72);
+  CursDely = AddReadout(cursor, "CursDely", 64);
   cursGroup->addButton(Curs1);
   cursGroup->addButton(Curs2);
   Curs1->setChecked(true);
@@ -281,9 +284,19 @@ QWidget* ActiveChild(const TMainForm* f) {
   return sub ? sub->widget() : nullptr;
 }
 
+// The active window; a window that reports its own activation counts as active even before the
+// MDI area has caught up with it.
+QWidget* ActiveChild(const TMainForm* f, QObject* sender) {
+  if (auto* w = qobject_cast<QWidget*>(sender)) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    if (sub && sub->mdiArea() == f->MdiArea && (sub->windowState() & Qt::WindowActive)) return w;
+  }
+  return ActiveChild(f);
+}
+
 // The active window as one of the seven chart windows, else null.
-ChartWindow* ActiveChartWindow(const TMainForm* f) {
-  QWidget* w = ActiveChild(f);
+ChartWindow* ActiveChartWindow(const TMainForm* f, QObject* sender = nullptr) {
+  QWidget* w = ActiveChild(f, sender);
   if (!w) return nullptr;
   ChartWindow* const charts[] = {Form_Bar,    Form_Signal,   Form_Spectr_Signal,   Form_DiagLev,
                                  Form_KgDiag, Form_FreqDiag, TableToolbar().Window};
@@ -341,7 +354,7 @@ void TMainForm::CheckBar(QObject* sender) {
       (table.Expected && !table.Window) || !Scale_ToolBar2 || !SelSignal_ToolBar5 ||
       !Color_ToolBar7 || !Cursor_ToolBar12)
     return;
-  QWidget* w = ActiveChild(this);
+  QWidget* w = ActiveChild(this, sender);
   if (w && (w == static_cast<QWidget*>(Form_Result) || w == static_cast<QWidget*>(Rand_Form))) {
     EnableScaleBar(false);
     EnableUnitsBar(false);
@@ -371,7 +384,7 @@ void TMainForm::CheckBar(QObject* sender) {
     b->setText("M: " + s->Title());
     if (const TMASK* m = MaskOf(kind)) SetFontColor(b, m->Color);
   };
-  ChartWindow* cw = ActiveChartWindow(this);
+  ChartWindow* cw = ActiveChartWindow(this, sender);
   if (cw && cw == Form_Bar) {
     standard();
     const bool echo = mode == -6;

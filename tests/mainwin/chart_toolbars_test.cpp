@@ -78,6 +78,34 @@ class ChartToolbarsTest : public ::testing::Test, public MainFormFixture {
 
 TEST_F(ChartToolbarsTest, BindingByWindowAndMode) {
   TMainForm& f = *form;
+  // Every control sits once on its bar, in the order given.
+  struct Bar {
+    QToolBar* bar;
+    QStringList names;
+  } bars[] = {
+      {f.Scale_ToolBar2,
+       {"Restore_ToolButton", "Zoom_ToolButton", "UndoZoom_ToolButton", "ZoomY_ToolButton",
+        "ZoomX_ToolButton", "StepUp_ToolButton", "StepDown_ToolButton", "StepLeft_ToolButton",
+        "StepRight_ToolButton", "SavePict_ToolButton", "Clear_ToolButton", "Freq_Spectr"}},
+      {f.SelSignal_ToolBar5,
+       {"dB_Button", "dBm_Button", "Hz_Button", "Procent_Button", "Cht_Button", "Gr_Button",
+        "Otn_Button", "ms_Button", "Om_Button", "Farad_Button", "mGn_Button", "Interval_Sel_Par",
+        "Interval_Edit", "ComboBox1"}},
+      {f.Color_ToolBar7,
+       {"LeftScale_Button", "RightScale_Button", "Graph_Button1", "Graph_Button2", "Graph_Button3",
+        "Graph_Button4", "Graph_Button5", "Graph_Button6", "Graph_Button7"}},
+      {f.Cursor_ToolBar12,
+       {"Curs1", "CursSer1", "Curs1x", "Curs1y", "", "Curs2", "CursSer2", "Curs2x", "Curs2y", "",
+        "CursDelx", "CursDely"}},
+  };
+  for (const Bar& b : bars) {
+    QStringList names;
+    for (QAction* a : b.bar->actions()) {
+      QWidget* w = b.bar->widgetForAction(a);
+      names << (w ? w->objectName() : QString());
+    }
+    EXPECT_EQ(names, b.names);
+  }
   struct Case {
     const char* what;
     std::function<QWidget*()> window;
