@@ -39,20 +39,34 @@ struct Twiddles {
   // Stage h = L/2 starts at 2 (h - 1) and holds (c, c) and (-s, s) for each m < h, the layout
   // of one complex product per pair of floats.
   std::vector<float> vre, vim;
+  // vim for the other sign (the conjugate twiddles).
+  std::vector<float> vimNeg;
   // Swap pairs of the bit-reversal permutation for n = 2^k, k = 0..kMaxLog.
   std::vector<std::pair<int, int>> swaps[kMaxLog + 1];
+  // For n = 2^k >= 16: the k - 4 bits of g reversed, for each group g of 16 outputs of the
+  // first pass (its inputs lie at that index plus multiples of n / 16).
+  std::vector<uint16_t> groups[kMaxLog + 1];
   // Real-input pass for n complex values (2n real), n = 2^k: the double recurrence of the
   // classic form (theta = pi / n) run once, w_i for i = 2 .. n/2 stored from index n/2 - 1 on
   // (padded so that the last four-value load stays inside).
   std::vector<float> realRe, realIm;
   Twiddles()
-      : vre(2 * kMaxTable), vim(2 * kMaxTable), realRe(kMaxTable + 8), realIm(kMaxTable + 8) {
+      : vre(2 * kMaxTable),
+        vim(2 * kMaxTable),
+        vimNeg(2 * kMaxTable),
+        realRe(kMaxTable + 8),
+        realIm(kMaxTable + 8) {
     for (int k = 1; k <= kMaxLog; ++k) {
       const int n = 1 << k;
       for (int i = 0; i < n; ++i) {
         int r = 0;
         for (int b = 0; b < k; ++b) r |= ((i >> b) & 1) << (k - 1 - b);
         if (r > i) swaps[k].emplace_back(i, r);
+      }
+      for (int g = 0; k >= 4 && g < n / 16; ++g) {
+        int r = 0;
+        for (int b = 0; b < k - 4; ++b) r |= ((g >> b) & 1) << (k - 5 - b);
+        groups[k].push_back(static_cast<uint16_t>(r));
       }
     }
     for (int len = 2; len <= kMaxTable; len *= 2) {
@@ -63,6 +77,8 @@ struct Twiddles {
         vre[2 * (half - 1) + 2 * m] = vre[2 * (half - 1) + 2 * m + 1] = c;
         vim[2 * (half - 1) + 2 * m] = -s;
         vim[2 * (half - 1) + 2 * m + 1] = s;
+        vimNeg[2 * (half - 1) + 2 * m] = s;
+        vimNeg[2 * (half - 1) + 2 * m + 1] = -s;
       }
     }
     for (int n = 4; n <= kMaxTable; n *= 2) {
@@ -88,6 +104,7 @@ const Twiddles& Table() {
 
 // Four complex values (re, im, ...) per vector.
 typedef float V8 __attribute__((vector_size(32)));
+typedef double D4 __attribute__((vector_size(32)));
 
 VRK_FFT_INLINE V8 Load(const float* p) {
   V8 v;
@@ -171,21 +188,25 @@ void SmallStages(float* d, int n, int half, float sg) {
 // Two radix-2 stages (lengths 2h and 4h) in one pass over the data, four butterflies per vector
 // (h >= 4); the arithmetic is that of the two stages, with the quarter-turn twiddle applied
 // exactly.
-VRK_FFT_INLINE void RadixFourPass(float* d, int n, int half, float sg, const Twiddles& tw) {
-  const V8 sgv = Splat(sg);
+VRK_FFT_INLINE void RadixFourPass(const float* src, float* dst, int n, int half, float sg,
+                                  const float* vre, const float* vim) {
   const V8 jv = {-sg, sg, -sg, sg, -sg, sg, -sg, sg};
-  const float* w1r = &tw.vre[2 * (half - 1)];
-  const float* w1i = &tw.vim[2 * (half - 1)];
-  const float* w2r = &tw.vre[2 * (2 * half - 1)];
-  const float* w2i = &tw.vim[2 * (2 * half - 1)];
+  const float* w1r = vre + 2 * (half - 1);
+  const float* w1i = vim + 2 * (half - 1);
+  const float* w2r = vre + 2 * (2 * half - 1);
+  const float* w2i = vim + 2 * (2 * half - 1);
   for (int base = 0; base < n; base += 4 * half) {
-    float* a = d + 2 * base;
-    float* b = a + 2 * half;
-    float* c = b + 2 * half;
-    float* e = c + 2 * half;
+    const float* a = src + 2 * base;
+    const float* b = a + 2 * half;
+    const float* c = b + 2 * half;
+    const float* e = c + 2 * half;
+    float* ao = dst + 2 * base;
+    float* bo = ao + 2 * half;
+    float* co = bo + 2 * half;
+    float* eo = co + 2 * half;
     for (int m = 0; m < 2 * half; m += 8) {
-      const V8 t1r = Load(w1r + m), t1i = Load(w1i + m) * sgv;
-      const V8 t2r = Load(w2r + m), t2i = Load(w2i + m) * sgv;
+      const V8 t1r = Load(w1r + m), t1i = Load(w1i + m);
+      const V8 t2r = Load(w2r + m), t2i = Load(w2i + m);
       const V8 av = Load(a + m), cv = Load(c + m);
       const V8 bv = Mul(t1r, t1i, Load(b + m));
       const V8 ev = Mul(t1r, t1i, Load(e + m));
@@ -193,28 +214,75 @@ VRK_FFT_INLINE void RadixFourPass(float* d, int n, int half, float sg, const Twi
       // Second stage: W^m on (p0, q0), W^(m+h) = W^m * (sign i) on (p1, q1).
       const V8 u0 = Mul(t2r, t2i, q0);
       const V8 u1 = Swap(Mul(t2r, t2i, q1)) * jv;
-      Store(a + m, p0 + u0);
-      Store(c + m, p0 - u0);
-      Store(b + m, p1 + u1);
-      Store(e + m, p1 - u1);
+      Store(ao + m, p0 + u0);
+      Store(co + m, p0 - u0);
+      Store(bo + m, p1 + u1);
+      Store(eo + m, p1 - u1);
     }
   }
 }
 
+// One radix-2 stage of length 2h (h >= 4), four butterflies per vector.
+VRK_FFT_INLINE void RadixTwoPass(const float* src, float* dst, int n, int half, const float* vre,
+                                 const float* vim) {
+  const float* wr = vre + 2 * (half - 1);
+  const float* wi = vim + 2 * (half - 1);
+  for (int base = 0; base < n; base += 2 * half) {
+    const float* a = src + 2 * base;
+    const float* b = a + 2 * half;
+    float* ao = dst + 2 * base;
+    float* bo = ao + 2 * half;
+    for (int m = 0; m < 2 * half; m += 8) {
+      const V8 t = Mul(Load(wr + m), Load(wi + m), Load(b + m));
+      const V8 av = Load(a + m);
+      Store(ao + m, av + t);
+      Store(bo + m, av - t);
+    }
+  }
+}
+
+// Four complex values from four places.
+VRK_FFT_INLINE V8 Gather(const float* a, const float* b, const float* c, const float* e) {
+  double x[4];
+  std::memcpy(&x[0], a, 8);
+  std::memcpy(&x[1], b, 8);
+  std::memcpy(&x[2], c, 8);
+  std::memcpy(&x[3], e, 8);
+  const D4 v = {x[0], x[1], x[2], x[3]};
+  V8 r;
+  std::memcpy(&r, &v, sizeof r);
+  return r;
+}
+
 // Lengths 2 and 4 inside each vector of four complex values, then lengths 8 and 16 across four
 // such vectors, in one pass over the data (n >= 16).
-VRK_FFT_INLINE void FirstPass(float* d, int n, float sg, const Twiddles& tw) {
-  const V8 sgv = Splat(sg);
+// With kGather the pass reads its inputs from src in bit-reversed order (rev: the reversed
+// group indexes) and writes dst in natural order, so no separate permutation is needed.
+template <bool kGather>
+VRK_FFT_INLINE void FirstPass(const float* src, float* dst, int n, const uint16_t* rev, float sg,
+                              const float* vre, const float* vim) {
+  const int st = 2 * (n / 16);  // floats between the inputs of a group
   const V8 jv = {-sg, sg, -sg, sg, -sg, sg, -sg, sg};
   const V8 pm = {1, 1, -1, -1, 1, 1, -1, -1};
   const V8 qj = {1, 1, -sg, sg, 1, 1, -sg, sg};
   const V8 lohi = {1, 1, 1, 1, -1, -1, -1, -1};
-  const V8 t1r = Load(&tw.vre[2 * 3]), t1i = Load(&tw.vim[2 * 3]) * sgv;
-  const V8 t2r = Load(&tw.vre[2 * 7]), t2i = Load(&tw.vim[2 * 7]) * sgv;
+  const V8 t1r = Load(vre + 2 * 3), t1i = Load(vim + 2 * 3);
+  const V8 t2r = Load(vre + 2 * 7), t2i = Load(vim + 2 * 7);
   for (int base = 0; base < 2 * n; base += 32) {
+    V8 in[4];
+    if constexpr (kGather) {
+      // Output t of the group comes from input rev(g) + (n/16) rev4(t).
+      const float* s = src + 2 * rev[base / 32];
+      in[0] = Gather(s, s + 8 * st, s + 4 * st, s + 12 * st);
+      in[1] = Gather(s + 2 * st, s + 10 * st, s + 6 * st, s + 14 * st);
+      in[2] = Gather(s + st, s + 9 * st, s + 5 * st, s + 13 * st);
+      in[3] = Gather(s + 3 * st, s + 11 * st, s + 7 * st, s + 15 * st);
+    } else {
+      for (int g = 0; g < 4; ++g) in[g] = Load(src + base + 8 * g);
+    }
     V8 x[4];
     for (int g = 0; g < 4; ++g) {
-      const V8 v = Load(d + base + 8 * g);
+      const V8 v = in[g];
       // Length 2: (x0 + x1, x0 - x1, x2 + x3, x2 - x3).
       const V8 l = __builtin_shufflevector(v, v, 0, 1, 0, 1, 4, 5, 4, 5);
       const V8 r = __builtin_shufflevector(v, v, 2, 3, 2, 3, 6, 7, 6, 7);
@@ -230,13 +298,14 @@ VRK_FFT_INLINE void FirstPass(float* d, int n, float sg, const Twiddles& tw) {
     const V8 p0 = x[0] + bv, p1 = x[0] - bv, q0 = x[2] + ev, q1 = x[2] - ev;
     const V8 u0 = Mul(t2r, t2i, q0);
     const V8 u1 = Swap(Mul(t2r, t2i, q1)) * jv;
-    Store(d + base, p0 + u0);
-    Store(d + base + 16, p0 - u0);
-    Store(d + base + 8, p1 + u1);
-    Store(d + base + 24, p1 - u1);
+    Store(dst + base, p0 + u0);
+    Store(dst + base + 16, p0 - u0);
+    Store(dst + base + 8, p1 + u1);
+    Store(dst + base + 24, p1 - u1);
   }
 }
 
+// In place, after the bit-reversal permutation: for the sizes beyond the twiddle table.
 VRK_FFT_CLONES void Butterflies(float* d, int n, int sign) {
   const Twiddles& tw = Table();
   const float sg = sign >= 0 ? 1.0f : -1.0f;
@@ -244,27 +313,52 @@ VRK_FFT_CLONES void Butterflies(float* d, int n, int sign) {
     SmallStages(d, n, 1, sg);
     return;
   }
-  FirstPass(d, n, sg, tw);
+  // The imaginary parts of the twiddles carry the sign.
+  const float* vre = tw.vre.data();
+  const float* vim = sign >= 0 ? tw.vim.data() : tw.vimNeg.data();
+  FirstPass<false>(d, d, n, nullptr, sg, vre, vim);
   int half = 16;
-  for (; 4 * half <= n && 4 * half <= kMaxTable; half *= 4) RadixFourPass(d, n, half, sg, tw);
+  for (; 4 * half <= n && 4 * half <= kMaxTable; half *= 4)
+    RadixFourPass(d, d, n, half, sg, vre, vim);
   for (; half < n; half *= 2) {
     if (2 * half > kMaxTable) {
       StageRecurrence(d, n, half, sign);
-      continue;
+    } else {
+      RadixTwoPass(d, d, n, half, vre, vim);
     }
-    const V8 wsg = Splat(sg);
-    const float* wr = &tw.vre[2 * (half - 1)];
-    const float* wi = &tw.vim[2 * (half - 1)];
-    for (int base = 0; base < n; base += 2 * half) {
-      float* a = d + 2 * base;
-      float* b = a + 2 * half;
-      for (int m = 0; m < 2 * half; m += 8) {
-        const V8 t = Mul(Load(wr + m), Load(wi + m) * wsg, Load(b + m));
-        const V8 av = Load(a + m);
-        Store(a + m, av + t);
-        Store(b + m, av - t);
-      }
+  }
+}
+
+// Working space of the permuting first pass, per thread, allocated on first use.
+float* Scratch(int floats) {
+  thread_local std::vector<float> scratch;
+  if (static_cast<int>(scratch.size()) < floats) scratch.resize(floats);
+  return scratch.data();
+}
+
+// 16 <= n <= kMaxTable: the first pass permutes from d into the scratch, the passes after it
+// work there, and the last one writes back into d.
+VRK_FFT_CLONES void Transform(float* d, int n, int log2n, int sign) {
+  const Twiddles& tw = Table();
+  const float sg = sign >= 0 ? 1.0f : -1.0f;
+  const float* vre = tw.vre.data();
+  const float* vim = sign >= 0 ? tw.vim.data() : tw.vimNeg.data();
+  float* w = Scratch(2 * n);
+  FirstPass<true>(d, w, n, tw.groups[log2n].data(), sg, vre, vim);
+  if (n == 16) {
+    std::memcpy(d, w, 2 * n * sizeof(float));
+    return;
+  }
+  for (int half = 16; half < n;) {
+    const bool four = 4 * half <= n;
+    const int next = four ? 4 * half : 2 * half;
+    float* out = next == n ? d : w;
+    if (four) {
+      RadixFourPass(w, out, n, half, sg, vre, vim);
+    } else {
+      RadixTwoPass(w, out, n, half, vre, vim);
     }
+    half = next;
   }
 }
 
@@ -324,6 +418,10 @@ void ComplexFft(float* d, int n, int sign) {
   const Twiddles& tw = Table();
   int log2n = 0;
   while ((1 << log2n) < n) ++log2n;
+  if (n >= 16 && n <= kMaxTable) {
+    Transform(d, n, log2n, sign);
+    return;
+  }
   if (log2n <= kMaxLog) {
     // A complex value moves as one 64-bit word.
     for (const auto& [i, j] : tw.swaps[log2n]) {

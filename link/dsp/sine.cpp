@@ -135,10 +135,16 @@ void MeasureEngine::MeasureJitter(int16_t p) {
       if (phi > kTwoPiF) phi -= kTwoPiF;
     }
     SinCosBlock(angle, kChunk, co, si);
-    for (int j = 0; j < kChunk; ++j) {
-      const float v = TimeSample(i0 + j);
-      z[2 * (i0 + j)] = v * co[j];
-      z[2 * (i0 + j) + 1] = v * si[j];
+    // Time order: even samples from the record's first half, odd ones from its second.
+    const int16_t* even = signalRecord_.get() + i0 / 2;
+    const int16_t* odd = even + 2048;
+    float* out = z + 2 * i0;
+    for (int j = 0; j < kChunk; j += 2) {
+      const float a = even[j / 2], b = odd[j / 2];
+      out[2 * j] = a * co[j];
+      out[2 * j + 1] = a * si[j];
+      out[2 * j + 2] = b * co[j + 1];
+      out[2 * j + 3] = b * si[j + 1];
     }
   }
   ComplexFft(z, 4096, 1);

@@ -10,8 +10,10 @@
 namespace vrk {
 namespace {
 
+// Truncated towards zero and held at the ends (the conversion truncates).
 int16_t ToShort(float v) {
-  return static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0f, 32767.0f));
+  v = v < -32768.0f ? -32768.0f : (v > 32767.0f ? 32767.0f : v);
+  return static_cast<int16_t>(static_cast<int32_t>(v));
 }
 
 }  // namespace
@@ -46,27 +48,34 @@ void MeasureEngine::SpectrumForDisplay(int16_t peakBin) {
   for (int k = 0; k < std::max(3, o) && k < kSpectrumBins; ++k) P[k] = 0.0f;
   const int bands = kSpectrumBins / B - 1;
   int end = std::max(3, o);
-  for (int k = 1; k <= bands; ++k) {
-    const int start = o + (k - 1) * B;
-    if (start + B > kSpectrumBins) break;
-    double s = 0.0;
-    for (int i = start; i < start + B; ++i) s += P[i];
-    for (int i = start; i < start + B; ++i) P[i] = static_cast<float>(s);
-    end = start + B;
+  if (B == 1) {
+    end = kSpectrumBins;  // every band is its own bin: the sums change nothing
+  } else {
+    for (int k = 1; k <= bands; ++k) {
+      const int start = o + (k - 1) * B;
+      if (start + B > kSpectrumBins) break;
+      double s = 0.0;
+      for (int i = start; i < start + B; ++i) s += P[i];
+      for (int i = start; i < start + B; ++i) P[i] = static_cast<float>(s);
+      end = start + B;
+    }
   }
   for (int k = end; k < kSpectrumBins; ++k) P[k] = 0.0f;
   PowerToDbBlock(P, kSpectrumBins, kLevelScale, -200.0f, 40.0f);
-  for (int k = 0; k < kSpectrumBins; ++k)
-    P[k] = std::clamp(P[k] + 3.7f + In.RangeTop, -180.0f, 20.0f);
+  const float top = 3.7f + In.RangeTop;
+  for (int k = 0; k < kSpectrumBins; ++k) {
+    const float v = P[k] + top;
+    P[k] = v < -180.0f ? -180.0f : (v > 20.0f ? 20.0f : v);
+  }
+  // The oscillogram, built whole and then copied over the buffer's second half.
   const float m = BlockMean();
   const int16_t* rec = signalRecord_.get();
-  char* osc = reinterpret_cast<char*>(P) + 8192;
+  int16_t osc[2 * 2048];
   for (int j = 0; j < 2048; ++j) {
-    const int16_t a = ToShort(rec[j] - m);
-    const int16_t b = ToShort(rec[2048 + j] - m);
-    std::memcpy(osc + 4 * j, &a, 2);
-    std::memcpy(osc + 4 * j + 2, &b, 2);
+    osc[2 * j] = ToShort(rec[j] - m);
+    osc[2 * j + 1] = ToShort(rec[2048 + j] - m);
   }
+  std::memcpy(reinterpret_cast<char*>(P) + 8192, osc, sizeof osc);
 }
 
 }  // namespace vrk
