@@ -178,22 +178,8 @@ void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool
   }
   // 5.
   if (!newFrame) return;
-  // 6. The first frame opens the protocol.
-  if (!SessionState.ProtocolOpen && Options.AutoProtocol) protocol(3);
-  // 7. Line type.
-  const int L = r.LineType;
-  if (L != SessionState.LastLineType) {
-    EnableCommand(Protocol_Button, L != 10);
-    EnableCommand(N24, L != 10);
-    if (byEvent) protocol(2);
-    SessionState.LastLineType = L;
-    if (const int item = TypeLineItemOf(L); item >= 0) TypeLine->setCurrentIndex(item);
-    if (Hooks.LineTypeApplied) Hooks.LineTypeApplied(L, r.GeneratorType, r.RemoteReply);
-  }
-  // 8.
-  if (Hooks.CheckAutoProtocol) Hooks.CheckAutoProtocol();
-  SoundAlarms(r);
-  // 9. The start time: when the analyser started, by the PC's clock.
+  // 9. The start time: when the analyser started, by the PC's clock. Taken before the protocol
+  // is opened, so that its first records are dated from this session and not the previous one.
   if (!StartTimeKnown && !replay && r.TimeSec > 0) {
     const CalendarTime now = GetClock().Now();
     std::tm tm{};
@@ -211,6 +197,21 @@ void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool
     SessionState.StartTime.dstflag = 0;
     StartTimeKnown = 1;
   }
+  // 6. The first frame opens the protocol.
+  if (!SessionState.ProtocolOpen && Options.AutoProtocol) protocol(3);
+  // 7. Line type.
+  const int L = r.LineType;
+  if (L != SessionState.LastLineType) {
+    EnableCommand(Protocol_Button, L != 10);
+    EnableCommand(N24, L != 10);
+    if (byEvent) protocol(2);
+    SessionState.LastLineType = L;
+    if (const int item = TypeLineItemOf(L); item >= 0) TypeLine->setCurrentIndex(item);
+    if (Hooks.LineTypeApplied) Hooks.LineTypeApplied(L, r.GeneratorType, r.RemoteReply);
+  }
+  // 8.
+  if (Hooks.CheckAutoProtocol) Hooks.CheckAutoProtocol();
+  SoundAlarms(r);
   // 10, 11.
   TimeCadr->SetCaption(TimeText(r.TimeSec, true));
   FlowSignal->SetCaption(ShowSignalTypeName(r.SignalType));

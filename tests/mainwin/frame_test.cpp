@@ -200,11 +200,21 @@ TEST_F(FrameTest, FailedRecordingStopsWithAMessage) {
 TEST_F(FrameTest, StartTimeIsWhenTheAnalyserStarted) {
   clock.SetCalendar(1120000000000LL, 180);
   StartTimeKnown = 0;
+  SessionState.StartTime.time = 5;  // the previous session's
+  // The protocol opened by the first frame already dates it from this session.
+  form->Options.AutoProtocol = true;
+  SessionState.ProtocolOpen = 0;
+  std::vector<std::pair<int, std::int32_t>> written;  // kind, start time seen
+  form->Hooks.WriteProtocol = [&](int kind) {
+    written.emplace_back(kind, StartTimeKnown ? SessionState.StartTime.time : -1);
+  };
   r().TimeSec = 100;
   Show();
   EXPECT_EQ(StartTimeKnown, 1);
   EXPECT_EQ(SessionState.StartTime.time, 1120000000 - 100);
   EXPECT_EQ(SessionState.StartTime.timezone, -180);
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written[0], std::make_pair(3, std::int32_t{1120000000 - 100}));
 }
 
 TEST_F(FrameTest, AlarmBeepsFollowTheirFlags) {
