@@ -175,7 +175,7 @@ BENCHMARK(TrendReplayAtCutoff)
 // replay reads them, every parameter of the mode in the trend window. The frames are timed,
 // redraw included, in windows of 1000: early, either side of the 100-day cut-off and late;
 // between the windows each frame is read and fed, and every 100th drawn. The per-frame cost
-// must stay the same across the cut-off (late_vs_early about 1).
+// must stay the same across the cut-off (after_vs_before and late_vs_early about 1).
 void LongReplay(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   constexpr int kStep = 6;  // seconds between records
@@ -286,6 +286,7 @@ void LongReplay(benchmark::State& state) {
       state.SetIterationTime(total / static_cast<double>(windows.size()) / 1000);
     }
     for (const Window& win : windows) state.counters[win.name] = win.ms;
+    state.counters["after_vs_before"] = windows[2].ms / windows[1].ms;
     state.counters["late_vs_early"] = windows.back().ms / windows.front().ms;
     state.counters["points"] = w.ParamSeries[params[0]]->Count();
     state.counters["series"] = static_cast<double>(params.size());
