@@ -190,6 +190,8 @@ void TObrThread::DispatchResult() {
     std::copy(std::begin(z.C), std::end(z.C), r.ImpedanceC);
     std::copy(std::begin(z.L), std::end(z.L), r.ImpedanceL);
     r.ImpedanceState = z.State;
+    // The tones' frequencies of the impedance result travel in the unnormalised copy.
+    CopySeries(e.ResponseSeries, r.ResponseRaw);
     spectrum(true);
   } else if (code == -9) {
     CopySeries(e.ResponseSeries, r.ResponseRaw);

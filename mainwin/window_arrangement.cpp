@@ -8,6 +8,7 @@
 
 #include "mainwin/session_state.h"
 #include "views/chart_window.h"
+#include "views/table_graph.h"
 
 namespace vrk {
 
@@ -213,10 +214,10 @@ void RefreshChartsStep(ArrangementHost& host, int t, int32_t& stage, int& lastRe
     return;
   }
   if (t == 0) {
-    Draw(host, V::Modul, 8);
+    Draw(host, V::Modul, kTableGraphBit);
     end();
   } else if ((t == -1 || t == -7 || t == -9) && stage == 4) {
-    Draw(host, V::Modul, 8);
+    Draw(host, V::Modul, kTableGraphBit);
     end();
   } else if (t == -2) {
     if (stage == 4) DiagramStep(host, ArrangementHost::O131_ACHCheckBox, {V::SN});
@@ -225,7 +226,7 @@ void RefreshChartsStep(ArrangementHost& host, int t, int32_t& stage, int& lastRe
     if (stage == 4) DiagramStep(host, ArrangementHost::O42_ACHCheckBox, {V::Kg});
     end();
   } else if (t > 0 && stage == 4) {
-    Draw(host, V::Modul, 8);
+    Draw(host, V::Modul, kTableGraphBit);
     DiagramStep(host, ArrangementHost::SIN_ACHCheckBox, {V::SN, V::Kg, V::SNF});
     end();
   }

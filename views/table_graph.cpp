@@ -246,7 +246,6 @@ TTable_Graph::TTable_Graph(QWidget* parent)
   Chart1.LeftAxis().SetValueFormat("###0.#");
   Chart1.RightAxis().SetTitle(QString::fromUtf8("Уровень, дБмп"));
   Chart1.RightAxis().SetValueFormat("###0.##");
-  Chart1.RightAxis().SetTitleUpright(true);
 
   Cursors->Role = CursorChartRole::FrequencyTable;
   Cursors->RightAxisSeries = {Series2, Series5, Series6};
@@ -366,6 +365,7 @@ void TTable_Graph::Update(const TResultsBlock& r) {
   }
   Table_Param->Flush();
   FilledMode = t;
+  Chart1.Invalidate();
 }
 
 void TTable_Graph::ModeSwitch(int t) {
