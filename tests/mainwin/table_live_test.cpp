@@ -67,7 +67,7 @@ class TableLiveTest : public ::testing::Test, public LiveFixture {
   double delLev = 0.5;
 };
 
-TEST_F(TableLiveTest, EveryModeFillsItsGridAndChart) {
+TEST_F(TableLiveTest, NoiseSidebandsAndMultiFrequencyFillTheirModes) {
   TTable_Graph& w = *Table_Graph;
   EXPECT_TRUE(form->Modul_Button->isEnabled());
   EXPECT_TRUE(form->Modul_Item->isEnabled());
@@ -107,8 +107,12 @@ TEST_F(TableLiveTest, EveryModeFillsItsGridAndChart) {
   ASSERT_TRUE(WaitPumping([&] { return Mode(-1) && w.Series6->Count() == 0; }, 30000));
   EXPECT_TRUE(Number(Cell(2, 1)));
   ASSERT_TRUE(WaitPumping([&] { return w.Series6->Count() > 20; }, 30000));
+}
 
-  // Impedance of the R-C-L line: Z, C and L per tone.
+TEST_F(TableLiveTest, ImpedanceOfAnRclLineThenO81) {
+  TTable_Graph& w = *Table_Graph;
+  form->Start_Button->click();
+  // Z, C and L per tone.
   Command(kCmdOwnGenerator | kCmdImpedance);
   ASSERT_TRUE(WaitPumping([&] { return Mode(-7) && Number(Cell(1, 5)); }, 40000))
       << Cell(1, 5).toStdString();
@@ -120,11 +124,15 @@ TEST_F(TableLiveTest, EveryModeFillsItsGridAndChart) {
   ASSERT_TRUE(WaitPumping([&] { return w.Series4->Count() > 5; }, 30000));
   EXPECT_GE(w.Series4->X(0), 100);
 
-  // O.81: the sweep's points come in one by one.
+  // O.81 (after the impedance, as an operator goes on): its grid of 38 points in four groups.
+  // (How soon the sweep's first points arrive depends on the simulated analyser's timing; the
+  // curves from them are the window tests'.)
   Command(kCmdOwnGenerator | kCmdO81);
-  ASSERT_TRUE(WaitPumping([&] { return Mode(-9) && w.Series6->Count() >= 3; }, 40000))
-      << w.FilledMode << " " << w.Series6->Count() << " " << w.Series4->Count();
+  ASSERT_TRUE(WaitPumping([&] { return Mode(-9) && Number(Cell(0, 1)); }, 40000))
+      << Cell(0, 1).toStdString();
   EXPECT_EQ(w.Table_Param->RowCount(), 11);
+  EXPECT_EQ(Cell(9, 0), QString("Частота,Гц"));
+  EXPECT_EQ(Cell(1, 0), QString("ГВП,мс"));
   EXPECT_EQ(form->Modul_Button->toolTip(), w.windowTitle());
 }
 
