@@ -63,9 +63,13 @@ float Interpolate(float x, int count, const float* xs, const float* ys) {
   return ys[0];
 }
 
-float PsophWeight(int bin) {
+const float* PsophWeights() {
   static const PsophTable table;
-  if (bin >= 0 && bin < 2048) return table.w[bin];
+  return table.w.data();
+}
+
+float PsophWeight(int bin) {
+  if (bin >= 0 && bin < 2048) return PsophWeights()[bin];
   const float db = Interpolate(3.125f * bin, 24, kPsophHz, kPsophDb);
   return std::pow(10.0f, -db / 10.0f);
 }

@@ -16,6 +16,8 @@ float Interpolate(float x, int count, const float* xs, const float* ys);
 
 // Power weight of a spectrum bin under the psophometric weighting (0..2047; table look-up).
 float PsophWeight(int bin);
+// PsophWeight (k) for k = 0..2047, for the loops over a whole spectrum.
+const float* PsophWeights();
 
 // a - b brought into -pi..pi.
 float PhaseDiff(float a, float b);

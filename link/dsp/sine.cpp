@@ -80,9 +80,10 @@ void MeasureEngine::MeasureSine(int16_t p, int16_t full) {
   }
 
   double np = 0.0;
+  const float* psoph = PsophWeights();
   for (int j = 0; j < kSpectrumBins; ++j) {
     if (j >= p - 16 && j <= p + 15) continue;
-    np += static_cast<double>(PsophWeight(j)) * P[j];
+    np += static_cast<double>(psoph[j]) * P[j];
   }
   mr[2] = LevelDbm(np);
   mr[11] = std::max(mr[3] - mr[2], -20.0f);

@@ -73,15 +73,16 @@ void MeasureEngine::MeasureSelectiveNoise() {
   const float* P = spectrumBuffer_.get();
   float* mr = MeasureResults();
   mr[1] = LevelDbm(Sum(P, 95, 1089));
+  const float* psoph = PsophWeights();
   double ps = 0.0;
-  for (int k = 0; k < kSpectrumBins; ++k) ps += static_cast<double>(PsophWeight(k)) * P[k];
+  for (int k = 0; k < kSpectrumBins; ++k) ps += static_cast<double>(psoph[k]) * P[k];
   mr[2] = LevelDbm(ps);
   for (int b = 0; b < kBands; ++b) {
     BandFreq[b] = 25.0f * b + 25.0f;
     double s = 0.0, sp = 0.0;
     for (int k = 8 * b + 4; k <= 8 * b + 11; ++k) {
       s += P[k];
-      sp += static_cast<double>(PsophWeight(k)) * P[k];
+      sp += static_cast<double>(psoph[k]) * P[k];
     }
     BandNoise[b] = LevelDbm(s);
     BandNoisePs[b] = LevelDbm(sp);
