@@ -7,6 +7,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <mutex>
 
 #include "controls/dialogs.h"
+#include "controls/mask_edit.h"
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/string_table.h"
 #include "mainwin/globals.h"
@@ -33,6 +36,7 @@
 #include "results/result_files.h"
 #include "settings/masks_page.h"
 #include "settings/set_device_form.h"
+#include "settings/settings_form.h"
 #include "views/axis_helpers.h"
 #include "views/distortion_diagram.h"
 #include "views/frequency_diagram.h"
@@ -41,6 +45,7 @@
 #include "views/rand_form.h"
 #include "views/result_form.h"
 #include "views/spectrum_form.h"
+#include "views/table_graph.h"
 #include "views/trend_window.h"
 
 namespace vrk {
@@ -71,15 +76,9 @@ constexpr ViewWindow kCursorOrder[kCursorCharts] = {
 constexpr ViewWindow kAxisOrder[kConfigAxisCharts] = {ViewWindow::SN, ViewWindow::SNF,
                                                       ViewWindow::Kg, ViewWindow::Signal};
 
-constexpr std::int32_t kMarksValue = 0, kMarksXValue = 8;
-
-std::int32_t MarksCode(chart::MarkStyle s) {
-  return s == chart::MarkStyle::XValue ? kMarksXValue : kMarksValue;
-}
-
 SeriesMarkEntry MarksOf(const ChartSeries* s) {
   if (!s) return {};
-  return {static_cast<std::uint8_t>(s->MarksVisible() ? 1 : 0), MarksCode(s->MarksStyle())};
+  return {static_cast<std::uint8_t>(s->MarksVisible() ? 1 : 0), MarksStyleCode(s->MarksStyle())};
 }
 
 SeriesMarkEntry PointerOf(const ChartSeries* s) {
@@ -91,8 +90,7 @@ SeriesMarkEntry PointerOf(const ChartSeries* s) {
 void SetMarks(ChartSeries* s, const SeriesMarkEntry& m) {
   if (!s) return;
   s->SetMarksVisible(m.Visible != 0);
-  const int style = m.Style & 0xFF;
-  s->SetMarksStyle(style == kMarksXValue ? chart::MarkStyle::XValue : chart::MarkStyle::Value);
+  s->SetMarksStyle(MarksStyleFromCode(m.Style & 0xFF));
 }
 
 void SetPointer(ChartSeries* s, const SeriesMarkEntry& m) {
@@ -132,6 +130,21 @@ constexpr ColourSlot kColourSlots[] = {
     {14, ViewWindow::Kg, 0, false},   {15, ViewWindow::Kg, 1, false},
     {16, ViewWindow::Kg, 2, false},   {17, ViewWindow::Rand, 1, false},
     {18, ViewWindow::Rand, 2, false}};
+
+// The frequency table's Series1 .. Series6.
+std::array<ChartSeries*, 6> TableSeries(TTable_Graph& t) {
+  return {t.Series1, t.Series2, t.Series3, t.Series4, t.Series5, t.Series6};
+}
+
+// Entries 3 to 11 of field 24: the table's marks of Series1 .. Series4, Series4's pointer, then
+// marks and pointer of Series5 and Series6.
+struct TableMark {
+  int entry, series;
+  bool pointer;
+};
+constexpr TableMark kTableMarks[] = {{3, 0, false}, {4, 1, false},  {5, 2, false},
+                                     {6, 3, false}, {7, 3, true},   {8, 4, false},
+                                     {9, 4, true},  {10, 5, false}, {11, 5, true}};
 
 }  // namespace
 
@@ -205,12 +218,15 @@ ConfigFile TConfigFiles::Gather() {
       c.PlotRects[i] = {r.left(), r.top(), r.right(), r.bottom()};
     }
 
-  if (Hooks.ChartRoleColor)
-    for (int role = 1; role <= 4; ++role) c.Colours[role - 1] = Hooks.ChartRoleColor(role);
-  else if (ChartWindow* bar = Chart(f, ViewWindow::Spectr))
-    c.Colours[0] = bar->Chart1.BackColor();
+  for (int role = 1; role <= 4; ++role)
+    if (const TColor colour = ChartRoleColor(&f, role); colour != clNone)
+      c.Colours[role - 1] = colour;
   for (const ColourSlot& slot : kColourSlots)
     if (ChartSeries* s = ColourSeries(f, slot)) c.Colours[slot.index] = s->Color();
+  if (TTable_Graph* table = Table_Graph) {
+    const auto series = TableSeries(*table);
+    for (int i = 0; i < 6; ++i) c.Colours[6 + i] = series[i]->Color();
+  }
 
   if (TMasksPage* masks = DialogMasks())
     for (int k = 0; k < kConfigMaskKinds; ++k) {
@@ -219,19 +235,23 @@ ConfigFile TConfigFiles::Gather() {
       for (const MaskFileRef& file : masks->Masks[k].Files) c.MaskLists[k].push_back(file.Name);
     }
   c.SaveFlags = SaveFlagsToWord();
-  if (Hooks.ScheduleChecks) c.ScheduleChecks = Hooks.ScheduleChecks();
-  if (Hooks.ScheduleText)
-    for (int i = 0; i < kScheduleTexts; ++i) c.ScheduleTexts[i] = Hooks.ScheduleText(i + 2);
+  TForm_Settings* settings = Form_Settings;
+  if (settings) {
+    std::uint16_t checks = 0;
+    for (int i = 0; i < 10; ++i)
+      if (settings->WindowBox[i]->isChecked()) checks |= static_cast<std::uint16_t>(1u << i);
+    c.ScheduleChecks = checks;
+    for (int i = 0; i < kScheduleTexts; ++i)
+      c.ScheduleTexts[i] = ToCp1251(settings->MaskEdit(i + 2)->Text());
+  }
 
   std::uint16_t options = 0;
   for (int i = 0; i < 6; ++i)
     if (f.Options.BeepFlags[i]) options |= static_cast<std::uint16_t>(1u << i);
   if (f.Options.PrecisionMessages) options |= 0x040;
-  const bool res01 = Hooks.Resolution01 ? Hooks.Resolution01() : f.Options.Resolution01;
-  if (res01) options |= 0x080;
-  const bool hint = Hooks.HintChecked ? Hooks.HintChecked() : (kept_.Options & 0x100) != 0;
-  if (hint) options |= 0x100;
-  c.Options = options;
+  if (f.Options.Resolution01) options |= 0x080;
+  options |= kept_.Options & 0x100;  // the hints are the settings dialog's
+  c.Options = settings ? settings->ExtraWord() : options;
 
   if (TForm_SetDevice* d = Form_SetDevice) {
     c.Port = d->PortNumber;
@@ -248,7 +268,7 @@ ConfigFile TConfigFiles::Gather() {
     std::lock_guard<std::mutex> lock(link.SettingsLock);
     c.Settings = link.UiSettings;
   }
-  if (Hooks.ViewMask) c.ViewMask = Hooks.ViewMask() ? 1 : 0;
+  if (settings) c.ViewMask = settings->ViewMask->isChecked() ? 1 : 0;
   c.GeneratorType = static_cast<std::int16_t>(link.ResultsBlock.GeneratorType);
 
   if (TForm_Signal* trends = Form_Signal) {
@@ -265,13 +285,25 @@ ConfigFile TConfigFiles::Gather() {
     c.FixedMarks[1] = PointerOf(osc->Series1);
   }
   if (ChartWindow* bar = Chart(f, ViewWindow::Spectr)) c.FixedMarks[2] = MarksOf(bar->Series1);
+  if (TTable_Graph* table = Table_Graph) {
+    const auto series = TableSeries(*table);
+    for (const TableMark& m : kTableMarks)
+      c.FixedMarks[m.entry] = m.pointer ? PointerOf(series[m.series]) : MarksOf(series[m.series]);
+  }
 
-  if (Hooks.ProtocolWord) c.ProtocolWord = Hooks.ProtocolWord();
-  if (Hooks.ProtocolPages) Hooks.ProtocolPages(c);
+  if (settings) {
+    c.ProtocolWord = settings->ProtocolWord();
+    c.ProtocolPageKind = settings->ProtocolPageKind;
+    c.ProtocolGraphs = settings->ProtocolGraphs;
+    c.VisibilityPageKind = settings->VisibilityPageKind;
+    for (int i = 0; i < 9; ++i)
+      c.WindowVisibility[i] = static_cast<std::int16_t>(settings->WindowVisibility[i]);
+  }
   std::uint16_t toolbars = 0;
   for (int i = 0; i < TMainForm::kToolbarCount; ++i)
     if (f.ToolbarFlags[i]) toolbars |= static_cast<std::uint16_t>(1u << i);
-  const bool autoChange = Hooks.AutoChangeForm ? Hooks.AutoChangeForm() : f.Options.AutoChangeForm;
+  const bool autoChange =
+      settings ? settings->AutoChangeForm_CheckBox->isChecked() : f.Options.AutoChangeForm;
   if (!autoChange) toolbars |= 0x8000;
   c.ToolbarWord = toolbars;
 
@@ -285,10 +317,9 @@ ConfigFile TConfigFiles::Gather() {
         static_cast<float>(d->SIN_ACH->GetValue()), static_cast<float>(d->O131_ACH->GetValue()),
         static_cast<float>(d->O42_ACH->GetValue()), static_cast<float>(d->DELLEV_ACH->GetValue())};
   }
-  if (Hooks.CursorFontColours) {
-    const auto colours = Hooks.CursorFontColours();
-    c.CursorFontColours = {colours[0], colours[1]};
-  }
+  for (int i = 0; i < 2; ++i)
+    if (const TColor colour = ChartRoleColor(&f, 5 + i); colour != clNone)
+      c.CursorFontColours[i] = colour;
   for (int i = 0; i < kCursorCharts; ++i)
     if (ChartWindow* w = Chart(f, kCursorOrder[i]); w && w->Cursors)
       c.Cursors[i] = {w->Cursors->Records[0], w->Cursors->Records[1]};
@@ -305,9 +336,13 @@ ConfigFile TConfigFiles::Gather() {
       c.LeftAxes[i] = {w->Chart1.LeftAxis().Minimum(), w->Chart1.LeftAxis().Maximum()};
       c.BottomAxes[i] = {w->Chart1.BottomAxis().Minimum(), w->Chart1.BottomAxis().Maximum()};
     }
-  if (Hooks.TableFields) Hooks.TableFields(c);
+  if (TTable_Graph* table = Table_Graph) {
+    table->WriteAxisRanges(c.TableAxisRanges.data());
+    for (int slot = 0; slot < 9; ++slot) table->StoreCursors(slot, 0);
+    table->WriteCursorSlots(c.TableCursorSlots.data());
+  }
   c.TrendSpan = f.Interval_Sel_Par->GetValue();
-  if (Hooks.ProtocolInterval) c.ProtocolInterval = static_cast<float>(Hooks.ProtocolInterval());
+  if (settings) c.ProtocolInterval = static_cast<float>(settings->TimeInterval_CSpinEdit->value());
   return c;
 }
 
@@ -330,6 +365,8 @@ void TConfigFiles::Apply(const ConfigStep& step) {
   const bool replay = SessionState.ReplayMode != 0;
   const bool noSession = f.Start_Button->isEnabled();
   TForm_SetDevice* dev = Form_SetDevice;
+  TForm_Settings* settings = Form_Settings;
+  TTable_Graph* table = Table_Graph;
   switch (step.field) {
     case kCfgPlacements:
       for (int i = 0; i < kConfigWindows; ++i)
@@ -342,17 +379,22 @@ void TConfigFiles::Apply(const ConfigStep& step) {
         if (ChartWindow* w = Chart(f, kPlotOrder[i]); w && AcceptPlotRect(rect))
           w->Chart1.SetPlotRect(rect);
       }
-      if (Hooks.SetTableFields) Hooks.SetTableFields(c, step.field, 0);
       break;
     case kCfgColours:
-      if (Hooks.SetChartColor)
-        for (int role = 1; role <= 4; ++role) Hooks.SetChartColor(role, c.Colours[role - 1]);
+      for (int role = 1; role <= 4; ++role) SetChartColor(&f, role, c.Colours[role - 1]);
       for (const ColourSlot& slot : kColourSlots)
         if (ChartSeries* s = ColourSeries(f, slot)) {
           s->SetColor(c.Colours[slot.index]);
           if (slot.area) s->SetLinePenColor(c.Colours[slot.index]);
         }
-      if (Hooks.SetTableFields) Hooks.SetTableFields(c, step.field, 0);
+      if (table) {
+        // Series1 and Series2 are areas: their outline takes the colour too.
+        const auto series = TableSeries(*table);
+        for (int i = 0; i < 6; ++i) {
+          series[i]->SetColor(c.Colours[6 + i]);
+          if (i < 2) series[i]->SetLinePenColor(c.Colours[6 + i]);
+        }
+      }
       break;
     case kCfgMaskColours:
       if (TMasksPage* masks = DialogMasks())
@@ -362,18 +404,20 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       SaveFlagsFromWord(c.SaveFlags);
       break;
     case kCfgScheduleChecks:
-      if (Hooks.SetScheduleChecks) Hooks.SetScheduleChecks(c.ScheduleChecks);
+      if (settings)
+        for (int i = 0; i < 10; ++i)
+          settings->WindowBox[i]->setChecked((c.ScheduleChecks >> i) & 1);
       break;
     case kCfgScheduleTexts:
-      if (Hooks.SetScheduleText)
-        for (int i = 0; i < kScheduleTexts; ++i) Hooks.SetScheduleText(i + 2, c.ScheduleTexts[i]);
+      if (settings)
+        for (int i = 0; i < kScheduleTexts; ++i)
+          settings->MaskEdit(i + 2)->SetText(Cp1251(c.ScheduleTexts[i]));
       break;
     case kCfgOptions:
       for (int i = 0; i < 6; ++i) f.Options.BeepFlags[i] = (c.Options >> i & 1) != 0;
       f.Options.PrecisionMessages = (c.Options & 0x040) != 0;
       f.Options.Resolution01 = (c.Options & 0x080) != 0;
-      if (Hooks.SetResolution01) Hooks.SetResolution01((c.Options & 0x080) != 0);
-      if (Hooks.SetHint) Hooks.SetHint((c.Options & 0x100) != 0);
+      if (settings) settings->SetExtraWord(c.Options);
       break;
     case kCfgPort:
       if (noSession && dev && c.Port >= 1 && c.Port <= 255) {
@@ -404,7 +448,7 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       StoreUiSettings(link, [&c](DeviceSettings& s) { s = c.Settings; });
       break;
     case kCfgMaskLists:
-      if (step.sub == 0 && Hooks.SetViewMask) Hooks.SetViewMask(true);
+      if (step.sub == 0 && settings) settings->ViewMask->setChecked(true);
       if (TMasksPage* masks = DialogMasks()) {
         std::string bytes = EncodeMaskList(c.MaskLists[step.sub]);
         if (std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb")) {
@@ -414,7 +458,7 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       }
       break;
     case kCfgViewMask:
-      if (c.ViewMask == 0 && Hooks.SetViewMask) Hooks.SetViewMask(false);
+      if (c.ViewMask == 0 && settings) settings->ViewMask->setChecked(false);
       break;
     case kCfgGeneratorType:
       link.ResultsBlock.GeneratorType = c.GeneratorType;
@@ -447,25 +491,36 @@ void TConfigFiles::Apply(const ConfigStep& step) {
           step.sub == 0 ? SetMarks(osc->Series1, m) : SetPointer(osc->Series1, m);
       } else if (step.sub == 2) {
         if (ChartWindow* bar = Chart(f, ViewWindow::Spectr)) SetMarks(bar->Series1, m);
-      } else if (Hooks.SetTableFields) {
-        Hooks.SetTableFields(c, step.field, step.sub);
+      } else if (table) {
+        const auto series = TableSeries(*table);
+        for (const TableMark& t : kTableMarks)
+          if (t.entry == step.sub)
+            t.pointer ? SetPointer(series[t.series], m) : SetMarks(series[t.series], m);
       }
       break;
     }
     case kCfgProtocolWord:
-      if (Hooks.SetProtocolWord) Hooks.SetProtocolWord(c.ProtocolWord);
+      if (settings) settings->SetProtocolWord(c.ProtocolWord);
       break;
     case kCfgProtocolPageKind:
+      if (settings) settings->ProtocolPageKind = c.ProtocolPageKind;
+      break;
     case kCfgProtocolGraphs:
+      if (settings) settings->ProtocolGraphs = c.ProtocolGraphs;
+      break;
     case kCfgVisibilityPageKind:
+      if (settings) settings->VisibilityPageKind = c.VisibilityPageKind;
+      break;
     case kCfgWindowVisibility:
-      if (Hooks.SetProtocolPages) Hooks.SetProtocolPages(c, step.field);
+      if (settings)
+        for (int i = 0; i < 9; ++i)
+          settings->WindowVisibility[i] = static_cast<std::uint16_t>(c.WindowVisibility[i]);
       break;
     case kCfgToolbarWord:
       for (int i = 0; i < TMainForm::kToolbarCount; ++i)
         f.ToolbarFlags[i] = (c.ToolbarWord >> i & 1) != 0;
       f.Options.AutoChangeForm = (c.ToolbarWord & 0x8000) == 0;
-      if (Hooks.SetAutoChangeForm) Hooks.SetAutoChangeForm((c.ToolbarWord & 0x8000) == 0);
+      if (settings) settings->AutoChangeForm_CheckBox->setChecked((c.ToolbarWord & 0x8000) == 0);
       break;
     case kCfgMeterAuto:
       if (dev) {
@@ -502,8 +557,8 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       }
       break;
     case kCfgCursorFontColours:
-      if (Hooks.SetCursorFontColours)
-        Hooks.SetCursorFontColours({c.CursorFontColours[0], c.CursorFontColours[1]});
+      SetChartColor(&f, 5, c.CursorFontColours[0]);
+      SetChartColor(&f, 6, c.CursorFontColours[1]);
       break;
     case kCfgCursors:
       for (int i = 0; i < kCursorCharts; ++i)
@@ -517,8 +572,10 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       if (Hooks.SetUnitButton) Hooks.SetUnitButton(c.UnitButtonCode <= 11 ? c.UnitButtonCode : 0);
       break;
     case kCfgTableAxisRanges:
+      if (table) table->ReadAxisRanges(c.TableAxisRanges.data());
+      break;
     case kCfgTableCursorSlots:
-      if (Hooks.SetTableFields) Hooks.SetTableFields(c, step.field, 0);
+      if (table) table->ReadCursorSlots(c.TableCursorSlots.data());
       break;
     case kCfgBarAxisRanges:
       if (Form_Bar) Form_Bar->ReadAxisRanges(c.BarAxisRanges.data());
@@ -542,9 +599,8 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       if (std::isfinite(c.TrendSpan)) f.Interval_Sel_Par->SetValue(c.TrendSpan);
       break;
     case kCfgProtocolInterval:
-      if (Hooks.SetProtocolInterval && std::isfinite(c.ProtocolInterval) &&
-          std::fabs(c.ProtocolInterval) < 2e9f)
-        Hooks.SetProtocolInterval(static_cast<int>(c.ProtocolInterval));
+      if (settings && std::isfinite(c.ProtocolInterval) && std::fabs(c.ProtocolInterval) < 2e9f)
+        settings->TimeInterval_CSpinEdit->setValue(static_cast<int>(c.ProtocolInterval));
       break;
     default:
       break;
@@ -593,7 +649,9 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
     signalType = link.ResultsBlock.SignalType;
   }
   // 2. The arrangement of the current signal.
-  const bool autoChange = Hooks.AutoChangeForm ? Hooks.AutoChangeForm() : f.Options.AutoChangeForm;
+  TForm_Settings* settings = Form_Settings;
+  const bool autoChange =
+      settings ? settings->AutoChangeForm_CheckBox->isChecked() : f.Options.AutoChangeForm;
   if (autoChange) ArrangeWindowsForSignal(MainArrangement(&f), signalType);
   // 3. Shown when saved so and visible for kind 0, else minimised.
   const std::uint16_t visibility = MainArrangement(&f).Visibility
@@ -604,8 +662,12 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
       ShowWindowByMask(v->Frame(), (windowState >> i & 1) != 0, visibility,
                        VisibilityBitOf(kStateOrder[i]));
   // 4, 5. The save options and the beep boxes of the program settings.
-  if (Hooks.ShowRecordItems) Hooks.ShowRecordItems();
-  if (Hooks.ShowBeepFlags) Hooks.ShowBeepFlags();
+  if (settings) {
+    // The jitter boxes take their items: CheckBox25 the phase, CheckBox26 the amplitude.
+    settings->SetRecordItemBoxes(SaveFlagsToWord());
+    for (int i = 0; i < 6; ++i) settings->BeepBox[i]->setChecked((kept_.Options >> i) & 1);
+    settings->CheckBox33->setChecked((kept_.Options & 0x040) != 0);
+  }
   // 6. The settings dialog from the loaded settings, no command pending, the line type kept.
   TForm_SetDevice* dev = Form_SetDevice;
   const int lineItem = f.TypeLine->currentIndex();
@@ -676,9 +738,16 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
     f.TypeLineChange();
   }
   // 10, 11. The protocol and visibility pages.
-  if (kept_.ProtocolPageKind <= 7 && Hooks.CheckSignal) Hooks.CheckSignal(kept_.ProtocolPageKind);
-  if (kept_.VisibilityPageKind <= 7 && Hooks.CheckSignalVis)
-    Hooks.CheckSignalVis(kept_.VisibilityPageKind);
+  if (settings && kept_.ProtocolPageKind <= 7) {
+    QRadioButton* page = settings->GraphRep[kept_.ProtocolPageKind];
+    page->setChecked(true);
+    settings->CheckSignal(page);
+  }
+  if (settings && kept_.VisibilityPageKind <= 7) {
+    QRadioButton* page = settings->KindVis[kept_.VisibilityPageKind];
+    page->setChecked(true);
+    settings->CheckSignalVis(page);
+  }
   // 12. The toolbars and their popup checks.
   for (int i = 0; i < TMainForm::kToolbarCount; ++i)
     f.DockToolbar(i)->setVisible(f.ToolbarFlags[i]);
@@ -691,7 +760,18 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
   if (Hooks.ApplyTrendUnit) Hooks.ApplyTrendUnit();
   // 15. The frequency table for the current signal.
   focus(ViewWindow::Modul);
-  if (Hooks.SetupTable) Hooks.SetupTable(signalType);
+  if (TTable_Graph* table = Table_Graph) {
+    if (signalType == -9)
+      table->SetupO81();
+    else if (signalType == -7)
+      table->SetupImpedance();
+    else if (signalType == -1)
+      table->SetupMcs();
+    else if (signalType == 0)
+      table->SetupSelectiveNoise();
+    else if (signalType > 0)
+      table->SetupParasiticModulation();
+  }
   // 16. The spectrum window's mode.
   focus(ViewWindow::Spectr);
   if (Form_Bar) Form_Bar->SetMode();

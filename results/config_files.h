@@ -24,52 +24,14 @@ class TConfigFiles : public QObject {
  public:
   explicit TConfigFiles(TMainForm& form);
 
-  // What the program settings dialog, the chart toolbars and the frequency table give. While
-  // one is empty, its field is written as it was last read (or as the program starts), so a
-  // file still comes back byte for byte.
+  // What the chart toolbars give (not built yet). While one is empty, its field is written as
+  // it was last read, so a file still comes back byte for byte.
   struct Hooks {
-    // Program settings: schedule switches (field 8) and texts (9, windows-1251); the option
-    // word's radio buttons and hint box (10); "ViewMask" (19, 20); the protocol word, pages
-    // and visibility (25 to 29); the protocol interval in seconds (44).
-    std::function<std::uint16_t()> ScheduleChecks;
-    std::function<void(std::uint16_t)> SetScheduleChecks;
-    std::function<std::string(int edit)> ScheduleText;
-    std::function<void(int edit, const std::string&)> SetScheduleText;
-    std::function<bool()> Resolution01;
-    std::function<void(bool)> SetResolution01;
-    std::function<bool()> HintChecked;
-    std::function<void(bool)> SetHint;
-    std::function<bool()> ViewMask;
-    std::function<void(bool)> SetViewMask;
-    std::function<std::uint16_t()> ProtocolWord;
-    std::function<void(std::uint16_t)> SetProtocolWord;
-    std::function<void(ConfigFile&)> ProtocolPages;  // fields 26 to 29 into the file
-    std::function<void(const ConfigFile&, int field)> SetProtocolPages;
-    std::function<int()> ProtocolInterval;
-    std::function<void(int)> SetProtocolInterval;
-    std::function<bool()> AutoChangeForm;
-    std::function<void(bool)> SetAutoChangeForm;
-    // SetChartColor's roles 1 to 4 (field 5 [0]..[3]) and the cursor buttons' font colours
-    // (field 34).
-    std::function<TColor(int role)> ChartRoleColor;
-    std::function<void(int role, TColor)> SetChartColor;
-    std::function<std::array<TColor, 2>()> CursorFontColours;
-    std::function<void(const std::array<TColor, 2>&)> SetCursorFontColours;
     // The trend unit buttons: the code of the highest one down (field 36), setting one down.
     std::function<int()> UnitButtonCode;
     std::function<void(int code)> SetUnitButton;
-    // The frequency table's series colours [6]..[11], marks entries [3]..[11] of field 24, its
-    // axis ranges (37) and cursor slots (41, after StoreCursors).
-    std::function<void(ConfigFile&)> TableFields;
-    std::function<void(const ConfigFile&, int field, int sub)> SetTableFields;
-
-    // Steps of ApplyConfig that call into those parts.
-    std::function<void()> ShowRecordItems;           // 4: the save-option boxes from RecordItems
-    std::function<void()> ShowBeepFlags;             // 5: the beep and precision boxes
-    std::function<void(int kind)> CheckSignal;       // 10: the protocol page's signal kind
-    std::function<void(int kind)> CheckSignalVis;    // 11: the visibility page's
-    std::function<void()> ApplyTrendUnit;            // 14: CheckBar with each unit button down
-    std::function<void(int signalType)> SetupTable;  // 15
+    // ApplyConfig's step 14: CheckBar with each unit button that is down.
+    std::function<void()> ApplyTrendUnit;
   } Hooks;
 
   // The live state into a file: 1 when every field was written (a failure leaves an existing

@@ -28,8 +28,8 @@ inline constexpr int kTrendParams = 900;    // fields 22 and 23
 inline constexpr int kTrendWords = 57;
 inline constexpr int kFixedMarks = 12;   // field 24
 inline constexpr int kCursorCharts = 7;  // field 35
-inline constexpr int kTableAxisRangesSize = 144;
-inline constexpr int kTableCursorSlotsSize = 288;
+inline constexpr int kConfigTableAxisRangesSize = 144;
+inline constexpr int kConfigTableCursorSlotsSize = 288;
 inline constexpr int kConfigBarAxisRangesSize = 32;
 inline constexpr int kConfigUnitRangesSize = 176;
 inline constexpr int kConfigBarCursorSlotsSize = 64;
@@ -82,31 +82,31 @@ struct ConfigFile {
   uint8_t ViewMask = 0;                                              // 20
   int16_t GeneratorType = 0;                                         // 21
   // Field 22 as read; the writer builds it from Trends.
-  std::array<uint16_t, kTrendWords> TrendWords{};                    // 22
-  std::vector<TrendEntry> Trends;                                    // 23, ascending
-  std::array<SeriesMarkEntry, kFixedMarks> FixedMarks{};             // 24
-  uint16_t ProtocolWord = 0;                                         // 25
-  uint8_t ProtocolPageKind = 0;                                      // 26
-  std::array<uint8_t, 9> ProtocolGraphs{};                           // 27
-  uint8_t VisibilityPageKind = 0;                                    // 28
-  std::array<int16_t, 9> WindowVisibility{};                         // 29
-  uint16_t ToolbarWord = 0;                                          // 30
-  uint8_t MeterAuto = 0;                                             // 31
-  float MeterSetSignal = 0;                                          // 32
-  std::array<uint8_t, 3> CharBuildChecks{};                          // 33
-  std::array<float, 4> CharBuildValues{};                            //
-  std::array<int32_t, 2> CursorFontColours{};                        // 34
-  std::array<std::array<CursorRecord, 2>, kCursorCharts> Cursors{};  // 35
-  uint16_t UnitButtonCode = 0;                                       // 36
-  std::array<uint8_t, kTableAxisRangesSize> TableAxisRanges{};       // 37
-  std::array<uint8_t, kConfigBarAxisRangesSize> BarAxisRanges{};     // 38
-  std::array<uint8_t, kConfigUnitRangesSize> UnitRanges{};           // 39
-  std::array<AxisPair, kConfigAxisCharts> LeftAxes{};                // 40
-  std::array<uint8_t, kTableCursorSlotsSize> TableCursorSlots{};     // 41
-  std::array<uint8_t, kConfigBarCursorSlotsSize> BarCursorSlots{};   // 42
-  double TrendSpan = 0;                                              // 43
-  float ProtocolInterval = 600;                                      // 44
-  std::array<AxisPair, kConfigAxisCharts> BottomAxes{};              // 45
+  std::array<uint16_t, kTrendWords> TrendWords{};                       // 22
+  std::vector<TrendEntry> Trends;                                       // 23, ascending
+  std::array<SeriesMarkEntry, kFixedMarks> FixedMarks{};                // 24
+  uint16_t ProtocolWord = 0;                                            // 25
+  uint8_t ProtocolPageKind = 0;                                         // 26
+  std::array<uint8_t, 9> ProtocolGraphs{};                              // 27
+  uint8_t VisibilityPageKind = 0;                                       // 28
+  std::array<int16_t, 9> WindowVisibility{};                            // 29
+  uint16_t ToolbarWord = 0;                                             // 30
+  uint8_t MeterAuto = 0;                                                // 31
+  float MeterSetSignal = 0;                                             // 32
+  std::array<uint8_t, 3> CharBuildChecks{};                             // 33
+  std::array<float, 4> CharBuildValues{};                               //
+  std::array<int32_t, 2> CursorFontColours{};                           // 34
+  std::array<std::array<CursorRecord, 2>, kCursorCharts> Cursors{};     // 35
+  uint16_t UnitButtonCode = 0;                                          // 36
+  std::array<uint8_t, kConfigTableAxisRangesSize> TableAxisRanges{};    // 37
+  std::array<uint8_t, kConfigBarAxisRangesSize> BarAxisRanges{};        // 38
+  std::array<uint8_t, kConfigUnitRangesSize> UnitRanges{};              // 39
+  std::array<AxisPair, kConfigAxisCharts> LeftAxes{};                   // 40
+  std::array<uint8_t, kConfigTableCursorSlotsSize> TableCursorSlots{};  // 41
+  std::array<uint8_t, kConfigBarCursorSlotsSize> BarCursorSlots{};      // 42
+  double TrendSpan = 0;                                                 // 43
+  float ProtocolInterval = 600;                                         // 44
+  std::array<AxisPair, kConfigAxisCharts> BottomAxes{};                 // 45
 };
 
 // Field numbers the decoder reports.

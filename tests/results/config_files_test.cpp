@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -34,8 +37,10 @@
 #include "results/results_install.h"
 #include "settings/masks_page.h"
 #include "settings/set_device_form.h"
+#include "settings/settings_form.h"
 #include "views/level_diagram.h"
 #include "views/spectrum_form.h"
+#include "views/table_graph.h"
 #include "views/trend_window.h"
 
 namespace vrk {
@@ -63,9 +68,10 @@ class ConfigFilesTest : public ::testing::Test {
       QFile::copy(QString(VRK_TEST_DATA) + "/masks/template.mFD", dir.path() + "/MASKS/" + name);
     form = std::make_unique<TMainForm>(dir.path() + "/");
     form->FormCreate();
-    for (auto create : {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
-                        CreateOscillogramWindow, CreateSetDeviceForm, CreateDiagLevWindow,
-                        CreateKgDiagWindow, CreateFreqDiagWindow})
+    for (auto create :
+         {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
+          CreateOscillogramWindow, CreateTableWindow, CreateSetDeviceForm, CreateSettingsForm,
+          CreateDiagLevWindow, CreateKgDiagWindow, CreateFreqDiagWindow})
       create(form.get());
     files = InstallResultFiles(form.get());
     config = InstallConfigFiles(form.get());
@@ -119,8 +125,14 @@ class ConfigFilesTest : public ::testing::Test {
     Form_Bar->Series1->SetColor(clBtnFace);  // a system colour
     Form_DiagLev->Points[1]->SetColor(clFuchsia);
     Form_Bar->SetMode();  // fills its current slot, as any shown frame does
+    Table_Graph->Series3->SetColor(clTeal);
+    Table_Graph->Series5->SetPointerVisible(true);
+    Form_Settings->TimeInterval_CSpinEdit->setValue(120);
+    Form_Settings->WindowBox[2]->setChecked(true);
+    Form_Settings->ProtocolPageKind = 3;
     Form_Bar->AxisRanges[1] = {-30, 20};
-    form->Options.BeepFlags = {true, false, true, false, false, true};
+    for (int i : {0, 2, 5}) Form_Settings->BeepBox[i]->setChecked(true);
+    Form_Settings->WindowVisibility[0] = 0x1FF;  // every window may show for kind 0
     form->ToolbarFlags[6] = true;
     form->Interval_Sel_Par->SetValue(12);
     StoreUiSettings(form->Link(), [](DeviceSettings& s) {
@@ -146,9 +158,13 @@ class ConfigFilesTest : public ::testing::Test {
     SelectTrendParam(100, 0x000000FF);
     Form_Bar->Series1->SetColor(clRed);
     Form_DiagLev->Points[1]->SetColor(clBlack);
+    Table_Graph->Series3->SetColor(clRed);
+    Table_Graph->Series5->SetPointerVisible(false);
+    Form_Settings->WindowBox[2]->setChecked(false);
+    Form_Settings->ProtocolPageKind = 0;
     Form_Bar->AxisRanges[1] = {-999, -999};
     form->TypeLine->setCurrentIndex(7);
-    form->Options.BeepFlags = {};
+    for (int i : {0, 2, 5}) Form_Settings->BeepBox[i]->setChecked(false);
     form->ToolbarFlags[6] = false;
     form->Interval_Sel_Par->SetValue(3);
     StoreUiSettings(form->Link(), [](DeviceSettings& s) { s.SIN_LEV = -20; });
@@ -185,12 +201,18 @@ TEST_F(ConfigFilesTest, ASetUpWrittenChangedAndLoadedWritesTheSameBytes) {
   EXPECT_EQ(Form_Bar->AxisRanges[1].first, -30);
   EXPECT_EQ(form->TypeLine->currentIndex(), 3);
   EXPECT_TRUE(form->Options.BeepFlags[5]);
+  EXPECT_TRUE(Form_Settings->BeepBox[5]->isChecked());
   EXPECT_TRUE(form->ToolbarFlags[6]);
   EXPECT_FALSE(form->DockToolbar(6)->isHidden());
   EXPECT_EQ(form->Interval_Sel_Par->GetValue(), 12);
   EXPECT_EQ(Ui().SIN_LEV, -7.0f);
   EXPECT_EQ(LoadedMasks(0), (std::vector<std::string>{"a.mFD", "b.mFD"}));
   EXPECT_EQ(LoadedMasks(5), (std::vector<std::string>{"c.mFR"}));
+  EXPECT_EQ(Table_Graph->Series3->Color(), clTeal);
+  EXPECT_TRUE(Table_Graph->Series5->PointerVisible());
+  EXPECT_TRUE(Form_Settings->WindowBox[2]->isChecked());
+  EXPECT_EQ(Form_Settings->ProtocolPageKind, 3);
+  EXPECT_TRUE(Form_Settings->GraphRep[3]->isChecked());
 
   TakeCommands();
   ASSERT_EQ(config->WriteConfig(Path("again.cfg")), 1);
@@ -199,9 +221,9 @@ TEST_F(ConfigFilesTest, ASetUpWrittenChangedAndLoadedWritesTheSameBytes) {
   for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(second[i], first[i]) << "at byte " << i;
 }
 
-TEST_F(ConfigFilesTest, FieldsNoWindowGivesYetComeBackAsRead) {
-  // The unit button, the protocol pages and the cursor button colours belong to windows that
-  // are not built: what the file says is kept and written again.
+TEST_F(ConfigFilesTest, FieldsOfTheProgramSettingsAndTheUnitButtonComeBackAsRead) {
+  // The unit buttons are not built: what the file says is kept and written again. The rest
+  // goes through the program settings dialog.
   ConfigFile c;
   c.UnitButtonCode = 11;  // mGn_Button
   c.ProtocolPageKind = 4;
@@ -228,8 +250,7 @@ TEST_F(ConfigFilesTest, AFileCutAnywhereIsAppliedUpToTheCutWithAWarning) {
   RichState();
   ASSERT_EQ(config->WriteConfig(Path("rich.cfg")), 1);
   const std::vector<uint8_t> full = FileBytes(Path("rich.cfg"));
-  int intervals = 0;
-  config->Hooks.SetProtocolInterval = [&](int) { ++intervals; };
+  ASSERT_EQ(FileBytes(Path("rich.cfg")).size(), full.size());
   // Trends 0, 15, 16 and 899 are 14 bytes each from the end of field 22.
   ConfigFile parsed;
   MemorySource src(full);
@@ -245,6 +266,7 @@ TEST_F(ConfigFilesTest, AFileCutAnywhereIsAppliedUpToTheCutWithAWarning) {
   int complete44 = 0;
   for (size_t len = 0; len < full.size(); len = next(len)) {
     complete44 += len >= full.size() - 64;
+    Form_Settings->TimeInterval_CSpinEdit->setValue(33);
     ChangeState();
     WriteBytes(Path("cut.cfg"), std::vector<uint8_t>(full.begin(), full.begin() + long(len)));
     dialogs.shown.clear();
@@ -252,6 +274,9 @@ TEST_F(ConfigFilesTest, AFileCutAnywhereIsAppliedUpToTheCutWithAWarning) {
     ASSERT_EQ(dialogs.shown.size(), 1u) << len;  // refused or warned, never silent
     EXPECT_EQ(dialogs.shown[0].icon, len < 6 ? MsgIcon::Error : MsgIcon::Warning) << len;
     if (len < 6) continue;
+    // A field 44 cut short is not applied.
+    EXPECT_EQ(Form_Settings->TimeInterval_CSpinEdit->value(), len >= full.size() - 64 ? 120 : 33)
+        << len;
     if (len >= trendsAt && len < trendsAt + 4 * 14) {
       // Cut inside the trends: those before the cut selected, the later ones as they were.
       const size_t whole = (len - trendsAt) / 14, rest = (len - trendsAt) % 14;
@@ -266,7 +291,7 @@ TEST_F(ConfigFilesTest, AFileCutAnywhereIsAppliedUpToTheCutWithAWarning) {
       EXPECT_EQ(Form_Signal->ParamSelected[100], passed ? 0 : 1) << len;
     }
   }
-  EXPECT_EQ(intervals, complete44) << "a field 44 cut short is not applied";
+  EXPECT_GT(complete44, 0);
 }
 
 TEST_F(ConfigFilesTest, AFileWithoutAVersionTextIsRefusedBeforeAnythingIsApplied) {
@@ -376,7 +401,7 @@ TEST_F(ConfigFilesTest, BothThreadsWaitAtTheirGatesWhileAFileLoads) {
   RecordingThreads threads;
   SessionThreads* own = form->Threads;
   form->Threads = &threads;
-  config->Hooks.SetupTable = [&](int) { threads.calls.push_back("applied"); };
+  config->Hooks.ApplyTrendUnit = [&] { threads.calls.push_back("applied"); };
   for (int stop : {0, 1}) {
     threads.calls.clear();
     SessionState.Stop = static_cast<std::uint8_t>(stop);
