@@ -1,6 +1,7 @@
 #include "results/config_files.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -130,6 +131,12 @@ constexpr ColourSlot kColourSlots[] = {
     {14, ViewWindow::Kg, 0, false},   {15, ViewWindow::Kg, 1, false},
     {16, ViewWindow::Kg, 2, false},   {17, ViewWindow::Rand, 1, false},
     {18, ViewWindow::Rand, 2, false}};
+
+// dB_Button .. mGn_Button, in the order of the unit codes 1 to 11.
+std::array<QToolButton*, 11> UnitButtons(TMainForm& f) {
+  return {f.dB_Button,  f.dBm_Button, f.Hz_Button, f.Procent_Button, f.Cht_Button, f.Gr_Button,
+          f.Otn_Button, f.ms_Button,  f.Om_Button, f.Farad_Button,   f.mGn_Button};
+}
 
 // The frequency table's Series1 .. Series6.
 std::array<ChartSeries*, 6> TableSeries(TTable_Graph& t) {
@@ -317,13 +324,18 @@ ConfigFile TConfigFiles::Gather() {
         static_cast<float>(d->SIN_ACH->GetValue()), static_cast<float>(d->O131_ACH->GetValue()),
         static_cast<float>(d->O42_ACH->GetValue()), static_cast<float>(d->DELLEV_ACH->GetValue())};
   }
+  // A button's font holds no system colour: the one read last stays while it shows the same.
   for (int i = 0; i < 2; ++i)
-    if (const TColor colour = ChartRoleColor(&f, 5 + i); colour != clNone)
+    if (const TColor colour = ChartRoleColor(&f, 5 + i);
+        colour != clNone && ColorFromTColor(colour) != ColorFromTColor(kept_.CursorFontColours[i]))
       c.CursorFontColours[i] = colour;
   for (int i = 0; i < kCursorCharts; ++i)
     if (ChartWindow* w = Chart(f, kCursorOrder[i]); w && w->Cursors)
       c.Cursors[i] = {w->Cursors->Records[0], w->Cursors->Records[1]};
-  if (Hooks.UnitButtonCode) c.UnitButtonCode = static_cast<std::uint16_t>(Hooks.UnitButtonCode());
+  // The highest unit button down.
+  c.UnitButtonCode = 0;
+  for (int i = 0; i < 11; ++i)
+    if (UnitButtons(f)[i]->isChecked()) c.UnitButtonCode = static_cast<std::uint16_t>(i + 1);
   if (TForm_Bar* bar = Form_Bar) {
     bar->WriteAxisRanges(c.BarAxisRanges.data());
     bar->StoreCursors(0, 0);
@@ -569,7 +581,15 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       break;
     case kCfgUnitButton:
       // Codes 1 to 11 set that button down; any other sets none.
-      if (Hooks.SetUnitButton) Hooks.SetUnitButton(c.UnitButtonCode <= 11 ? c.UnitButtonCode : 0);
+      if (c.UnitButtonCode >= 1 && c.UnitButtonCode <= 11) {
+        UnitButtons(f)[c.UnitButtonCode - 1]->setChecked(true);
+      } else {
+        // None down: the buttons are exclusive only while one is.
+        QButtonGroup* group = UnitButtons(f)[0]->group();
+        if (group) group->setExclusive(false);
+        for (QToolButton* b : UnitButtons(f)) b->setChecked(false);
+        if (group) group->setExclusive(true);
+      }
       break;
     case kCfgTableAxisRanges:
       if (table) table->ReadAxisRanges(c.TableAxisRanges.data());
@@ -757,7 +777,8 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
   f.EnableCursorBar(f.N45->isChecked());
   // 14. The trend unit.
   focus(ViewWindow::Param);
-  if (Hooks.ApplyTrendUnit) Hooks.ApplyTrendUnit();
+  for (QToolButton* b : UnitButtons(f))
+    if (b->isChecked()) f.CheckBar(b);
   // 15. The frequency table for the current signal.
   focus(ViewWindow::Modul);
   if (TTable_Graph* table = Table_Graph) {

@@ -24,16 +24,6 @@ class TConfigFiles : public QObject {
  public:
   explicit TConfigFiles(TMainForm& form);
 
-  // What the chart toolbars give (not built yet). While one is empty, its field is written as
-  // it was last read, so a file still comes back byte for byte.
-  struct Hooks {
-    // The trend unit buttons: the code of the highest one down (field 36), setting one down.
-    std::function<int()> UnitButtonCode;
-    std::function<void(int code)> SetUnitButton;
-    // ApplyConfig's step 14: CheckBar with each unit button that is down.
-    std::function<void()> ApplyTrendUnit;
-  } Hooks;
-
   // The live state into a file: 1 when every field was written (a failure leaves an existing
   // file as it was), 0 otherwise with error set.
   int WriteConfig(const QString& path, QString* error = nullptr);

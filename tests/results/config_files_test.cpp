@@ -9,12 +9,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -222,8 +222,7 @@ TEST_F(ConfigFilesTest, ASetUpWrittenChangedAndLoadedWritesTheSameBytes) {
 }
 
 TEST_F(ConfigFilesTest, FieldsOfTheProgramSettingsAndTheUnitButtonComeBackAsRead) {
-  // The unit buttons are not built: what the file says is kept and written again. The rest
-  // goes through the program settings dialog.
+  // What the program settings dialog and the unit buttons hold comes back as the file says.
   ConfigFile c;
   c.UnitButtonCode = 11;  // mGn_Button
   c.ProtocolPageKind = 4;
@@ -239,6 +238,7 @@ TEST_F(ConfigFilesTest, FieldsOfTheProgramSettingsAndTheUnitButtonComeBackAsRead
   MemorySource src(bytes);
   ASSERT_EQ(DecodeConfig(src, back), ConfigReadResult::Complete);
   EXPECT_EQ(back.UnitButtonCode, 11);
+  EXPECT_TRUE(form->mGn_Button->isChecked());
   EXPECT_EQ(back.ProtocolPageKind, 4);
   EXPECT_EQ(back.WindowVisibility, c.WindowVisibility);
   EXPECT_EQ(back.CursorFontColours, c.CursorFontColours);
@@ -383,13 +383,19 @@ TEST_F(ConfigFilesTest, TheSaveCommandAsksBeforeReplacingAndTheOpenCommandLoads)
   EXPECT_EQ(form->TypeLine->currentIndex(), 3);
 }
 
+// Records each hold and release with the line type item shown at that moment.
 class RecordingThreads : public SessionThreads {
  public:
+  explicit RecordingThreads(TMainForm& f) : form(f) {}
+  TMainForm& form;
   std::vector<std::string> calls;
+  std::string At() const { return " at " + std::to_string(form.TypeLine->currentIndex()); }
   bool LinkThreadExists() override { return true; }
   bool DisplayThreadExists() override { return true; }
-  void SuspendLink(bool s) override { calls.push_back(s ? "link held" : "link runs"); }
-  void SuspendDisplay(bool s) override { calls.push_back(s ? "display held" : "display runs"); }
+  void SuspendLink(bool s) override { calls.push_back((s ? "link held" : "link runs") + At()); }
+  void SuspendDisplay(bool s) override {
+    calls.push_back((s ? "display held" : "display runs") + At());
+  }
   bool StopObrThread() override { return true; }
   void ResumeDisplay() override {}
   int RemoteReply() override { return 0; }
@@ -398,18 +404,18 @@ class RecordingThreads : public SessionThreads {
 TEST_F(ConfigFilesTest, BothThreadsWaitAtTheirGatesWhileAFileLoads) {
   RichState();
   ASSERT_EQ(config->WriteConfig(Path("t.cfg")), 1);
-  RecordingThreads threads;
+  RecordingThreads threads(*form);
   SessionThreads* own = form->Threads;
   form->Threads = &threads;
-  config->Hooks.ApplyTrendUnit = [&] { threads.calls.push_back("applied"); };
   for (int stop : {0, 1}) {
     threads.calls.clear();
     SessionState.Stop = static_cast<std::uint8_t>(stop);
     dialogs.fileAnswers = {Path("t.cfg")};
+    form->TypeLine->setCurrentIndex(7);  // the file has item 3
     form->OpenConfigButton->click();
-    const std::vector<std::string> expected = {"display held", "link held", "applied",
-                                               stop ? "display held" : "display runs",
-                                               stop ? "link held" : "link runs"};
+    const std::vector<std::string> expected = {"display held at 7", "link held at 7",
+                                               stop ? "display held at 3" : "display runs at 3",
+                                               stop ? "link held at 3" : "link runs at 3"};
     EXPECT_EQ(threads.calls, expected) << stop;
   }
   SessionState.Stop = 0;
