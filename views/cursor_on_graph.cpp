@@ -39,6 +39,20 @@ void SetCursorBar(CursorBar* bar) {
   g_bar = bar;
 }
 
+void RestoreCursorValues(CursorRecord* c, const std::pair<double, double>& saved1,
+                         const std::pair<double, double>& saved2, double b0, double b1, double m0,
+                         double m1) {
+  if (saved1.first != -999.0) {
+    c[0].XValue = saved1.first, c[0].YValue = saved1.second;
+    c[1].XValue = saved2.first, c[1].YValue = saved2.second;
+    return;
+  }
+  c[0].XValue = b0 + (b1 - b0) * 0.66;
+  c[0].YValue = m0 + (m1 - m0) * 0.66;
+  c[1].XValue = b0 + (b1 - b0) * 0.33;
+  c[1].YValue = m0 + (m1 - m0) * 0.33;
+}
+
 TCursorOnGraph::TCursorOnGraph(chart::Chart* chart, ChartAxis* horizAxis, ChartSeries* follow,
                                ChartSeries* line1, ChartSeries* line2)
     : Chart(chart),

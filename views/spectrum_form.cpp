@@ -94,19 +94,9 @@ void TForm_Bar::StoreCursors(int slot, int restore) {
     for (int k = 0; k < 2; ++k) CursorSlots[k][slot] = {c[k].XValue, c[k].YValue};
     return;
   }
-  if (CursorSlots[0][slot].first != kEmptySlot) {
-    for (int k = 0; k < 2; ++k) {
-      c[k].XValue = CursorSlots[k][slot].first;
-      c[k].YValue = CursorSlots[k][slot].second;
-    }
-    return;
-  }
-  const double b0 = Chart1.BottomAxis().Minimum(), b1 = Chart1.BottomAxis().Maximum();
-  const double m0 = AxisRanges[slot].first, m1 = AxisRanges[slot].second;
-  c[0].XValue = b0 + 0.66 * (b1 - b0);
-  c[0].YValue = m0 + 0.66 * (m1 - m0);
-  c[1].XValue = b0 + 0.33 * (b1 - b0);
-  c[1].YValue = m0 + 0.33 * (m1 - m0);
+  RestoreCursorValues(c, CursorSlots[0][slot], CursorSlots[1][slot], Chart1.BottomAxis().Minimum(),
+                      Chart1.BottomAxis().Maximum(), AxisRanges[slot].first,
+                      AxisRanges[slot].second);
 }
 
 void TForm_Bar::RedrawSeries() {
