@@ -6,26 +6,12 @@
 #include <utility>
 #include <vector>
 
-// The butterflies are written with GCC vector types of four complex values. With GCC each kernel
-// that uses them is built for AVX2 and for the baseline, and the loader picks one per machine.
-// AVX2 without FMA on purpose: a fused multiply-add rounds the two products of a complex
-// multiplication differently, and a real input would no longer give an exactly conjugate-symmetric
-// result (the two-signal transform of the DOS programs relies on it). Clang (the fuzz build)
-// rejects 32-byte vectors inside a baseline clone, so it builds the baseline only.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VRK_FFT_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VRK_FFT_CLONES
-#endif
-// The vector helpers are always inlined into the kernel that calls them, so they take that
-// kernel's instruction set and no 32-byte vector ever crosses a call (whose ABI would differ
-// between the clones).
-#define VRK_FFT_INLINE inline __attribute__((always_inline))
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wpsabi"
-#else
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+#include "link/dsp/vector_kernels.h"
+
+// The butterflies are written with GCC vector types of four complex values. AVX2 without FMA on
+// purpose: a fused multiply-add rounds the two products of a complex multiplication
+// differently, and a real input would no longer give an exactly conjugate-symmetric result (the
+// two-signal transform of the DOS programs relies on it).
 
 namespace vrk {
 namespace {
@@ -106,22 +92,22 @@ const Twiddles& Table() {
 typedef float V8 __attribute__((vector_size(32)));
 typedef double D4 __attribute__((vector_size(32)));
 
-VRK_FFT_INLINE V8 Load(const float* p) {
+VRK_DSP_INLINE V8 Load(const float* p) {
   V8 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-VRK_FFT_INLINE void Store(float* p, const V8& v) {
+VRK_DSP_INLINE void Store(float* p, const V8& v) {
   std::memcpy(p, &v, sizeof v);
 }
-VRK_FFT_INLINE V8 Splat(float x) {
+VRK_DSP_INLINE V8 Splat(float x) {
   return V8{x, x, x, x, x, x, x, x};
 }
-VRK_FFT_INLINE V8 Swap(const V8& v) {
+VRK_DSP_INLINE V8 Swap(const V8& v) {
   return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
 }
 // t * b for four pairs, with t given as (c, c) and (-s, s).
-VRK_FFT_INLINE V8 Mul(const V8& tr, const V8& ti, const V8& b) {
+VRK_DSP_INLINE V8 Mul(const V8& tr, const V8& ti, const V8& b) {
   return tr * b + ti * Swap(b);
 }
 
@@ -188,7 +174,7 @@ void SmallStages(float* d, int n, int half, float sg) {
 // Two radix-2 stages (lengths 2h and 4h) in one pass over the data, four butterflies per vector
 // (h >= 4); the arithmetic is that of the two stages, with the quarter-turn twiddle applied
 // exactly.
-VRK_FFT_INLINE void RadixFourPass(const float* src, float* dst, int n, int half, float sg,
+VRK_DSP_INLINE void RadixFourPass(const float* src, float* dst, int n, int half, float sg,
                                   const float* vre, const float* vim) {
   const V8 jv = {-sg, sg, -sg, sg, -sg, sg, -sg, sg};
   const float* w1r = vre + 2 * (half - 1);
@@ -223,7 +209,7 @@ VRK_FFT_INLINE void RadixFourPass(const float* src, float* dst, int n, int half,
 }
 
 // One radix-2 stage of length 2h (h >= 4), four butterflies per vector.
-VRK_FFT_INLINE void RadixTwoPass(const float* src, float* dst, int n, int half, const float* vre,
+VRK_DSP_INLINE void RadixTwoPass(const float* src, float* dst, int n, int half, const float* vre,
                                  const float* vim) {
   const float* wr = vre + 2 * (half - 1);
   const float* wi = vim + 2 * (half - 1);
@@ -242,7 +228,7 @@ VRK_FFT_INLINE void RadixTwoPass(const float* src, float* dst, int n, int half, 
 }
 
 // Four complex values from four places.
-VRK_FFT_INLINE V8 Gather(const float* a, const float* b, const float* c, const float* e) {
+VRK_DSP_INLINE V8 Gather(const float* a, const float* b, const float* c, const float* e) {
   double x[4];
   std::memcpy(&x[0], a, 8);
   std::memcpy(&x[1], b, 8);
@@ -259,7 +245,7 @@ VRK_FFT_INLINE V8 Gather(const float* a, const float* b, const float* c, const f
 // With kGather the pass reads its inputs from src in bit-reversed order (rev: the reversed
 // group indexes) and writes dst in natural order, so no separate permutation is needed.
 template <bool kGather>
-VRK_FFT_INLINE void FirstPass(const float* src, float* dst, int n, const uint16_t* rev, float sg,
+VRK_DSP_INLINE void FirstPass(const float* src, float* dst, int n, const uint16_t* rev, float sg,
                               const float* vre, const float* vim) {
   const int st = 2 * (n / 16);  // floats between the inputs of a group
   const V8 jv = {-sg, sg, -sg, sg, -sg, sg, -sg, sg};
@@ -306,7 +292,7 @@ VRK_FFT_INLINE void FirstPass(const float* src, float* dst, int n, const uint16_
 }
 
 // In place, after the bit-reversal permutation: for the sizes beyond the twiddle table.
-VRK_FFT_CLONES void Butterflies(float* d, int n, int sign) {
+VRK_DSP_CLONES void Butterflies(float* d, int n, int sign) {
   const Twiddles& tw = Table();
   const float sg = sign >= 0 ? 1.0f : -1.0f;
   if (n < 16) {
@@ -338,7 +324,7 @@ float* Scratch(int floats) {
 
 // 16 <= n <= kMaxTable: the first pass permutes from d into the scratch, the passes after it
 // work there, and the last one writes back into d.
-VRK_FFT_CLONES void Transform(float* d, int n, int log2n, int sign) {
+VRK_DSP_CLONES void Transform(float* d, int n, int log2n, int sign) {
   const Twiddles& tw = Table();
   const float sg = sign >= 0 ? 1.0f : -1.0f;
   const float* vre = tw.vre.data();
@@ -364,7 +350,7 @@ VRK_FFT_CLONES void Transform(float* d, int n, int log2n, int sign) {
 
 // The real-input pass between the half-length complex transform and the packed spectrum (and
 // back), four values from each end per step.
-VRK_FFT_CLONES void RealPass(float* d, int n, float c2, float wsign) {
+VRK_DSP_CLONES void RealPass(float* d, int n, float c2, float wsign) {
   const Twiddles& tw = Table();
   const float* wrt = &tw.realRe[n / 2 - 1];
   const float* wit = &tw.realIm[n / 2 - 1];

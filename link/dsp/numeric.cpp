@@ -5,19 +5,7 @@
 #include <cstring>
 #include <limits>
 
-// The block loops below vectorise; with GCC each is built for AVX2 and for the baseline, and the
-// loader picks one per machine.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VRK_BLOCK_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VRK_BLOCK_CLONES
-#endif
-#define VRK_BLOCK_INLINE inline __attribute__((always_inline))
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wpsabi"
-#else
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+#include "link/dsp/vector_kernels.h"
 
 namespace vrk {
 namespace {
@@ -138,22 +126,22 @@ typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef double D8 __attribute__((vector_size(64)));
 constexpr int kBlock = 8;
 
-VRK_BLOCK_INLINE F8 Load8(const float* p) {
+VRK_DSP_INLINE F8 Load8(const float* p) {
   F8 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-VRK_BLOCK_INLINE void Store8(float* p, const F8& v) {
+VRK_DSP_INLINE void Store8(float* p, const F8& v) {
   std::memcpy(p, &v, sizeof v);
 }
 template <typename To, typename From>
-VRK_BLOCK_INLINE To As(const From& f) {
+VRK_DSP_INLINE To As(const From& f) {
   static_assert(sizeof(To) == sizeof(From));
   To t;
   std::memcpy(&t, &f, sizeof t);
   return t;
 }
-VRK_BLOCK_INLINE F8 Splat8(float x) {
+VRK_DSP_INLINE F8 Splat8(float x) {
   return F8{x, x, x, x, x, x, x, x};
 }
 
@@ -161,7 +149,7 @@ VRK_BLOCK_INLINE F8 Splat8(float x) {
 // ln m = 2 atanh(u), u = (m - 1) / (m + 1), |u| < 0.172, by its series to u^11 (the next term
 // is below 1e-9). Values <= 1e-20 give -200, infinity stays infinite; then the limits; NaN stays
 // NaN.
-VRK_BLOCK_INLINE F8 Db8(const F8& p, double scale, float lo, float hi) {
+VRK_DSP_INLINE F8 Db8(const F8& p, double scale, float lo, float hi) {
   const D8 pd = __builtin_convertvector(p, D8) * scale;
   const F8 v = __builtin_convertvector(pd, F8);
   const U8 b = As<U8>(v);
@@ -185,7 +173,7 @@ VRK_BLOCK_INLINE F8 Db8(const F8& p, double scale, float lo, float hi) {
 // cos and sin of eight angles of at most 8192 in magnitude: quarter turns by rounding (the added
 // constant leaves no fraction bits), the remainder against pi/2 in three parts (exact for these
 // quotients), then polynomials on -pi/4..pi/4 and the quadrant's signs.
-VRK_BLOCK_INLINE void SinCos8(const F8& x, F8& c, F8& s) {
+VRK_DSP_INLINE void SinCos8(const F8& x, F8& c, F8& s) {
   const F8 q = (x * 0.63661977f + 12582912.0f) - 12582912.0f;
   const F8 r = ((x - q * 1.5703125f) - q * 4.8375129699707031e-4f) - q * 7.5497899548918821e-8f;
   const F8 z = r * r;
@@ -202,7 +190,7 @@ VRK_BLOCK_INLINE void SinCos8(const F8& x, F8& c, F8& s) {
 // above tan(pi/8) moved below it by atan t = pi/4 + atan ((t - 1) / (t + 1)), an odd
 // polynomial, then the octant and the quadrant by the signs (signed zeros included). NaN in,
 // NaN out.
-VRK_BLOCK_INLINE F8 Atan28(const F8& y, const F8& x) {
+VRK_DSP_INLINE F8 Atan28(const F8& y, const F8& x) {
   const U8 absMask = {0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu,
                       0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu};
   const U8 xb = As<U8>(x), yb = As<U8>(y);
@@ -227,7 +215,7 @@ VRK_BLOCK_INLINE F8 Atan28(const F8& y, const F8& x) {
 
 }  // namespace
 
-VRK_BLOCK_CLONES void PowerToDbBlock(float* x, int n, double scale, float lo, float hi) {
+VRK_DSP_CLONES void PowerToDbBlock(float* x, int n, double scale, float lo, float hi) {
   int i = 0;
   for (; i + kBlock <= n; i += kBlock) Store8(x + i, Db8(Load8(x + i), scale, lo, hi));
   if (i < n) {
@@ -238,7 +226,7 @@ VRK_BLOCK_CLONES void PowerToDbBlock(float* x, int n, double scale, float lo, fl
   }
 }
 
-VRK_BLOCK_CLONES void SinCosBlock(const float* a, int n, float* c, float* s) {
+VRK_DSP_CLONES void SinCosBlock(const float* a, int n, float* c, float* s) {
   int i = 0;
   F8 vc, vs;
   for (; i + kBlock <= n; i += kBlock) {
@@ -264,7 +252,7 @@ VRK_BLOCK_CLONES void SinCosBlock(const float* a, int n, float* c, float* s) {
   }
 }
 
-VRK_BLOCK_CLONES void Atan2Block(const float* y, const float* x, int n, float* out) {
+VRK_DSP_CLONES void Atan2Block(const float* y, const float* x, int n, float* out) {
   int i = 0;
   for (; i + kBlock <= n; i += kBlock) Store8(out + i, Atan28(Load8(y + i), Load8(x + i)));
   if (i < n) {

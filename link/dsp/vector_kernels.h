@@ -1,0 +1,24 @@
+#pragma once
+// Build switches shared by the vectorised kernels (the transforms, the block forms of the
+// numeric helpers); include from their .cpp files only.
+//
+// With GCC each kernel marked VRK_DSP_CLONES is built for AVX2 and for the baseline, and the
+// loader picks one per machine (an ifunc). Not under ThreadSanitizer: the loader runs the
+// choosing function before the sanitizer's run-time is up, and the instrumented function
+// crashes. Clang (the fuzz build) rejects 32-byte vectors inside a baseline clone, so it builds
+// the baseline only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define VRK_DSP_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VRK_DSP_CLONES
+#endif
+
+// The vector helpers are always inlined into the kernel that calls them, so they take that
+// kernel's instruction set and no 32-byte vector ever crosses a call (whose ABI would differ
+// between the clones); the compilers' warning about that ABI does not apply.
+#define VRK_DSP_INLINE inline __attribute__((always_inline))
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#else
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
