@@ -124,8 +124,9 @@ class SeriesPlottable : public QCPAbstractPlottable {
     const Values xs = s_->Xs();
     const int n = static_cast<int>(xs.size());
     const QCPRange range = keyAxis()->range();
-    int first = static_cast<int>(std::lower_bound(xs.begin(), xs.end(), range.lower) - xs.begin());
-    int last = static_cast<int>(std::upper_bound(xs.begin(), xs.end(), range.upper) - xs.begin());
+    // Searched from the end, where a trend's visible points are.
+    int first = static_cast<int>(BoundFromBack(xs, range.lower));
+    int last = static_cast<int>(BoundFromBack(xs, range.upper, true));
     first = std::max(first - 1, 0);
     last = std::min(last, n - 1);
     if (first > last) return;
@@ -598,6 +599,41 @@ QString ChartAxis::LabelText(double value) const {
   // Ticks that should be zero come out as tiny residues of the step arithmetic.
   if (increment_ > 0 && std::fabs(value) < increment_ * 1e-6) value = 0;
   return QString::fromStdString(FormatAxisNumber(valueFormat_, value));
+}
+
+size_t BoundFromFront(const Values& xs, size_t from, double v, bool orEqual) {
+  const auto before = [&](double x) { return orEqual ? !(v < x) : x < v; };
+  const size_t n = xs.size();
+  if (from >= n) return n;
+  size_t lo = from, hi = from, step = 1;
+  while (hi < n && before(xs[hi])) {
+    lo = hi + 1;
+    hi = from + step;
+    step *= 2;
+  }
+  hi = std::min(hi, n);
+  const auto begin = xs.begin();
+  return static_cast<size_t>(std::partition_point(begin + static_cast<std::ptrdiff_t>(lo),
+                                                  begin + static_cast<std::ptrdiff_t>(hi), before) -
+                             begin);
+}
+
+size_t BoundFromBack(const Values& xs, double v, bool orEqual) {
+  const auto before = [&](double x) { return orEqual ? !(v < x) : x < v; };
+  size_t lo = 0, hi = xs.size(), step = 1;
+  while (hi >= step) {
+    const size_t probe = hi - step;
+    if (before(xs[probe])) {
+      lo = probe + 1;
+      break;
+    }
+    hi = probe;
+    step *= 2;
+  }
+  const auto begin = xs.begin();
+  return static_cast<size_t>(std::partition_point(begin + static_cast<std::ptrdiff_t>(lo),
+                                                  begin + static_cast<std::ptrdiff_t>(hi), before) -
+                             begin);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -190,6 +190,12 @@ inline bool operator==(const Values& a, const std::vector<double>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
+// The first index whose value is not before `v` in ascending values (the lower bound; with
+// orEqual, the upper bound), found by steps that double from one end: where the answer lies
+// near that end, only the few points there are touched, however long the series.
+size_t BoundFromFront(const Values& xs, size_t from, double v, bool orEqual = false);
+size_t BoundFromBack(const Values& xs, double v, bool orEqual = false);
+
 class ChartSeries {
  public:
   SeriesKind Kind() const { return kind_; }

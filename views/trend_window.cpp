@@ -152,9 +152,8 @@ void TForm_Signal::AddPoint(int n, double value) {
     s->Add(t, value);
   }
   // Drop points before the cut-off but the one just before the first kept point.
-  const auto& xs = s->Xs();
-  const int firstKept =
-      static_cast<int>(std::lower_bound(xs.begin() + 1, xs.end(), cutoff) - xs.begin());
+  // Searched from the front, where the cut-off lies: the series may hold millions of points.
+  const int firstKept = static_cast<int>(chart::BoundFromFront(s->Xs(), 1, cutoff));
   if (firstKept - 1 > 0) s->Delete(0, std::min(firstKept - 1, s->Count() - 1));
 }
 

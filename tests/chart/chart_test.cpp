@@ -74,6 +74,23 @@ TEST(ChartSeries, AscendingSeriesSortOthersKeepInsertionOrder) {
   EXPECT_EQ(sorted->Count(), 3);
 }
 
+TEST(ChartSeries, BoundsFromEitherEndAreTheSortedBounds) {
+  const std::vector<double> xs = {1, 2, 2, 2, 3, 5, 5, 8, 9, 9, 9, 9, 9, 12, 13, 20, 21, 21};
+  const Values v(xs);
+  for (double x : {0.0, 1.0, 2.0, 2.5, 5.0, 9.0, 10.0, 21.0, 30.0}) {
+    const size_t lower = std::lower_bound(xs.begin(), xs.end(), x) - xs.begin();
+    const size_t upper = std::upper_bound(xs.begin(), xs.end(), x) - xs.begin();
+    EXPECT_EQ(BoundFromBack(v, x), lower) << x;
+    EXPECT_EQ(BoundFromBack(v, x, true), upper) << x;
+    for (size_t from = 0; from <= xs.size(); ++from) {
+      EXPECT_EQ(BoundFromFront(v, from, x), std::max(lower, from)) << x << " " << from;
+      EXPECT_EQ(BoundFromFront(v, from, x, true), std::max(upper, from)) << x << " " << from;
+    }
+  }
+  EXPECT_EQ(BoundFromBack(Values(), 1), 0u);
+  EXPECT_EQ(BoundFromFront(Values(), 0, 1), 0u);
+}
+
 // Pixels that differ between two images of the same size.
 int Differing(const QImage& a, const QImage& b) {
   int n = 0;
