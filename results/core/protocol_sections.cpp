@@ -129,10 +129,10 @@ std::string ProtocolFileBytes(const std::string& utf8) {
   return out;
 }
 
-void ProtocolSections::Put(const std::string& format, ...) {
+void ProtocolSections::PutFormat(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  out_ += VFormat(format.c_str(), args);
+  out_ += VFormat(format, args);
   va_end(args);
 }
 

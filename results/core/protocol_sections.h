@@ -77,7 +77,12 @@ class ProtocolSections {
   void Clear() { out_.clear(); }
 
  private:
-  void Put(const std::string& format, ...);
+  // printf-style. va_start needs a plain last named argument, so the string form forwards.
+  template <typename... Args>
+  void Put(const std::string& format, Args... args) {
+    PutFormat(format.c_str(), args...);
+  }
+  void PutFormat(const char* format, ...);
   std::string R(int id) const;
   std::string MaskList(int kind) const;
   void ResponseRow(float freq, float g, float a, const float* sn);
