@@ -287,6 +287,17 @@ void TComboBoxConnect::SetDrive(const QString& value) {
         }
       }
     }
+    // A folder below a mount point shows that mount's entry.
+    if (currentIndex() < 0 && value.startsWith('/')) {
+      int best = -1;
+      for (int i = 0; i < count(); ++i) {
+        const QString path = EntryPath(i);
+        if (!path.isEmpty() && Under(value, path) &&
+            (best < 0 || path.size() > EntryPath(best).size()))
+          best = i;
+      }
+      setCurrentIndex(best);
+    }
   }
   if (value.contains(':') || value.startsWith('/')) SetDriveConnect(value);
   ConnectFileSystem();

@@ -319,6 +319,11 @@ QString TNavigateView::SourcePath(int index) const {
   return Fs->Join(Fs->GetPath(), FullName(item));
 }
 
+QString TNavigateView::ItemName(int index) const {
+  const QTreeWidgetItem* item = topLevelItem(index);
+  return item ? FullName(item) : QString();
+}
+
 void TNavigateView::MakeDir(const QString& path) {
   if (!Fs) return;
   if (!Fs->MakeDir(path))

@@ -61,8 +61,9 @@ class TNavigateView : public QTreeWidget, public ViewSink {
   void MoveRenameObj(int index, const QString& dest, TNavigateView* view, int inPlace);
   void ConvertObjCfg(int index, const QString& dest, TNavigateView* view, int param,
                      const Converter& conv, QStringList* list);
-  // The full path of item index in the current directory.
+  // The full path of item index in the current directory, and its name there.
   QString SourcePath(int index) const;
+  QString ItemName(int index) const;
 
   QString PathText;
   QString CheckedText;

@@ -126,6 +126,11 @@ TEST_F(ComboBox, DrivesAndNetwork) {
   EXPECT_EQ(view_.FileSystem(), box.WinFS()) << "the local file system is kept";
   EXPECT_GE(view_.FindCaption("f"), 0);
 
+  // A folder is read itself, under its mount's entry.
+  box.SetDrive(Q(a_.Path() + "/sub"));
+  EXPECT_EQ(box.currentText(), aText);
+  EXPECT_EQ(box.WinFS()->GetPath(), Q(a_.Path() + "/sub"));
+
   Choose(box, "Microsoft Windows Network");
   EXPECT_EQ(box.Drive(), "Microsoft Windows Network");
   ASSERT_NE(box.NetworkFS(), nullptr);
