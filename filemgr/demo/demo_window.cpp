@@ -182,6 +182,7 @@ void TFileManagerDemo::Run(Command c) {
   if (Running) return;
   AbortAll = false;
   SetRunning(true);
+  ResetProgress();
   switch (c) {
     case kCopy:
       Transfer(false);
@@ -219,7 +220,16 @@ void TFileManagerDemo::Run(Command c) {
     case kCancel:
       break;
   }
+  // The instrument's last report of a transfer may stop short of 100.
+  ResetProgress();
   SetRunning(false);
+}
+
+void TFileManagerDemo::ResetProgress() {
+  for (Pane& p : Panes) {
+    p.Progress->setValue(0);
+    p.ProgressText->clear();
+  }
 }
 
 void TFileManagerDemo::Cancel() {

@@ -83,6 +83,7 @@ class TFileManagerDemo : public QWidget {
   void Cancel();
   void Refresh(Pane& p);
   void SetRunning(bool running);
+  void ResetProgress();
 
   Pane Panes[2];
   int ActivePane = 0;
