@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "mainwin/session_state.h"
+#include "settings/core/program_options.h"
 #include "views/chart_window.h"
 #include "views/table_graph.h"
 
@@ -88,24 +89,7 @@ bool In(Views list, V v) {
 }  // namespace
 
 int SignalKindIndexOf(int signalType) {
-  switch (signalType) {
-    case 0:
-      return 0;
-    case -1:
-      return 2;
-    case -2:
-      return 3;
-    case -3:
-      return 4;
-    case -6:
-      return 5;
-    case -7:
-      return 6;
-    case -9:
-      return 7;
-    default:
-      return signalType > 0 ? 1 : -1;
-  }
+  return OptionKindOf(signalType);
 }
 
 uint16_t VisibilityBitOf(ViewWindow view) {

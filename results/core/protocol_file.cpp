@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "results/core/pair_files.h"
+#include "settings/core/program_options.h"
 
 namespace vrk {
 
@@ -84,25 +85,7 @@ bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) 
 }  // namespace
 
 int ProtocolModeIndex(int signalType) {
-  if (signalType > 0) return 1;
-  switch (signalType) {
-    case 0:
-      return 0;
-    case -1:
-      return 2;
-    case -2:
-      return 3;
-    case -3:
-      return 4;
-    case -6:
-      return 5;
-    case -7:
-      return 6;
-    case -9:
-      return 7;
-    default:
-      return -1;
-  }
+  return OptionKindOf(signalType);
 }
 
 bool CarriesResults(const TResultsBlock& r) {

@@ -70,4 +70,26 @@ std::string NormalizeRecordingTime(std::string t) {
   return t;
 }
 
+int OptionKindOf(int signalType) {
+  if (signalType > 0) return 1;
+  switch (signalType) {
+    case 0:
+      return 0;
+    case -1:
+      return 2;
+    case -2:
+      return 3;
+    case -3:
+      return 4;
+    case -6:
+      return 5;
+    case -7:
+      return 6;
+    case -9:
+      return 7;
+    default:
+      return -1;
+  }
+}
+
 }  // namespace vrk

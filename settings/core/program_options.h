@@ -13,6 +13,8 @@ namespace vrk {
 // 3 O.131, 4 O.42, 5 echo, 6 impedance, 7 O.81; a ninth entry is kept and stored unused.
 inline constexpr int kOptionKinds = 9;
 using ProtocolGraphSet = std::array<uint8_t, kOptionKinds>;
+// The kind of a signal type (the frame's SignalType); -1 for a type with no page of its own.
+int OptionKindOf(int signalType);
 using WindowVisibilitySet = std::array<uint16_t, kOptionKinds>;
 
 // Windows the automatic window change shows per kind: 0x001 oscillogram, 0x002 spectrum,
