@@ -10,6 +10,10 @@ LinkControl::LinkControl(LinkShared& shared, LinkHost& host, LinkMessageBox& box
     : shared_(shared), host_(host), box_(box), ident_(std::move(ident)) {}
 
 LinkControl::~LinkControl() {
+  EndLink();
+}
+
+void LinkControl::EndLink() {
   if (!obr_) return;
   obr_->StopRequest = true;
   SuspendLink(false);

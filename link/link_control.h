@@ -33,6 +33,9 @@ class LinkControl {
   bool LinkSuspended() const { return suspended_; }
   // Waits until the link thread has ended and frees it; true when it has.
   bool WaitForEnd(uint32_t ms);
+  // Ends the link thread and frees it (as the destructor does); for an owner whose callbacks the
+  // thread's last steps still reach.
+  void EndLink();
   TObrThread* ObrThread() { return obr_.get(); }
 
  private:

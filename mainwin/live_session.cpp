@@ -35,7 +35,11 @@ void Queue(TMainForm& form, std::function<void()> fn) {
 TLiveSession::TLiveSession(TMainForm& form, LinkShared& shared, std::string ident)
     : form_(form), shared_(shared), control_(shared, *this, *this, std::move(ident)) {}
 
-TLiveSession::~TLiveSession() = default;
+TLiveSession::~TLiveSession() {
+  // A link still running calls back into this session as it closes (ResumeDisplay): end it while
+  // the display it reaches is still there.
+  control_.EndLink();
+}
 
 int TLiveSession::Start(std::int16_t& port, std::int32_t& baud) {
   shared_.LinkEnded = 0;

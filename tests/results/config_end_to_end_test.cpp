@@ -167,7 +167,10 @@ TEST_F(ConfigEndToEndTest, ASetUpSavedInASessionIsSentAgainWhenLoaded) {
            Sent(before, {kCmdCommutatorChannel, 2});
   })) << "after "
       << before << " of " << sim.Commands().size();
-  EXPECT_EQ(form->TypeLine->currentIndex(), line);
+  // The combo follows the line type the analyser reports, and a frame of the type changed before
+  // the load may still come first.
+  EXPECT_TRUE(WaitPumping([&] { return form->TypeLine->currentIndex() == line; }))
+      << form->TypeLine->currentIndex();
   EXPECT_EQ(form->Commutator->currentIndex(), 3);
   EXPECT_FALSE(Form_Signal->Frame()->isMinimized());
   EXPECT_FALSE(form->Start_Button->isEnabled()) << "the session runs on";
