@@ -48,6 +48,8 @@ TonePlayer::Output TonePlayer::LastOutput() {
 bool TonePlayer::OpenSdlDevice() {
   // Opened here, on the player's thread: a sound server that is slow to answer holds up no
   // window.
+  // Audio starts SDL's events, which would take SIGINT and SIGTERM from the program.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   sdlStarted_ = true;
   SDL_AudioSpec want{}, have{};

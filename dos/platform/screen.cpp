@@ -42,6 +42,8 @@ class SdlPresenter : public Presenter {
 
   bool Start(int lines, std::string& error) {
     lines_ = lines;
+    // SDL would turn SIGINT and SIGTERM into quit events; this program ends on them itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = SDL_GetError();
       return false;
@@ -200,8 +202,15 @@ std::unique_ptr<Presenter> MakeSdlPresenter(int lines, std::string& error) {
 }
 
 Screen::Screen()
-    : keySink_([](uint8_t code) { KeyQueue::Get().Push(code); }),
-      onBreak_([] { std::raise(SIGINT); }) {}
+    : keySink_([](uint8_t code) { KeyQueue::Get().Push(code); }), onBreak_(BreakProgram) {}
+
+void BreakProgram() {
+  // A starter that ignored SIGINT (a background job) must not make the window unclosable.
+  struct sigaction now {};
+  if (sigaction(SIGINT, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+    std::signal(SIGINT, SIG_DFL);
+  std::raise(SIGINT);
+}
 
 Screen& Screen::Get() {
   static Screen screen;

@@ -27,6 +27,9 @@ std::unique_ptr<Presenter> MakeHeadlessPresenter();
 // SDL's video cannot start.
 std::unique_ptr<Presenter> MakeSdlPresenter(int lines, std::string& error);
 
+// Ctrl+Break and a closed window: SIGINT, which ends the program unless it handles SIGINT.
+void BreakProgram();
+
 class Screen {
  public:
   static Screen& Get();

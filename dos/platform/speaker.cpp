@@ -30,6 +30,8 @@ SDL_AudioDeviceID Device() {
   static SDL_AudioDeviceID device = [] {
     const char* sound = std::getenv("VRK_SOUND");
     if (sound && std::strcmp(sound, "off") == 0) return SDL_AudioDeviceID{0};
+    // Audio starts SDL's events, which would take SIGINT and SIGTERM from the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_AudioDeviceID{0};
     SDL_AudioSpec want{}, have{};
     want.freq = kSampleRate;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -55,6 +56,10 @@ TEST_F(Tones, OverloadTonesSoundAtTheirPitchOneAfterTheOther) {
   ASSERT_TRUE(player.WaitDone(5000));
   ASSERT_EQ(player.LastOutput(), TonePlayer::Output::Sound);
   EXPECT_EQ(bells, 0);
+  // The sound took no signal from the program: SIGTERM still ends it.
+  struct sigaction term {};
+  sigaction(SIGTERM, nullptr, &term);
+  EXPECT_EQ(term.sa_handler, SIG_DFL);
   // 22050 samples a second: 441 of 100 Hz (4 half periods), then 220 of 4040 Hz (80).
   std::vector<int16_t> s;
   for (int i = 0; i < 500 && (s = Sounded()).size() < 661; ++i)

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -149,11 +150,21 @@ TEST_F(ScreenDevice, TextDumpFollowsTheGrid) {
   fs::remove(path);
 }
 
+void (*Disposition(int sig))(int) {
+  struct sigaction now {};
+  sigaction(sig, nullptr, &now);
+  return now.sa_handler;
+}
+
 TEST(SdlPresenter, WindowKeysArriveAsDosCodes) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const auto term = Disposition(SIGTERM), intr = Disposition(SIGINT);
   std::string error;
   auto presenter = MakeSdlPresenter(480, error);
   ASSERT_NE(presenter, nullptr) << error;
+  // The window leaves the program's signals alone: `kill` still ends it.
+  EXPECT_EQ(Disposition(SIGTERM), term);
+  EXPECT_EQ(Disposition(SIGINT), intr);
   Framebuffer fb;
   fb.Fill(4);
   presenter->Present(fb);
@@ -190,6 +201,17 @@ TEST(SdlPresenter, WindowKeysArriveAsDosCodes) {
   EXPECT_EQ(breaks, 1);  // closing the window acts as Ctrl+Break
   presenter.reset();
   unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(SdlPresenterDeathTest, ClosingTheWindowEndsEvenABackgroundJob) {
+  // A shell's background job starts with SIGINT ignored; the close must still end the program.
+  EXPECT_EXIT(
+      {
+        std::signal(SIGINT, SIG_IGN);
+        BreakProgram();
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGINT), "");
 }
 
 TEST(SdlPresenter, KeyTable) {
