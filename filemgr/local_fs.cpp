@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <vector>
@@ -197,6 +198,13 @@ bool TWin_FS::ReadDir(const QString& path) {
   std::vector<QString> names;
   while (dirent* e = ::readdir(d)) names.push_back(QString::fromUtf8(e->d_name));
   ::closedir(d);
+  // readdir gives the file system's hash order, so folders (which the view keeps in listing
+  // order) and ".." would land anywhere: list ".." first, then the names in order.
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    if ((a == "..") != (b == "..")) return a == "..";
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
   for (const QString& name : names) {
     if (name == "." || (name == ".." && root)) continue;
     const QString full = Join(dirPath, name);

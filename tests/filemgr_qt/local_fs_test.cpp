@@ -149,6 +149,13 @@ TEST_F(LocalFs, ListingLayout) {
   EXPECT_FALSE(view_.Find("."));
   EXPECT_EQ(view_.Find("old")->sub[2], "01.01.85 00:00");
   EXPECT_EQ(view_.Find("big")->sub[1], "3221225472");
+  // Listed as a folder lists itself: ".." first, then by name whatever the case.
+  for (const char* name : {"Zeta", "alpha", "Mid"}) ::mkdir(P(name).c_str(), 0755);
+  ASSERT_TRUE(fs_.ReadDir(Q(dir_.Path())));
+  QStringList order;
+  for (const Item& item : view_.items) order << item.caption;
+  EXPECT_EQ(order, QStringList({"..", "a.b", "alpha", "big", "Mid", "my.dir", "old", "readme",
+                                "sub", "Zeta"}));
 
   ASSERT_TRUE(fs_.ReadDir("/"));
   EXPECT_FALSE(view_.Find("..")) << "the root has no parent entry";
