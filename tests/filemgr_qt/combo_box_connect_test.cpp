@@ -118,7 +118,7 @@ TEST_F(ComboBox, DrivesAndNetwork) {
   EXPECT_EQ(box.Drive(), Q(a_.Path()));
   ASSERT_NE(box.WinFS(), nullptr);
   EXPECT_EQ(view_.FileSystem(), box.WinFS());
-  EXPECT_EQ(view_.FindCaption("sub"), 0);
+  EXPECT_EQ(view_.FindCaption("sub"), 1);  // after ".."
   EXPECT_EQ(view_.currentItem(), view_.topLevelItem(0));
 
   Choose(box, bText);
