@@ -291,6 +291,91 @@ VRK_DSP_INLINE void FirstPass(const float* src, float* dst, int n, const uint16_
   }
 }
 
+// A twiddle applied to all four values of a vector alike.
+struct Rot {
+  V8 re, im;
+};
+VRK_DSP_INLINE Rot RotOf(const float* vre, const float* vim, int half, int m) {
+  const float c = vre[2 * (half - 1) + 2 * m];
+  const float ns = vim[2 * (half - 1) + 2 * m], s = vim[2 * (half - 1) + 2 * m + 1];
+  return {Splat(c), V8{ns, s, ns, s, ns, s, ns, s}};
+}
+
+// One radix-2 butterfly on whole vectors: (a, b) := (a + w b, a - w b).
+VRK_DSP_INLINE void Bfly(V8& a, V8& b) {
+  const V8 t = b;
+  b = a - t;
+  a = a + t;
+}
+VRK_DSP_INLINE void Bfly(V8& a, V8& b, const Rot& w) {
+  const V8 t = Mul(w.re, w.im, b);
+  b = a - t;
+  a = a + t;
+}
+VRK_DSP_INLINE void BflyJ(V8& a, V8& b, const V8& jv) {
+  const V8 t = Swap(b) * jv;
+  b = a - t;
+  a = a + t;
+}
+
+// The first four stages for n >= 64 with the bit-reversal folded in. Group g (16 outputs at
+// 16 g) transforms the inputs rev(g) + (n/16) j, j = 0..15; four groups whose rev(g) follow
+// each other take one lane each of 16 contiguous loads, so the stages run across vectors with
+// the same twiddle in every lane, and a 4 x 4 transpose of complex values puts each group's
+// outputs in place.
+VRK_DSP_INLINE void FirstPassLanes(const float* src, float* dst, int n, const uint16_t* rev,
+                                   float sg, const float* vre, const float* vim) {
+  const int st = 2 * (n / 16);
+  const int lane = 2 * (n / 4);  // between the outputs of groups rev2(q) apart
+  const V8 jv = {-sg, sg, -sg, sg, -sg, sg, -sg, sg};
+  const Rot w8[2] = {RotOf(vre, vim, 4, 1), RotOf(vre, vim, 4, 3)};
+  Rot w16[8];
+  for (int m = 1; m < 8; ++m) w16[m] = RotOf(vre, vim, 8, m);
+  // Position p of the block holds input rev4(p).
+  static constexpr int kRev4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  for (int r = 0; r < n / 16; r += 4) {
+    V8 p[16];
+    for (int i = 0; i < 16; ++i) p[i] = Load(src + 2 * r + kRev4[i] * st);
+    for (int b = 0; b < 16; b += 4) {
+      Bfly(p[b], p[b + 1]);
+      Bfly(p[b + 2], p[b + 3]);
+      Bfly(p[b], p[b + 2]);
+      BflyJ(p[b + 1], p[b + 3], jv);
+    }
+    for (int b = 0; b < 16; b += 8) {
+      Bfly(p[b], p[b + 4]);
+      Bfly(p[b + 1], p[b + 5], w8[0]);
+      BflyJ(p[b + 2], p[b + 6], jv);
+      Bfly(p[b + 3], p[b + 7], w8[1]);
+    }
+    Bfly(p[0], p[8]);
+    for (int m = 1; m < 8; ++m) {
+      if (m == 4) {
+        BflyJ(p[4], p[12], jv);
+      } else {
+        Bfly(p[m], p[m + 8], w16[m]);
+      }
+    }
+    float* out = dst + 32 * rev[r];
+    for (int a = 0; a < 16; a += 4) {
+      D4 v[4];
+      std::memcpy(&v, &p[a], sizeof v);
+      const D4 t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6);
+      const D4 t1 = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7);
+      const D4 t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6);
+      const D4 t3 = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+      const D4 o[4] = {
+          __builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+          __builtin_shufflevector(t0, t2, 2, 3, 6, 7), __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
+      // Lane q belongs to the group rev(r + q) = rev(r) + rev2(q) n / 64.
+      std::memcpy(out + 2 * a, &o[0], 32);
+      std::memcpy(out + lane + 2 * a, &o[2], 32);
+      std::memcpy(out + 2 * lane + 2 * a, &o[1], 32);
+      std::memcpy(out + 3 * lane + 2 * a, &o[3], 32);
+    }
+  }
+}
+
 // In place, after the bit-reversal permutation: for the sizes beyond the twiddle table.
 VRK_DSP_CLONES void Butterflies(float* d, int n, int sign) {
   const Twiddles& tw = Table();
@@ -330,7 +415,11 @@ VRK_DSP_CLONES void Transform(float* d, int n, int log2n, int sign) {
   const float* vre = tw.vre.data();
   const float* vim = sign >= 0 ? tw.vim.data() : tw.vimNeg.data();
   float* w = Scratch(2 * n);
-  FirstPass<true>(d, w, n, tw.groups[log2n].data(), sg, vre, vim);
+  if (n >= 64) {
+    FirstPassLanes(d, w, n, tw.groups[log2n].data(), sg, vre, vim);
+  } else {
+    FirstPass<true>(d, w, n, tw.groups[log2n].data(), sg, vre, vim);
+  }
   if (n == 16) {
     std::memcpy(d, w, 2 * n * sizeof(float));
     return;
