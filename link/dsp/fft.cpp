@@ -208,6 +208,46 @@ VRK_DSP_INLINE void RadixFourPass(const float* src, float* dst, int n, int half,
   }
 }
 
+// Three radix-2 stages (lengths 2h, 4h and 8h) in one pass over the data, four butterflies per
+// vector (h >= 4). Every twiddle comes from the table of its stage.
+VRK_DSP_INLINE void RadixEightPass(const float* src, float* dst, int n, int half, const float* vre,
+                                   const float* vim) {
+  const float* w1r = vre + 2 * (half - 1);
+  const float* w1i = vim + 2 * (half - 1);
+  const float* w2r = vre + 2 * (2 * half - 1);
+  const float* w2i = vim + 2 * (2 * half - 1);
+  const float* w3r = vre + 2 * (4 * half - 1);
+  const float* w3i = vim + 2 * (4 * half - 1);
+  const int h2 = 2 * half;  // floats between the eight inputs
+  for (int base = 0; base < n; base += 8 * half) {
+    const float* a = src + 2 * base;
+    float* o = dst + 2 * base;
+    for (int m = 0; m < h2; m += 8) {
+      V8 x[8];
+      for (int j = 0; j < 8; ++j) x[j] = Load(a + m + j * h2);
+      const V8 t1r = Load(w1r + m), t1i = Load(w1i + m);
+      for (int j = 0; j < 8; j += 2) {
+        const V8 t = Mul(t1r, t1i, x[j + 1]);
+        x[j + 1] = x[j] - t;
+        x[j] = x[j] + t;
+      }
+      for (int q = 0; q < 2; ++q) {
+        const V8 tr = Load(w2r + m + q * h2), ti = Load(w2i + m + q * h2);
+        for (int j = q; j < 8; j += 4) {
+          const V8 t = Mul(tr, ti, x[j + 2]);
+          x[j + 2] = x[j] - t;
+          x[j] = x[j] + t;
+        }
+      }
+      for (int q = 0; q < 4; ++q) {
+        const V8 t = Mul(Load(w3r + m + q * h2), Load(w3i + m + q * h2), x[q + 4]);
+        Store(o + m + (q + 4) * h2, x[q] - t);
+        Store(o + m + q * h2, x[q] + t);
+      }
+    }
+  }
+}
+
 // One radix-2 stage of length 2h (h >= 4), four butterflies per vector.
 VRK_DSP_INLINE void RadixTwoPass(const float* src, float* dst, int n, int half, const float* vre,
                                  const float* vim) {
@@ -424,11 +464,14 @@ VRK_DSP_CLONES void Transform(float* d, int n, int log2n, int sign) {
     std::memcpy(d, w, 2 * n * sizeof(float));
     return;
   }
+  // Passes of three stages while they fit, two stages at the end (or a single one).
   for (int half = 16; half < n;) {
-    const bool four = 4 * half <= n;
-    const int next = four ? 4 * half : 2 * half;
+    const int left = n / half;
+    const int next = left >= 8 && left != 16 ? 8 * half : left >= 4 ? 4 * half : 2 * half;
     float* out = next == n ? d : w;
-    if (four) {
+    if (next == 8 * half) {
+      RadixEightPass(w, out, n, half, vre, vim);
+    } else if (next == 4 * half) {
       RadixFourPass(w, out, n, half, sg, vre, vim);
     } else {
       RadixTwoPass(w, out, n, half, vre, vim);
