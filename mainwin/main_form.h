@@ -414,7 +414,10 @@ class TMainForm : public QMainWindow {
   void ShowEventValues(const TResultsBlock& r, const char* format);
   void ShowEchoValues(const TResultsBlock& r, const char* format);
   void ShowImpedanceValues(const TResultsBlock& r);
-  void ResetControlsAfterEnd(bool linkEnded);
+  void ResetControlsAfterEnd();
+  // Start and its menu item come back once no link thread holds the port (at once, or as soon as
+  // an ending link's thread has gone); nothing while an end or the exit is under way.
+  void EnableStartWhenPortFree();
   void UnlightGenerators();
 
   std::array<QPointer<QWidget>, static_cast<int>(ViewWindow::Count)> views_;
@@ -426,6 +429,7 @@ class TMainForm : public QMainWindow {
   bool idleDone_ = false;
   bool syncing_ = false;
   bool ending_ = false;
+  bool startCheckQueued_ = false;
   const char* lastRemote_ = nullptr;
   QAction* commutLabelAction_ = nullptr;
   QAction* commutatorAction_ = nullptr;

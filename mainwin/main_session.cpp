@@ -376,9 +376,8 @@ void TMainForm::StartClick() {
 }
 
 void TMainForm::EndOfRun() {
-  Start_Button->setEnabled(true);
+  EnableStartWhenPortFree();
   EnableCommand(Open_Button, true);
-  N2->setEnabled(true);
   Start_Button->setChecked(false);
   Timer1->start();
   ShowProgramVersion();
@@ -432,7 +431,6 @@ void TMainForm::End_ButtonClick() {
   EndRequested = 1;
   SyncSessionFlags();
   std::uint32_t limit = 15000;
-  bool linkEnded = true;
   if (SessionState.ReplayMode) {
     EnableSessionControls(true);
     Interval_Sel_Par->SetMaxValue(30);
@@ -447,9 +445,8 @@ void TMainForm::End_ButtonClick() {
     UnlightGenerators();
     SetScreenCursor(Qt::WaitCursor);
     limit = Threads && Threads->RemoteReply() > 0 ? 30000 : 15000;
-    linkEnded = StopLink(limit);
+    StopLink(limit);  // one that does not end keeps Start away until it does
     if (Hooks.SaveResults) Hooks.SaveResults();
-    if (linkEnded) N2->setEnabled(true);
     if (setDevice_) {
       for (const char* name : {"State_Label", "SoftVer_Label", "SerNum_Label", "TypeDevice_Label",
                                "TypeMod_Label", "DatVer_Label", "DatCalibr_Label"})
@@ -467,8 +464,27 @@ void TMainForm::End_ButtonClick() {
   TrendStarted = 0;  // the next session's first frame starts the trends afresh
   SessionState.Stop = 0;
   SessionState.Pause = 0;
-  ResetControlsAfterEnd(linkEnded);
+  ResetControlsAfterEnd();
   ending_ = false;
+  EnableStartWhenPortFree();
+}
+
+void TMainForm::EnableStartWhenPortFree() {
+  if (ending_) return;  // the end brings Start back itself
+  if (Threads && Threads->LinkThreadExists()) {
+    // A link that has ended its work has only its thread's last steps to go: look again shortly
+    // rather than wait here. One that still runs brings Start back through its own end.
+    if (Link().LinkEnded && !startCheckQueued_) {
+      startCheckQueued_ = true;
+      QTimer::singleShot(10, this, [this] {
+        startCheckQueued_ = false;
+        EnableStartWhenPortFree();
+      });
+    }
+    return;
+  }
+  Start_Button->setEnabled(true);
+  N2->setEnabled(true);
 }
 
 void TMainForm::UnlightGenerators() {
@@ -476,7 +492,7 @@ void TMainForm::UnlightGenerators() {
   if (Hooks.HighlightRemote) Hooks.HighlightRemote("BLOCK_REMOTE_Button", Qt::black);
 }
 
-void TMainForm::ResetControlsAfterEnd(bool linkEnded) {
+void TMainForm::ResetControlsAfterEnd() {
   for (QToolButton* b : {Stop_Button, Pause_Button, Save_Button, Open_Button}) {
     EnableCommand(b, true);
     b->setChecked(false);
@@ -495,9 +511,10 @@ void TMainForm::ResetControlsAfterEnd(bool linkEnded) {
   setWindowTitle("Vrkwin");
   SetScreenCursor(Qt::ArrowCursor);
   Start_Button->setChecked(false);
-  // A link that did not end still holds the port: Start comes back when it ends.
-  Start_Button->setEnabled(linkEnded);
-  N2->setEnabled(linkEnded);
+  // Until the link's thread has gone it holds the port, and Start would do nothing: Start comes
+  // back when it has (EnableStartWhenPortFree).
+  Start_Button->setEnabled(false);
+  N2->setEnabled(false);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -19,6 +19,7 @@
 #include "mainwin_test_util.h"
 #include "platform/memory_port.h"
 #include "platform/pty.h"
+#include "platform/qt/qt_dispatcher.h"
 #include "platform/serial_port.h"
 #include "sim/engine/streams.h"
 #include "sim/streams/engine_stream_source.h"
@@ -49,6 +50,7 @@ class LiveSessionTest : public ::testing::Test, public MainFormFixture {
     sim.Stop();
   }
 
+  QtDispatcher dispatcher;  // the workers' calls into the window run on this thread
   PtyPair pty;
   sim::AnalyserSim sim{kDefaultIdentificationText};
   ScriptedDialogs dialogs;
@@ -79,6 +81,26 @@ TEST_F(LiveSessionTest, StartConnectsAndEndShutsTheAnalyserDown) {
   EXPECT_EQ(form->windowTitle(), "Vrkwin");
   EXPECT_TRUE(WaitPumping([&] { return sim.State().resets > resetsBefore; }));
   EXPECT_FALSE(form->LiveSession()->LinkThreadExists());
+}
+
+TEST_F(LiveSessionTest, StartAsSoonAsEndOffersItStartsTheNextSession) {
+  form->Start_Button->click();
+  ASSERT_TRUE(form->LiveSession()->LinkThreadExists());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    dialogs.messageAnswers = {IdYes};
+    form->End_Button->click();
+    ASSERT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
+    const size_t logged = sim.Commands().size();
+    form->Start_Button->click();  // at once
+    EXPECT_FALSE(form->Start_Button->isEnabled());
+    EXPECT_TRUE(form->LiveSession()->LinkThreadExists());
+    EXPECT_EQ(form->windowTitle(), U("Vrkwin: Режим работы с анализатором"));
+    EXPECT_EQ(form->StatusPanel(2)->Caption(), U("Режим работы с анализатором "));
+    EXPECT_GT(sim.Commands().size(), logged);  // the new link's first commands
+  }
+  ASSERT_EQ(dialogs.shown.size(), 3u) << dialogs.shown.back().text.toStdString();
+  for (const auto& box : dialogs.shown) EXPECT_EQ(box.text, LoadStr(153));  // End's questions
 }
 
 TEST_F(LiveSessionTest, APortThatCannotBeOpenedShowsTheBoxAndStartComesBack) {

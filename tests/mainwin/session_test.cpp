@@ -97,7 +97,16 @@ class FakeThreads : public SessionThreads {
   std::vector<std::string> log;
   std::function<void()> onStop;
 
-  bool LinkThreadExists() override { return link; }
+  // The link thread's last steps once its link has ended: it is still there for this many looks.
+  int lingering = 0;
+
+  bool LinkThreadExists() override {
+    if (!link && lingering > 0) {
+      --lingering;
+      return true;
+    }
+    return link;
+  }
   bool DisplayThreadExists() override { return display; }
   void SuspendLink(bool s) override { log.push_back(s ? "suspend link" : "resume link"); }
   void SuspendDisplay(bool s) override { log.push_back(s ? "suspend display" : "resume display"); }
@@ -276,6 +285,27 @@ TEST_F(SessionTest, LinkThatDoesNotEndKeepsStartDisabledAndTheWaitIsBounded) {
   EXPECT_LT(waited, 32000u + 30000u);  // the link wait, the 1 s pause and the display wait
   EXPECT_FALSE(form->Start_Button->isEnabled());  // the old link still holds the port
   EXPECT_FALSE(form->N2->isEnabled());
+}
+
+TEST_F(SessionTest, StartComesBackOnlyOnceTheEndedLinksThreadHasGone) {
+  form->Start_Button->setEnabled(false);
+  form->N2->setEnabled(false);
+  threads.lingering = 3;
+  threads.onStop = [&] {
+    form->Link().LinkEnded = 1;
+    form->EndOfRun();  // the display thread's end comes while the end still waits
+  };
+  bool offeredDuringEnd = true;
+  form->Hooks.SaveProtocol = [&] {
+    offeredDuringEnd = form->Start_Button->isEnabled() || form->N2->isEnabled();
+  };
+  dialogs.messageAnswers = {IdYes};
+  form->End_Button->click();
+  EXPECT_FALSE(offeredDuringEnd);
+  EXPECT_FALSE(form->Start_Button->isEnabled());  // its thread still holds the port
+  EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }, 2000));
+  EXPECT_EQ(threads.lingering, 0);
+  EXPECT_TRUE(form->N2->isEnabled());
 }
 
 TEST_F(SessionTest, EndAndExitCannotRunAgainWhileTheyWait) {
