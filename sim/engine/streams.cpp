@@ -127,8 +127,7 @@ double AnalyserStreams::MeterGain() const {
 }
 
 bool AnalyserStreams::ImpedanceMode() const {
-  const uint16_t m = lineMode_ & ~0x20;
-  return m == 274 || m == 275 || m == 282 || m == 283;
+  return bridge_;
 }
 
 void AnalyserStreams::OnCommand(const std::vector<uint16_t>& w) {
@@ -136,6 +135,7 @@ void AnalyserStreams::OnCommand(const std::vector<uint16_t>& w) {
   const uint16_t code = w[0];
   switch (code) {
     case 1:
+      bridge_ = false;
       gen_ = Gen::Sine;
       genFreq_ = Increment(w, 2);
       genLevel_ = AmplitudeDb(Word(w, 1)) - Correction(Word(w, 5));
@@ -144,6 +144,7 @@ void AnalyserStreams::OnCommand(const std::vector<uint16_t>& w) {
     case 3:
     case 4: {
       static const double kCorr[] = {4.54, 7.3, 5.77};
+      bridge_ = false;  // the impedance start puts 274 or 282 after its comb
       gen_ = code == 2 ? Gen::Comb : code == 3 ? Gen::O131 : Gen::O42;
       genLevel_ = AmplitudeDb(Word(w, 1)) - Correction(Word(w, 2)) - kCorr[code - 2];
       break;
@@ -158,6 +159,7 @@ void AnalyserStreams::OnCommand(const std::vector<uint16_t>& w) {
       durations_.assign(w.begin() + 1, w.end());
       break;
     case 9:
+      bridge_ = false;
       gen_ = Gen::Echo;
       genLevel_ = AmplitudeDb(Word(w, 3)) - Correction(Word(w, 16));
       genFreq_ = Increment(w, 4);
@@ -168,6 +170,13 @@ void AnalyserStreams::OnCommand(const std::vector<uint16_t>& w) {
     case 15: {
       const bool wasConnected = lineMode_ & 0x01;
       lineMode_ = Word(w, 1);
+      // The bridge is in from 274 or 282 on; 275 and 283 then switch the line into it (the
+      // impedance measurement's second half), else they are line types 8 and 9 or the echo.
+      const uint16_t m = lineMode_ & ~0x20;
+      if (m == 274 || m == 282)
+        bridge_ = true;
+      else if (m != 275 && m != 283)
+        bridge_ = false;
       if (!(lineMode_ & 0x01)) {
         lineConnected_ = connectPending_ = false;
       } else if (!wasConnected) {
@@ -176,6 +185,7 @@ void AnalyserStreams::OnCommand(const std::vector<uint16_t>& w) {
       break;
     }
     case 16:
+      bridge_ = false;
       gen_ = Gen::O81;
       genLevel_ = AmplitudeDb(Word(w, 1)) - Correction(Word(w, 10)) - 5.66;
       o81Start_ = Increment(w, 2);
@@ -278,9 +288,12 @@ std::vector<uint16_t> AnalyserStreams::O81Packet(uint32_t stampMs) {
   const double ref = std::min(30000.0, SinePeak(genLevel_, R) * 0.5);
   const LineGain line = Line();
   const auto h = line(o81Freq_);
-  // Delay of the 24 ms modulation envelope: the line's group delay.
-  const double delay = sc_.delayMs;
-  const auto meas = std::polar(ref * std::abs(h), -2.0 * kPi * delay / 24.0);
+  // Delay of the 24 ms modulation envelope: the line's group delay at the measuring frequency,
+  // -d(phase)/d(omega) of the same line the tones go through (its band filter included).
+  const double df = 1.0;
+  const double dphi = std::arg(line(o81Freq_ + df) / line(std::max(1.0, o81Freq_ - df)));
+  const double delayMs = -dphi / (2.0 * kPi * 2.0 * df) * 1e3;
+  const auto meas = std::polar(ref * std::abs(h), -2.0 * kPi * delayMs / 24.0);
   const auto w = O81PacketWords(stampMs, ref, o81Freq_, meas, o81Ref_);
   o81Freq_ += o81Rate_ * 0.1;
   if (o81Freq_ > o81End_) o81Freq_ = o81Start_;

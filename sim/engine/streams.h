@@ -88,6 +88,7 @@ class AnalyserStreams {
   Gen gen_ = Gen::Off;
   double genLevel_ = -200.0, genFreq_ = 1020.0;
   uint16_t lineMode_ = 0, gainSteps_ = 0;
+  bool bridge_ = false;         // the impedance bridge is on the meter
   bool lineConnected_ = false;  // impedance: the line as of the record in progress
   bool connectPending_ = false;
   std::vector<uint16_t> thresholds_, durations_;

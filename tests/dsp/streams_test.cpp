@@ -116,19 +116,20 @@ TEST(Streams, PacingFollowsTheBaudRate) {
 }
 
 TEST(Streams, CombImpedanceAndEcho) {
-  {
+  // The band line on a meter-only word and on "LL 2 G 600 M 40000" (275, which is no bridge).
+  for (uint16_t word : {3, 275}) {
     Scenario sc;
     sc.bandLimited = true;
     Loop loop(sc);
     loop.b.state.MTTS = -10;
-    loop.Command({15, 3});
+    loop.Command({15, word});
     loop.Command({2, 4925, 8});  // -10.0006 dBm of comb
     loop.Run(3000, 115200);
-    ASSERT_FALSE(loop.codes.empty());
+    ASSERT_FALSE(loop.codes.empty()) << word;
     EXPECT_EQ(loop.codes.back(), -1);
-    EXPECT_NEAR(loop.b.eng.ResponseSeries.Attenuation[2], 3.011, 0.01);
-    EXPECT_NEAR(loop.b.eng.ResponseSeries.Attenuation[33], 3.044, 0.01);
-    EXPECT_NEAR(loop.b.eng.ResponseSeries.GroupDelay[2], 0.260, 0.003);
+    EXPECT_NEAR(loop.b.eng.ResponseSeries.Attenuation[2], 3.011, 0.01) << word;
+    EXPECT_NEAR(loop.b.eng.ResponseSeries.Attenuation[33], 3.044, 0.01) << word;
+    EXPECT_NEAR(loop.b.eng.ResponseSeries.GroupDelay[2], 0.260, 0.003) << word;
   }
   {
     Scenario sc;
@@ -173,19 +174,23 @@ TEST(Streams, CombImpedanceAndEcho) {
   }
 }
 
+void O81Sweep(Loop& loop, double rateHz) {
+  loop.b.eng.ResetO81();
+  loop.Command({15, 131});
+  auto inc = [](double f) { return static_cast<uint32_t>(f / 25600 * 4294967296.0); };
+  const uint32_t fs = inc(300), fe = inc(3400), fr = inc(1000), rate = inc(rateHz * 0.24);
+  loop.Command({16, 9000, static_cast<uint16_t>(fs), static_cast<uint16_t>(fs >> 16),
+                static_cast<uint16_t>(fe), static_cast<uint16_t>(fe >> 16),
+                static_cast<uint16_t>(fr), static_cast<uint16_t>(fr >> 16),
+                static_cast<uint16_t>(rate), static_cast<uint16_t>(rate >> 16), 8});
+}
+
 TEST(Streams, O81PointsFillTheResponse) {
   Scenario sc;
   sc.lossDb = 3;
   sc.delayMs = 1.5;
   Loop loop(sc);
-  loop.b.eng.ResetO81();
-  loop.Command({15, 3});
-  auto inc = [](double f) { return static_cast<uint32_t>(f / 25600 * 4294967296.0); };
-  const uint32_t fs = inc(300), fe = inc(3400), fr = inc(1000), rate = inc(100 * 0.24);
-  loop.Command({16, 9000, static_cast<uint16_t>(fs), static_cast<uint16_t>(fs >> 16),
-                static_cast<uint16_t>(fe), static_cast<uint16_t>(fe >> 16),
-                static_cast<uint16_t>(fr), static_cast<uint16_t>(fr >> 16),
-                static_cast<uint16_t>(rate), static_cast<uint16_t>(rate >> 16), 8});
+  O81Sweep(loop, 100);
   loop.Run(8000, 115200);
   ASSERT_FALSE(loop.codes.empty());
   EXPECT_NE(std::find(loop.codes.begin(), loop.codes.end(), -4), loop.codes.end());
@@ -195,6 +200,28 @@ TEST(Streams, O81PointsFillTheResponse) {
     EXPECT_NEAR(rs.Attenuation[k], -3.0, 0.05) << k;
     EXPECT_NEAR(rs.GroupDelay[k], 1.5, 0.05) << k;
   }
+}
+
+// The sweep sees the same band line as the comb: its response and its group delay, which the
+// high-pass raises towards the lower edge.
+TEST(Streams, O81SweepSeesTheLinesBandFilter) {
+  Scenario sc;
+  sc.bandLimited = true;
+  sc.delayMs = 0.5;
+  Loop loop(sc);
+  O81Sweep(loop, 300);
+  loop.Run(11000, 115200);
+  const auto& rs = loop.b.eng.ResponseSeries;
+  const auto band = sim::BandLine(300, 3400);
+  for (int k = 3; k <= 33; ++k) {  // 400 to 3400 Hz (300 Hz is swept only from its middle up)
+    const double f = rs.Freq[k];
+    if (std::fabs(f - 1600) < 12 || std::fabs(f - 2100) < 12 || std::fabs(f - 3200) < 12)
+      continue;  // these take their neighbours' mean
+    const double phase = std::arg(band(f + 1) / band(f - 1));
+    EXPECT_NEAR(rs.GroupDelay[k], 0.5 - phase / (4 * M_PI) * 1e3, 0.01) << f;
+    EXPECT_NEAR(rs.Attenuation[k], 20 * std::log10(std::abs(band(f))), 0.1) << f;
+  }
+  EXPECT_GT(rs.GroupDelay[2], rs.GroupDelay[15] + 0.2);  // the high-pass at 300 Hz
 }
 
 TEST(Streams, ScenarioText) {
