@@ -10,11 +10,9 @@
 
 #include "link/results_block.h"
 #include "views/chart_window.h"
+#include "views/core/slot_memories.h"
 
 namespace vrk {
-
-inline constexpr size_t kBarAxisRangesSize = 32;
-inline constexpr size_t kBarCursorSlotsSize = 64;
 
 // Points of the source array per bottom-axis unit of the last redraw: 0.32 per Hz for the
 // spectrum, 1.6 per ms for the echogram.

@@ -14,6 +14,7 @@
 
 #include "link/results_block.h"
 #include "views/chart_window.h"
+#include "views/core/slot_memories.h"
 #include "views/scale_label.h"
 
 class QPainter;
@@ -21,8 +22,6 @@ class QSplitter;
 
 namespace vrk {
 
-inline constexpr size_t kTableAxisRangesSize = 144;
-inline constexpr size_t kTableCursorSlotsSize = 288;
 inline constexpr int kTableSlots = 9;
 inline constexpr int kTableGraphBit = 8;  // the window's bit in the staged refresh's question
 inline constexpr int kTableColumns = 12;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "views/chart_window.h"
+#include "views/core/slot_memories.h"
 #include "views/param_numbers.h"
 
 namespace vrk {
@@ -38,7 +39,7 @@ struct TrendInputs {
 extern uint8_t TrendStarted;
 
 inline constexpr int kUnitSlots = 11;
-inline constexpr size_t kUnitRangesSize = kUnitSlots * 16;
+static_assert(kUnitRangesSize == kUnitSlots * 16);
 inline constexpr double kDaysPerMinute = 0.00069444444;
 inline constexpr double kTrendIncrement = 1.736111e-5;  // 1.5 s in days
 

@@ -13,6 +13,7 @@
 #include "link/device_settings.h"
 #include "results/core/byte_io.h"
 #include "views/core/cursor_record.h"
+#include "views/core/slot_memories.h"
 #include "views/core/window_placement_record.h"
 
 namespace vrk {
@@ -26,13 +27,8 @@ inline constexpr int kScheduleTextSize = 21;
 inline constexpr int kConfigNameSize = 29;  // field 17
 inline constexpr int kTrendParams = 900;    // fields 22 and 23
 inline constexpr int kTrendWords = 57;
-inline constexpr int kFixedMarks = 12;   // field 24
-inline constexpr int kCursorCharts = 7;  // field 35
-inline constexpr int kConfigTableAxisRangesSize = 144;
-inline constexpr int kConfigTableCursorSlotsSize = 288;
-inline constexpr int kConfigBarAxisRangesSize = 32;
-inline constexpr int kConfigUnitRangesSize = 176;
-inline constexpr int kConfigBarCursorSlotsSize = 64;
+inline constexpr int kFixedMarks = 12;       // field 24
+inline constexpr int kCursorCharts = 7;      // field 35
 inline constexpr int kConfigAxisCharts = 4;  // fields 40 and 45
 inline constexpr int kIntervalReserve = 76;  // zero bytes after the f32 of field 44
 // More channels than a commutator can have: the count is refused before anything is allocated.
@@ -82,31 +78,31 @@ struct ConfigFile {
   uint8_t ViewMask = 0;                                              // 20
   int16_t GeneratorType = 0;                                         // 21
   // Field 22 as read; the writer builds it from Trends.
-  std::array<uint16_t, kTrendWords> TrendWords{};                       // 22
-  std::vector<TrendEntry> Trends;                                       // 23, ascending
-  std::array<SeriesMarkEntry, kFixedMarks> FixedMarks{};                // 24
-  uint16_t ProtocolWord = 0;                                            // 25
-  uint8_t ProtocolPageKind = 0;                                         // 26
-  std::array<uint8_t, 9> ProtocolGraphs{};                              // 27
-  uint8_t VisibilityPageKind = 0;                                       // 28
-  std::array<int16_t, 9> WindowVisibility{};                            // 29
-  uint16_t ToolbarWord = 0;                                             // 30
-  uint8_t MeterAuto = 0;                                                // 31
-  float MeterSetSignal = 0;                                             // 32
-  std::array<uint8_t, 3> CharBuildChecks{};                             // 33
-  std::array<float, 4> CharBuildValues{};                               //
-  std::array<int32_t, 2> CursorFontColours{};                           // 34
-  std::array<std::array<CursorRecord, 2>, kCursorCharts> Cursors{};     // 35
-  uint16_t UnitButtonCode = 0;                                          // 36
-  std::array<uint8_t, kConfigTableAxisRangesSize> TableAxisRanges{};    // 37
-  std::array<uint8_t, kConfigBarAxisRangesSize> BarAxisRanges{};        // 38
-  std::array<uint8_t, kConfigUnitRangesSize> UnitRanges{};              // 39
-  std::array<AxisPair, kConfigAxisCharts> LeftAxes{};                   // 40
-  std::array<uint8_t, kConfigTableCursorSlotsSize> TableCursorSlots{};  // 41
-  std::array<uint8_t, kConfigBarCursorSlotsSize> BarCursorSlots{};      // 42
-  double TrendSpan = 0;                                                 // 43
-  float ProtocolInterval = 600;                                         // 44
-  std::array<AxisPair, kConfigAxisCharts> BottomAxes{};                 // 45
+  std::array<uint16_t, kTrendWords> TrendWords{};                    // 22
+  std::vector<TrendEntry> Trends;                                    // 23, ascending
+  std::array<SeriesMarkEntry, kFixedMarks> FixedMarks{};             // 24
+  uint16_t ProtocolWord = 0;                                         // 25
+  uint8_t ProtocolPageKind = 0;                                      // 26
+  std::array<uint8_t, 9> ProtocolGraphs{};                           // 27
+  uint8_t VisibilityPageKind = 0;                                    // 28
+  std::array<int16_t, 9> WindowVisibility{};                         // 29
+  uint16_t ToolbarWord = 0;                                          // 30
+  uint8_t MeterAuto = 0;                                             // 31
+  float MeterSetSignal = 0;                                          // 32
+  std::array<uint8_t, 3> CharBuildChecks{};                          // 33
+  std::array<float, 4> CharBuildValues{};                            //
+  std::array<int32_t, 2> CursorFontColours{};                        // 34
+  std::array<std::array<CursorRecord, 2>, kCursorCharts> Cursors{};  // 35
+  uint16_t UnitButtonCode = 0;                                       // 36
+  std::array<uint8_t, kTableAxisRangesSize> TableAxisRanges{};       // 37
+  std::array<uint8_t, kBarAxisRangesSize> BarAxisRanges{};           // 38
+  std::array<uint8_t, kUnitRangesSize> UnitRanges{};                 // 39
+  std::array<AxisPair, kConfigAxisCharts> LeftAxes{};                // 40
+  std::array<uint8_t, kTableCursorSlotsSize> TableCursorSlots{};     // 41
+  std::array<uint8_t, kBarCursorSlotsSize> BarCursorSlots{};         // 42
+  double TrendSpan = 0;                                              // 43
+  float ProtocolInterval = 600;                                      // 44
+  std::array<AxisPair, kConfigAxisCharts> BottomAxes{};              // 45
 };
 
 // Field numbers the decoder reports.
