@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -93,6 +94,34 @@ TColor FontColor(const QAbstractButton* b) {
   return TColorFromColor(b->palette().color(QPalette::ButtonText));
 }
 
+// A colour-bar button keeps the caption its binding gave it, but shows it only while enabled:
+// a disabled button would otherwise name a series or axis of the window bound before.
+constexpr const char* kCaption = "vrkCaption";
+
+QString Caption(const QAbstractButton* b) {
+  return b->property(kCaption).toString();
+}
+
+void ShowCaption(QAbstractButton* b) {
+  b->setText(b->isEnabled() ? Caption(b) : QString());
+}
+
+void SetCaption(QAbstractButton* b, const QString& text) {
+  b->setProperty(kCaption, text);
+  ShowCaption(b);
+}
+
+// Follows every change of a button's enabled state, its toolbar's included.
+class CaptionWhileEnabled : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::EnabledChange)
+      if (auto* b = qobject_cast<QAbstractButton*>(o)) ShowCaption(b);
+    return false;
+  }
+};
+
 // The cursors of every chart window report to the cursor toolbar.
 class MainCursorBar : public CursorBar {
  public:
@@ -128,9 +157,11 @@ class MainTableAxisButtons : public TableAxisButtons {
   void SetRightScaleDown(bool down) override {
     (down ? f_->RightScale_Button : f_->LeftScale_Button)->setChecked(true);
   }
-  void SetLeftScaleCaption(const QString& text) override { f_->LeftScale_Button->setText(text); }
-  void SetRightScaleCaption(const QString& text) override { f_->RightScale_Button->setText(text); }
-  void SetGraphButton4Caption(const QString& text) override { f_->Graph_Button4->setText(text); }
+  void SetLeftScaleCaption(const QString& text) override { SetCaption(f_->LeftScale_Button, text); }
+  void SetRightScaleCaption(const QString& text) override {
+    SetCaption(f_->RightScale_Button, text);
+  }
+  void SetGraphButton4Caption(const QString& text) override { SetCaption(f_->Graph_Button4, text); }
 
  private:
   TMainForm* f_;
@@ -244,10 +275,17 @@ void TMainForm::BuildChartToolbars() {
   Graph_Button2 = graph("Graph_Button2", &TMainForm::Graph_Button2Click);
   Graph_Button3 = graph("Graph_Button3", &TMainForm::Graph_Button3Click);
   Graph_Button4 = graph("Graph_Button4", &TMainForm::Graph_Button4Click);
-  Graph_Button4->setText(U("мкФ"));
   Graph_Button5 = graph("Graph_Button5", &TMainForm::Graph_Button5Click);
   Graph_Button6 = graph("Graph_Button6", &TMainForm::Graph_Button6Click);
   Graph_Button7 = graph("Graph_Button7", &TMainForm::Graph_Button7Click);
+  auto* captions = new CaptionWhileEnabled(colour);
+  for (QToolButton* b :
+       {LeftScale_Button, RightScale_Button, Graph_Button1, Graph_Button2, Graph_Button3,
+        Graph_Button4, Graph_Button5, Graph_Button6, Graph_Button7}) {
+    b->installEventFilter(captions);
+    SetCaption(b, b->text());
+  }
+  SetCaption(Graph_Button4, U("мкФ"));
 
   // The cursor bar: the steering pair, each cursor's follow button in its colour and read-outs.
   QToolBar* cursor = Cursor_ToolBar12;
@@ -376,19 +414,19 @@ void TMainForm::CheckBar(QObject* sender) {
   // the mask kind's colour.
   auto series = [](QToolButton* b, const chart::ChartSeries* s) {
     if (!s) return;
-    b->setText(s->Title());
+    SetCaption(b, s->Title());
     SetFontColor(b, s->Color());
   };
   auto mask = [](QToolButton* b, const chart::ChartSeries* s, int kind) {
     if (!s) return;
-    b->setText("M: " + s->Title());
+    SetCaption(b, "M: " + s->Title());
     if (const TMASK* m = MaskOf(kind)) SetFontColor(b, m->Color);
   };
   ChartWindow* cw = ActiveChartWindow(this, sender);
   if (cw && cw == Form_Bar) {
     standard();
     const bool echo = mode == -6;
-    Graph_Button1->setText(echo ? U("Эхо") : U("Спектр"));
+    SetCaption(Graph_Button1, echo ? U("Эхо") : U("Спектр"));
     SetFontColor(Graph_Button1, Form_Bar->Series1->Color());
     off({Graph_Button2, Graph_Button3, Graph_Button4, Graph_Button5, Graph_Button6, Graph_Button7,
          LeftScale_Button, RightScale_Button});
@@ -398,7 +436,7 @@ void TMainForm::CheckBar(QObject* sender) {
     EnableColorBar(false);
   } else if (cw && cw == Form_Spectr_Signal) {
     standard();
-    Graph_Button1->setText(U("Сигнал"));
+    SetCaption(Graph_Button1, U("Сигнал"));
     SetFontColor(Graph_Button1, Form_Spectr_Signal->Series1->Color());
     off({Graph_Button2, Graph_Button3, Graph_Button4, Graph_Button5, Graph_Button6, Graph_Button7,
          LeftScale_Button, RightScale_Button});
@@ -420,17 +458,20 @@ void TMainForm::CheckBar(QObject* sender) {
       off({Graph_Button6});
       mask(Graph_Button5, TableSeries(4), 8);
     } else if (mode == 0) {
-      Graph_Button1->setText(U("Сел.Пом."));
+      SetCaption(Graph_Button1, U("Сел.Пом."));
       if (const chart::ChartSeries* s = TableSeries(1)) SetFontColor(Graph_Button1, s->Color());
-      Graph_Button2->setText(U("Сел.Пом.Пс"));
+      SetCaption(Graph_Button2, U("Сел.Пом.Пс"));
       if (const chart::ChartSeries* s = TableSeries(2)) SetFontColor(Graph_Button2, s->Color());
       off({Graph_Button3, Graph_Button4, Graph_Button5, Graph_Button6, LeftScale_Button,
            RightScale_Button});
     } else if (mode > 0) {
-      Graph_Button1->setText(U("Пар.Мод."));
+      SetCaption(Graph_Button1, U("Пар.Мод."));
       if (const chart::ChartSeries* s = TableSeries(3)) SetFontColor(Graph_Button1, s->Color());
       off({Graph_Button2, Graph_Button3, Graph_Button4, Graph_Button5, Graph_Button6, Graph_Button7,
            LeftScale_Button, RightScale_Button});
+    } else {
+      // No series of the window to recolour in these modes: the buttons would do nothing.
+      off({Graph_Button1, Graph_Button2, Graph_Button3, Graph_Button6});
     }
   } else if (cw && cw == Form_DiagLev) {
     standard();

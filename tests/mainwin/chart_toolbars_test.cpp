@@ -251,6 +251,70 @@ TEST_F(ChartToolbarsTest, TableWindowRowsByMode) {
   EXPECT_EQ(f.Graph_Button4->text().isEmpty(), false);
 }
 
+// A disabled colour button names nothing and shows no colour, so that it cannot pass for a
+// button of the window bound before; its caption comes back when a binding enables it again.
+TEST_F(ChartToolbarsTest, DisabledColourButtonsShowNoCaptionOrColourOfAnotherWindow) {
+  TMainForm& f = *form;
+  for (TMASK& m : masks) m.Color = clFuchsia;
+  const QColor fuchsia(255, 0, 255);
+  QToolButton* const bar[] = {f.LeftScale_Button, f.RightScale_Button, f.Graph_Button1,
+                              f.Graph_Button2,    f.Graph_Button3,     f.Graph_Button4,
+                              f.Graph_Button5,    f.Graph_Button6,     f.Graph_Button7};
+  auto showsColour = [](QToolButton* b, const QColor& c) {
+    const QImage image = b->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == c) return true;
+    return false;
+  };
+  // Every other window's captions first: the distortion diagram, the impedance table, the
+  // frequency diagram with its three mask buttons in the mask colour.
+  Activate(Form_KgDiag, 40);
+  Table_Graph->SetupImpedance();
+  Activate(Table_Graph, -7);
+  const QString graph4 = f.Graph_Button4->text(), left = f.LeftScale_Button->text();
+  ASSERT_FALSE(graph4.isEmpty());
+  ASSERT_FALSE(left.isEmpty());
+  Activate(Form_FreqDiag, 40);
+  ASSERT_TRUE(showsColour(f.Graph_Button7, fuchsia));
+  const QString mask7 = f.Graph_Button7->text();
+
+  struct Case {
+    const char* what;
+    std::function<QWidget*()> window;
+    int mode;
+    std::vector<QToolButton*> enabled;
+  } cases[] = {
+      {"spectrum", [] { return Form_Bar; }, 40, {f.Graph_Button1}},
+      {"oscillogram", [] { return Form_Spectr_Signal; }, 40, {f.Graph_Button1}},
+      {"trends", [] { return Form_Signal; }, 40, {}},
+      {"distortion diagram of noise", [] { return Form_KgDiag; }, 0, {}},
+      // Modes without a row of their own: only the buttons that act in them stay on.
+      {"table in O.42",
+       [] { return Table_Graph; },
+       -3,
+       {f.LeftScale_Button, f.RightScale_Button, f.Graph_Button4, f.Graph_Button5}},
+  };
+  for (const Case& c : cases) {
+    Activate(c.window(), c.mode);
+    for (QToolButton* b : bar) {
+      const bool on = std::find(c.enabled.begin(), c.enabled.end(), b) != c.enabled.end();
+      EXPECT_EQ(b->isEnabled(), on) << c.what << " " << b->objectName().toStdString();
+      if (on) continue;
+      EXPECT_EQ(b->text(), QString()) << c.what << " " << b->objectName().toStdString();
+      EXPECT_FALSE(showsColour(b, fuchsia)) << c.what << " " << b->objectName().toStdString();
+    }
+  }
+  // Bound again, the buttons show their captions and colours.
+  Activate(Form_FreqDiag, 40);
+  EXPECT_EQ(f.Graph_Button7->text(), mask7);
+  EXPECT_TRUE(showsColour(f.Graph_Button7, fuchsia));
+  EXPECT_EQ(f.Graph_Button7->toolTip(), U("Цвет маски: ") + mask7);
+  Activate(Table_Graph, -7);
+  EXPECT_EQ(f.Graph_Button4->text(), graph4);
+  EXPECT_EQ(f.LeftScale_Button->text(), left);
+}
+
 TEST_F(ChartToolbarsTest, ZoomAndShiftButtonsActOnTheActiveChart) {
   TMainForm& f = *form;
   Activate(Form_DiagLev, 40);
