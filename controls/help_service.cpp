@@ -33,8 +33,10 @@ QString HelpService::HelpFolder() {
   return Folder();
 }
 
-bool HelpService::Help(HelpCommand command, int data) {
-  if (Folder().isEmpty()) return false;
+namespace {
+
+QString PagePath(HelpCommand command, int data) {
+  if (Folder().isEmpty()) return {};
   QString page;
   switch (command) {
     case HELP_CONTEXT:
@@ -47,8 +49,23 @@ bool HelpService::Help(HelpCommand command, int data) {
       page = "helponhelp.html";
       break;
   }
-  const QString path = Folder() + "/" + page;
-  if (!QFileInfo(path).isFile()) return false;
+  return Folder() + "/" + page;
+}
+
+}  // namespace
+
+bool HelpService::Installed() {
+  return !Folder().isEmpty() && QFileInfo(Folder()).isDir();
+}
+
+bool HelpService::HasPage(HelpCommand command, int data) {
+  const QString path = PagePath(command, data);
+  return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool HelpService::Help(HelpCommand command, int data) {
+  if (!HasPage(command, data)) return false;
+  const QString path = PagePath(command, data);
   if (Opener())
     Opener()(path);
   else

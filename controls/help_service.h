@@ -19,6 +19,12 @@ class HelpService {
   static void SetHelpFile(const QString& hlpPath);
   static QString HelpFolder();
 
+  // Whether the help pages are installed (their folder exists). The help controls are enabled
+  // only then, so that none of them pretends to open help that is not there.
+  static bool Installed();
+  // Whether the page a command opens is there.
+  static bool HasPage(HelpCommand command, int data = 0);
+
   // Opens the page of a command; false (and nothing visible) when there is no such page.
   static bool Help(HelpCommand command, int data = 0);
   static bool HelpContext(int context) { return Help(HELP_CONTEXT, context); }

@@ -215,6 +215,15 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
   HelpService::SetHelpContext(Freq_Spectr, 72);
   HelpService::SetHelpContext(Cursor_ToolBar12, 70);
   HelpService::SetHelpContext(SelSignal_ToolBar5, 73);
+  // The help commands only where their pages are installed (looked for at start).
+  const bool contents = HelpService::HasPage(HELP_FINDER);
+  const bool helpOnHelp = HelpService::HasPage(HELP_HELPONHELP);
+  Help_Item->setEnabled(contents);
+  Help_Button->setEnabled(contents);
+  HelpContext_Item->setEnabled(helpOnHelp);
+  HelpContext_Button->setEnabled(helpOnHelp);
+  if (auto* f1 = findChild<QAction*>("ContextHelp_Action"))
+    f1->setEnabled(HelpService::Installed());
 }
 
 TMainForm::~TMainForm() {

@@ -29,6 +29,7 @@ TFormNum::TFormNum(QWidget* owner) : QDialog(owner) {
   BitBtn2->setObjectName("BitBtn2");
   BitBtn3 = new QPushButton("Help", this);
   BitBtn3->setObjectName("BitBtn3");
+  BitBtn3->setEnabled(HelpService::Installed());
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   connect(BitBtn3, &QPushButton::clicked, this,

@@ -28,6 +28,7 @@ TFormSave::TFormSave(QWidget* owner) : QDialog(owner) {
   Button1->setDefault(true);
   Button2 = new QPushButton(QString::fromUtf8("Помощь"), this);
   Button2->setObjectName("Button2");
+  Button2->setEnabled(HelpService::Installed());
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(Button1);

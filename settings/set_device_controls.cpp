@@ -135,6 +135,7 @@ QTabWidget* BuildPagedFrame(QDialog* dialog, std::span<const DialogPage> pages,
   help = new QPushButton(QString::fromUtf8("Помощь"), dialog);
   help->setObjectName("BitBtn2");
   help->setAutoDefault(false);
+  help->setEnabled(HelpService::Installed());
   buttons->addWidget(close);
   buttons->addWidget(help);
   layout->addLayout(buttons);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include "mainwin/rename_num_form.h"
 #include "mainwin/splash_form.h"
 #include "mainwin_test_util.h"
+#include "results/form_save.h"
 
 namespace vrk {
 namespace {
@@ -83,23 +86,59 @@ TEST_F(SmallWindowsTest, ChannelNameTakesAtMost28Characters) {
   EXPECT_EQ(dialog.Edit1->text(), QString(28, 'x'));
 }
 
-TEST_F(SmallWindowsTest, HelpCommandsOpenPagesOnlyWhenInstalled) {
-  std::unique_ptr<TMainForm> form = MakeForm();
+// Without help pages every help control is off; with them each opens its page.
+TEST_F(SmallWindowsTest, HelpControlsAreOnOnlyWithTheHelpPagesInstalled) {
   std::vector<QString> opened;
   HelpService::SetOpener([&](const QString& p) { opened.push_back(p); });
-  form->Help_Button->click();
-  EXPECT_TRUE(opened.empty());  // no help folder: nothing visible
-  QDir(ProgramDir()).mkdir("Vrkwin.help");
-  for (const char* page : {"index.html", "helponhelp.html"}) {
-    QFile f(ProgramDir() + "Vrkwin.help/" + page);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  struct Case {
+    const char* what;
+    std::vector<const char*> pages;  // empty with no folder at all
+    bool contents, helpOnHelp, context;
+  } cases[] = {
+      {"no help folder", {}, false, false, false},
+      {"the contents only", {"index.html"}, true, false, true},
+      {"every page", {"index.html", "helponhelp.html", "53.html", "105.html"}, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(ProgramDir() + "Vrkwin.help").removeRecursively();
+    if (!c.pages.empty()) {
+      ASSERT_TRUE(QDir(ProgramDir()).mkdir("Vrkwin.help"));
+    }
+    for (const char* page : c.pages) {
+      QFile f(ProgramDir() + "Vrkwin.help/" + page);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::unique_ptr<TMainForm> form = MakeForm();
+    auto* f1 = form->findChild<QAction*>("ContextHelp_Action");
+    ASSERT_TRUE(f1);
+    TFormNum channel;
+    HelpService::SetHelpContext(&channel, 53);  // as the commutator's rename command does
+    TFormSave comment;
+    EXPECT_EQ(form->Help_Item->isEnabled(), c.contents);
+    EXPECT_EQ(form->Help_Button->isEnabled(), c.contents);
+    EXPECT_EQ(form->HelpContext_Item->isEnabled(), c.helpOnHelp);
+    EXPECT_EQ(form->HelpContext_Button->isEnabled(), c.helpOnHelp);
+    EXPECT_EQ(f1->isEnabled(), c.context);
+    EXPECT_EQ(channel.BitBtn3->isEnabled(), c.context);
+    EXPECT_EQ(comment.Button2->isEnabled(), c.context);
+
+    opened.clear();
+    form->Help_Button->click();
+    form->HelpContext_Item->trigger();
+    channel.BitBtn3->click();
+    comment.Button2->click();
+    // The pages in the order clicked; a missing context page opens nothing.
+    ASSERT_EQ(opened.size(), c.pages.size());
+    for (size_t i = 0; i < opened.size(); ++i)
+      EXPECT_TRUE(opened[i].endsWith("Vrkwin.help/" + QString(c.pages[i])))
+          << opened[i].toStdString();
   }
-  form->Help_Button->click();
-  form->HelpContext_Item->trigger();
   HelpService::SetOpener({});
-  ASSERT_EQ(opened.size(), 2u);
-  EXPECT_TRUE(opened[0].endsWith("/index.html"));
-  EXPECT_TRUE(opened[1].endsWith("/helponhelp.html"));
+}
+
+TEST_F(SmallWindowsTest, HelpContextsOfTheMainWindow) {
+  std::unique_ptr<TMainForm> form = MakeForm();
   EXPECT_EQ(HelpService::HelpContextOf(form->TypeLine), 52);
   EXPECT_EQ(HelpService::HelpContextOf(form.get()), 40);
 }

@@ -54,6 +54,7 @@ TEST_F(SetDeviceFrameTest, PagesStandInTabOrderWithTheirCaptionsAndHelp) {
   }
   EXPECT_EQ(dialog->BitBtn1->text(), U("Закрыть"));
   EXPECT_EQ(dialog->BitBtn2->text(), U("Помощь"));
+  EXPECT_FALSE(dialog->BitBtn2->isEnabled());  // no help pages installed
 }
 
 TEST_F(SetDeviceFrameTest, CloseButtonAndEscOnlyHideTheDialogAndHelpFollowsTheUsersPage) {
