@@ -16,6 +16,7 @@
 
 #include "controls/dialogs.h"
 #include "diagram_fixture.h"
+#include "tests/platform/file_permissions.h"
 #include "views/keys.h"
 #include "views/trend_window.h"
 
@@ -643,7 +644,7 @@ TEST_F(TableReport, NamesOverwriteAndAFolderThatCannotBeWritten) {
   EXPECT_NE(second, first);
   EXPECT_EQ(second.count("<HTML>"), 1);
   // A report that cannot be written says so once and leaves what was there: a folder of that
-  // name, and (where permissions bind) the old report in a read-only folder.
+  // name, and the old report in a read-only folder.
   const QString folder = dir.path() + "/old.html";
   QDir(dir.path()).mkdir("old.html");
   QFile(folder + "/keep").open(QIODevice::WriteOnly);
@@ -656,7 +657,9 @@ TEST_F(TableReport, NamesOverwriteAndAFolderThatCannotBeWritten) {
   EXPECT_EQ(s.dialogs.shown[2].caption, QString("Ошибка!"));
   EXPECT_TRUE(QFile::exists(folder + "/keep"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0);  // no temporary file left
-  if (geteuid() != 0) {
+  {
+    test::ScopedFilePermissions binding;  // root too (the report is written on this thread)
+    ASSERT_TRUE(binding.Active());
     ASSERT_EQ(chmod(QFile::encodeName(dir.path() + "/a.b").constData(), 0555), 0);
     s.dialogs.shown.clear();
     s.dialogs.fileAnswers = {path};
@@ -665,10 +668,11 @@ TEST_F(TableReport, NamesOverwriteAndAFolderThatCannotBeWritten) {
     w.UpdateGraph();
     w.KeySaveTable('W', ssCtrl);
     chmod(QFile::encodeName(dir.path() + "/a.b").constData(), 0755);
-    ASSERT_EQ(s.dialogs.shown.size(), 3u);
-    EXPECT_EQ(s.dialogs.shown[2].text, QString("Не могу открыть файл!"));
-    EXPECT_EQ(ReadAll(path), second);
   }
+  ASSERT_EQ(s.dialogs.shown.size(), 3u);
+  EXPECT_EQ(s.dialogs.shown[2].text, QString("Не могу открыть файл!"));
+  EXPECT_EQ(ReadAll(path), second);
+  EXPECT_EQ(QDir(dir.path() + "/a.b").entryList(QDir::Files), QStringList{"report.html"});
   // Cancelled: nothing.
   s.dialogs.shown.clear();
   w.KeySaveTable('W', ssCtrl);
