@@ -1,6 +1,9 @@
 #include "views/trend_window.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
 #include <algorithm>
 #include <cmath>
 
@@ -174,11 +177,43 @@ TColor TForm_Signal::NextFreeColor() const {
 
 namespace {
 
+// Contrast of two colours by their relative luminance (1 none, 21 black on white).
+double Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Below this contrast a caption cannot be read against its background.
+constexpr double kReadableContrast = 2.0;
+
+// The label (or edit) that names the parameter takes the trend colour. A colour that its form's
+// background would swallow (the white, lime and yellow trends on a light form) is drawn on a
+// black or white swatch, whichever sets it off, so the caption stays readable in its colour.
 void SetSenderColor(QWidget* sender, TColor c) {
   if (!sender) return;
+  const QColor colour = ColorFromTColor(c);
   QPalette p = sender->palette();
-  p.setColor(QPalette::WindowText, ColorFromTColor(c));
-  p.setColor(QPalette::Text, ColorFromTColor(c));
+  p.setColor(QPalette::WindowText, colour);
+  p.setColor(QPalette::Text, colour);
+  auto* label = qobject_cast<QLabel*>(sender);
+  auto* edit = qobject_cast<QLineEdit*>(sender);
+  if (label || edit) {
+    const QPalette::ColorRole role = label ? QPalette::Window : QPalette::Base;
+    const QWidget* parent = sender->parentWidget();
+    const QColor form = (parent ? parent->palette() : QApplication::palette()).color(role);
+    QColor back = form;
+    if (Contrast(colour, form) < kReadableContrast)
+      back = Contrast(colour, Qt::black) >= Contrast(colour, Qt::white) ? QColor(Qt::black)
+                                                                        : QColor(Qt::white);
+    p.setColor(role, back);
+    if (label) label->setAutoFillBackground(back != form);
+  }
   sender->setPalette(p);
 }
 

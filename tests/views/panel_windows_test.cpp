@@ -138,6 +138,36 @@ TEST_F(Pickers, MainParametersLabelsPickTheirNumber) {
   EXPECT_EQ(scaled, std::vector<int>{6});
 }
 
+// The label keeps the trend's colour; a colour the light form would swallow (the start-up
+// white of "Сигнал, дБм", lime) is drawn on a dark swatch, a readable one on the form itself.
+TEST_F(Pickers, ALabelInALightTrendColourStaysReadable) {
+  TForm_Result w;
+  w.show();
+  w.EnableByMode(1);
+  const QColor form = w.Panel5->palette().color(QPalette::Window);
+  ASSERT_GT(form.lightness(), 180);  // the light form the default colours meet
+  auto background = [](QWidget* label) { return label->grab().toImage().pixelColor(1, 1); };
+  struct Case {
+    TColor colour;
+    QColor text, back;
+  } cases[] = {
+      {clWhite, Qt::white, Qt::black},
+      {clLime, QColor(0, 255, 0), Qt::black},
+      {clRed, Qt::red, form},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.name().toStdString());
+    trend.SelectParameter(w.Label25, 0, c.colour);
+    EXPECT_EQ(TextColor(w.Label25), c.text);
+    EXPECT_EQ(background(w.Label25), c.back);
+  }
+  // Removed, the label is black on the form again.
+  trend.SelectParameter(w.Label25, 0, -1);
+  EXPECT_FALSE(trend.ParamSelected[0]);
+  EXPECT_EQ(TextColor(w.Label25), QColor(Qt::black));
+  EXPECT_EQ(background(w.Label25), form);
+}
+
 TEST(RandForm, JitterSpectraFromTheFrameAndTheirNoDataMarks) {
   SessionHost host;
   TRand_Form w;
