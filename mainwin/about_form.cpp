@@ -50,6 +50,9 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
     const QImage image = LoadJpegPicture(picture);
     if (!image.isNull()) Image1->setPixmap(QPixmap::fromImage(image));
   }
+  // Without a picture the area stays empty and takes no room: a blank frame beside the texts
+  // would look like a picture that failed to load.
+  Image1->setVisible(!Image1->pixmap().isNull());
   Label1 =
       MakeLabel(bevel, "Label1",
                 QString::fromUtf8("Программа управления анализатором телефонных каналов VRK-5"),

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -62,7 +62,13 @@ TEST_F(SmallWindowsTest, AboutShowsVersionAndDate) {
   EXPECT_EQ(about.windowTitle(), QString::fromUtf8("О программе..."));
   EXPECT_EQ(about.Label2->text(), QString::fromUtf8("Версия  6.10"));
   EXPECT_EQ(about.Label8->text(), "23.08.2005");
+  // No picture.jpg: the image is empty and its area left out; with one it is shown.
   EXPECT_TRUE(about.Image1->pixmap().isNull());
+  EXPECT_TRUE(about.Image1->isHidden());
+  ASSERT_TRUE(QFile::copy(VRK_TEST_DATA "/mainwin/picture.jpg", ProgramDir() + "picture.jpg"));
+  TAboutForm pictured(form.get());
+  EXPECT_FALSE(pictured.Image1->pixmap().isNull());
+  EXPECT_FALSE(pictured.Image1->isHidden());
 }
 
 TEST_F(SmallWindowsTest, AboutCommandShowsTheBoxModallyAndFreesIt) {
