@@ -1,5 +1,6 @@
 #include "link/dsp/fft.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -8,8 +9,9 @@
 
 #include "link/dsp/vector_kernels.h"
 
-// The butterflies are written with GCC vector types of four complex values. AVX2 without FMA on
-// purpose: a fused multiply-add rounds the two products of a complex multiplication
+// The butterflies are written with GCC vector types of four complex values (eight in the passes
+// after the first where 512-bit vectors are there). No fused multiply-add on purpose (the file
+// is built without contraction): it rounds the two products of a complex multiplication
 // differently, and a real input would no longer give an exactly conjugate-symmetric result (the
 // two-signal transform of the DOS programs relies on it).
 
@@ -106,8 +108,38 @@ VRK_DSP_INLINE V8 Splat(float x) {
 VRK_DSP_INLINE V8 Swap(const V8& v) {
   return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
 }
-// t * b for four pairs, with t given as (c, c) and (-s, s).
-VRK_DSP_INLINE V8 Mul(const V8& tr, const V8& ti, const V8& b) {
+#ifdef VRK_DSP_WIDE
+// Eight complex values per vector, for the passes after the first where 512-bit vectors are
+// there; the same operations on each value as with four.
+typedef float V16 __attribute__((vector_size(64)));
+
+VRK_DSP_INLINE void Store(float* p, const V16& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+VRK_DSP_INLINE V16 Swap(const V16& v) {
+  return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+}
+#endif
+
+template <class V>
+VRK_DSP_INLINE V LoadAs(const float* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// (x, y, x, y, ...)
+template <class V>
+VRK_DSP_INLINE V Pairs(float x, float y) {
+  V v;
+  for (unsigned i = 0; i < sizeof v / sizeof(float); i += 2) {
+    v[i] = x;
+    v[i + 1] = y;
+  }
+  return v;
+}
+// t * b for each pair, with t given as (c, c) and (-s, s).
+template <class V>
+VRK_DSP_INLINE V Mul(const V& tr, const V& ti, const V& b) {
   return tr * b + ti * Swap(b);
 }
 
@@ -174,13 +206,15 @@ void SmallStages(float* d, int n, int half, float sg) {
 // Two radix-2 stages (lengths 2h and 4h) in one pass over the data, four butterflies per vector
 // (h >= 4); the arithmetic is that of the two stages, with the quarter-turn twiddle applied
 // exactly.
+template <class V>
 VRK_DSP_INLINE void RadixFourPass(const float* src, float* dst, int n, int half, float sg,
                                   const float* vre, const float* vim) {
-  const V8 jv = {-sg, sg, -sg, sg, -sg, sg, -sg, sg};
+  const V jv = Pairs<V>(-sg, sg);
   const float* w1r = vre + 2 * (half - 1);
   const float* w1i = vim + 2 * (half - 1);
   const float* w2r = vre + 2 * (2 * half - 1);
   const float* w2i = vim + 2 * (2 * half - 1);
+  constexpr int kFloats = sizeof(V) / sizeof(float);
   for (int base = 0; base < n; base += 4 * half) {
     const float* a = src + 2 * base;
     const float* b = a + 2 * half;
@@ -190,16 +224,16 @@ VRK_DSP_INLINE void RadixFourPass(const float* src, float* dst, int n, int half,
     float* bo = ao + 2 * half;
     float* co = bo + 2 * half;
     float* eo = co + 2 * half;
-    for (int m = 0; m < 2 * half; m += 8) {
-      const V8 t1r = Load(w1r + m), t1i = Load(w1i + m);
-      const V8 t2r = Load(w2r + m), t2i = Load(w2i + m);
-      const V8 av = Load(a + m), cv = Load(c + m);
-      const V8 bv = Mul(t1r, t1i, Load(b + m));
-      const V8 ev = Mul(t1r, t1i, Load(e + m));
-      const V8 p0 = av + bv, p1 = av - bv, q0 = cv + ev, q1 = cv - ev;
+    for (int m = 0; m < 2 * half; m += kFloats) {
+      const V t1r = LoadAs<V>(w1r + m), t1i = LoadAs<V>(w1i + m);
+      const V t2r = LoadAs<V>(w2r + m), t2i = LoadAs<V>(w2i + m);
+      const V av = LoadAs<V>(a + m), cv = LoadAs<V>(c + m);
+      const V bv = Mul(t1r, t1i, LoadAs<V>(b + m));
+      const V ev = Mul(t1r, t1i, LoadAs<V>(e + m));
+      const V p0 = av + bv, p1 = av - bv, q0 = cv + ev, q1 = cv - ev;
       // Second stage: W^m on (p0, q0), W^(m+h) = W^m * (sign i) on (p1, q1).
-      const V8 u0 = Mul(t2r, t2i, q0);
-      const V8 u1 = Swap(Mul(t2r, t2i, q1)) * jv;
+      const V u0 = Mul(t2r, t2i, q0);
+      const V u1 = Swap(Mul(t2r, t2i, q1)) * jv;
       Store(ao + m, p0 + u0);
       Store(co + m, p0 - u0);
       Store(bo + m, p1 + u1);
@@ -210,6 +244,7 @@ VRK_DSP_INLINE void RadixFourPass(const float* src, float* dst, int n, int half,
 
 // Three radix-2 stages (lengths 2h, 4h and 8h) in one pass over the data, four butterflies per
 // vector (h >= 4). Every twiddle comes from the table of its stage.
+template <class V>
 VRK_DSP_INLINE void RadixEightPass(const float* src, float* dst, int n, int half, const float* vre,
                                    const float* vim) {
   const float* w1r = vre + 2 * (half - 1);
@@ -219,28 +254,29 @@ VRK_DSP_INLINE void RadixEightPass(const float* src, float* dst, int n, int half
   const float* w3r = vre + 2 * (4 * half - 1);
   const float* w3i = vim + 2 * (4 * half - 1);
   const int h2 = 2 * half;  // floats between the eight inputs
+  constexpr int kFloats = sizeof(V) / sizeof(float);
   for (int base = 0; base < n; base += 8 * half) {
     const float* a = src + 2 * base;
     float* o = dst + 2 * base;
-    for (int m = 0; m < h2; m += 8) {
-      V8 x[8];
-      for (int j = 0; j < 8; ++j) x[j] = Load(a + m + j * h2);
-      const V8 t1r = Load(w1r + m), t1i = Load(w1i + m);
+    for (int m = 0; m < h2; m += kFloats) {
+      V x[8];
+      for (int j = 0; j < 8; ++j) x[j] = LoadAs<V>(a + m + j * h2);
+      const V t1r = LoadAs<V>(w1r + m), t1i = LoadAs<V>(w1i + m);
       for (int j = 0; j < 8; j += 2) {
-        const V8 t = Mul(t1r, t1i, x[j + 1]);
+        const V t = Mul(t1r, t1i, x[j + 1]);
         x[j + 1] = x[j] - t;
         x[j] = x[j] + t;
       }
       for (int q = 0; q < 2; ++q) {
-        const V8 tr = Load(w2r + m + q * h2), ti = Load(w2i + m + q * h2);
+        const V tr = LoadAs<V>(w2r + m + q * h2), ti = LoadAs<V>(w2i + m + q * h2);
         for (int j = q; j < 8; j += 4) {
-          const V8 t = Mul(tr, ti, x[j + 2]);
+          const V t = Mul(tr, ti, x[j + 2]);
           x[j + 2] = x[j] - t;
           x[j] = x[j] + t;
         }
       }
       for (int q = 0; q < 4; ++q) {
-        const V8 t = Mul(Load(w3r + m + q * h2), Load(w3i + m + q * h2), x[q + 4]);
+        const V t = Mul(LoadAs<V>(w3r + m + q * h2), LoadAs<V>(w3i + m + q * h2), x[q + 4]);
         Store(o + m + (q + 4) * h2, x[q] - t);
         Store(o + m + q * h2, x[q] + t);
       }
@@ -249,18 +285,20 @@ VRK_DSP_INLINE void RadixEightPass(const float* src, float* dst, int n, int half
 }
 
 // One radix-2 stage of length 2h (h >= 4), four butterflies per vector.
+template <class V>
 VRK_DSP_INLINE void RadixTwoPass(const float* src, float* dst, int n, int half, const float* vre,
                                  const float* vim) {
   const float* wr = vre + 2 * (half - 1);
   const float* wi = vim + 2 * (half - 1);
+  constexpr int kFloats = sizeof(V) / sizeof(float);
   for (int base = 0; base < n; base += 2 * half) {
     const float* a = src + 2 * base;
     const float* b = a + 2 * half;
     float* ao = dst + 2 * base;
     float* bo = ao + 2 * half;
-    for (int m = 0; m < 2 * half; m += 8) {
-      const V8 t = Mul(Load(wr + m), Load(wi + m), Load(b + m));
-      const V8 av = Load(a + m);
+    for (int m = 0; m < 2 * half; m += kFloats) {
+      const V t = Mul(LoadAs<V>(wr + m), LoadAs<V>(wi + m), LoadAs<V>(b + m));
+      const V av = LoadAs<V>(a + m);
       Store(ao + m, av + t);
       Store(bo + m, av - t);
     }
@@ -430,26 +468,31 @@ VRK_DSP_CLONES void Butterflies(float* d, int n, int sign) {
   FirstPass<false>(d, d, n, nullptr, sg, vre, vim);
   int half = 16;
   for (; 4 * half <= n && 4 * half <= kMaxTable; half *= 4)
-    RadixFourPass(d, d, n, half, sg, vre, vim);
+    RadixFourPass<V8>(d, d, n, half, sg, vre, vim);
   for (; half < n; half *= 2) {
     if (2 * half > kMaxTable) {
       StageRecurrence(d, n, half, sign);
     } else {
-      RadixTwoPass(d, d, n, half, vre, vim);
+      RadixTwoPass<V8>(d, d, n, half, vre, vim);
     }
   }
 }
 
-// Working space of the permuting first pass, per thread, allocated on first use.
+// Working space of the permuting first pass, per thread, allocated on first use; on a cache
+// line boundary, so that no vector load or store there straddles two lines.
 float* Scratch(int floats) {
+  constexpr int kLine = 64 / sizeof(float);
   thread_local std::vector<float> scratch;
-  if (static_cast<int>(scratch.size()) < floats) scratch.resize(floats);
-  return scratch.data();
+  if (static_cast<int>(scratch.size()) < floats + kLine) scratch.resize(floats + kLine);
+  const auto misalign = reinterpret_cast<uintptr_t>(scratch.data()) % 64;
+  return scratch.data() + (misalign ? (64 - misalign) / sizeof(float) : 0);
 }
 
 // 16 <= n <= kMaxTable: the first pass permutes from d into the scratch, the passes after it
-// work there, and the last one writes back into d.
-VRK_DSP_CLONES void Transform(float* d, int n, int log2n, int sign) {
+// work there, and the last one writes back into d. V is the vector of the passes after the
+// first.
+template <class V>
+VRK_DSP_INLINE void TransformWith(float* d, int n, int log2n, int sign) {
   const Twiddles& tw = Table();
   const float sg = sign >= 0 ? 1.0f : -1.0f;
   const float* vre = tw.vre.data();
@@ -470,15 +513,36 @@ VRK_DSP_CLONES void Transform(float* d, int n, int log2n, int sign) {
     const int next = left >= 8 && left != 16 ? 8 * half : left >= 4 ? 4 * half : 2 * half;
     float* out = next == n ? d : w;
     if (next == 8 * half) {
-      RadixEightPass(w, out, n, half, vre, vim);
+      RadixEightPass<V>(w, out, n, half, vre, vim);
     } else if (next == 4 * half) {
-      RadixFourPass(w, out, n, half, sg, vre, vim);
+      RadixFourPass<V>(w, out, n, half, sg, vre, vim);
     } else {
-      RadixTwoPass(w, out, n, half, vre, vim);
+      RadixTwoPass<V>(w, out, n, half, vre, vim);
     }
     half = next;
   }
 }
+
+VRK_DSP_CLONES void Transform(float* d, int n, int log2n, int sign) {
+  TransformWith<V8>(d, n, log2n, sign);
+}
+
+#ifdef VRK_DSP_WIDE
+// The same passes with eight complex values per vector, where the processor has them: every
+// value goes through the same operations in the same order, so the results are the same bits.
+VRK_DSP_WIDE void TransformWide(float* d, int n, int log2n, int sign) {
+  TransformWith<V16>(d, n, log2n, sign);
+}
+#endif
+
+std::atomic<bool> narrowOnly{false};
+
+#ifdef VRK_DSP_WIDE
+bool Wide() {
+  static const bool available = __builtin_cpu_supports("avx512f");
+  return available && !narrowOnly.load(std::memory_order_relaxed);
+}
+#endif
 
 // The real-input pass between the half-length complex transform and the packed spectrum (and
 // back), four values from each end per step.
@@ -537,6 +601,12 @@ void ComplexFft(float* d, int n, int sign) {
   int log2n = 0;
   while ((1 << log2n) < n) ++log2n;
   if (n >= 16 && n <= kMaxTable) {
+#ifdef VRK_DSP_WIDE
+    if (Wide()) {
+      TransformWide(d, n, log2n, sign);
+      return;
+    }
+#endif
     Transform(d, n, log2n, sign);
     return;
   }
@@ -553,6 +623,10 @@ void ComplexFft(float* d, int n, int sign) {
     BitReverse(d, n);
   }
   Butterflies(d, n, sign);
+}
+
+void NarrowFftVectorsForTest(bool narrow) {
+  narrowOnly.store(narrow, std::memory_order_relaxed);
 }
 
 void RealFft(float* d, int n, int sign) {

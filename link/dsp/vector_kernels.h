@@ -9,6 +9,8 @@
 // the baseline only.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VRK_DSP_CLONES __attribute__((target_clones("avx2", "default")))
+// A kernel of 512-bit vectors, called only where the processor has them.
+#define VRK_DSP_WIDE __attribute__((target("avx512f")))
 #else
 #define VRK_DSP_CLONES
 #endif

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -144,7 +145,7 @@ TEST(Fft, EverySizeMatchesTheDoubleTransform) {
 TEST(Fft, RealInputGivesExactConjugateSymmetry) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> u(-1.f, 1.f);
-  for (int n : {16, 64, 4096}) {
+  for (int n : {16, 64, 128, 512, 2048, 4096, 8192}) {
     std::vector<float> d(2 * n, 0.0f);
     for (int i = 0; i < n; ++i) d[2 * i] = u(rng);
     ComplexFft(d.data(), n, 1);
@@ -152,6 +153,27 @@ TEST(Fft, RealInputGivesExactConjugateSymmetry) {
     for (int k = 1; k < n; ++k) {
       ASSERT_EQ(d[2 * k], d[2 * (n - k)]) << "n=" << n << " k=" << k;
       ASSERT_EQ(d[2 * k + 1], -d[2 * (n - k) + 1]) << "n=" << n << " k=" << k;
+    }
+  }
+}
+
+// Where the processor has 512-bit vectors the passes use them; they must give the very bits
+// of the 256-bit passes, which the tests above then cover on either kind of machine.
+TEST(Fft, WideAndNarrowVectorsGiveTheSameBits) {
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> u(-1000.f, 1000.f);
+  for (int log2n = 4; log2n <= 14; ++log2n) {
+    const int n = 1 << log2n;
+    for (int sign : {1, -1}) {
+      std::vector<float> wide(2 * n);
+      for (float& x : wide) x = u(rng);
+      std::vector<float> narrow = wide;
+      ComplexFft(wide.data(), n, sign);
+      NarrowFftVectorsForTest(true);
+      ComplexFft(narrow.data(), n, sign);
+      NarrowFftVectorsForTest(false);
+      EXPECT_EQ(0, std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(float)))
+          << "n=" << n << " sign=" << sign;
     }
   }
 }
