@@ -250,7 +250,9 @@ TEST(SimLinkRealTime, AutoprogramWrittenAndReadBack) {
   }
   ASSERT_TRUE(write && finish);
   EXPECT_EQ(write->words.size() * 2, 114u);
-  EXPECT_GE(finish->ms - write->ms, 1000u);
+  // The pause runs from the block's send; the simulator stamps each command in whole ms when its
+  // reader has it, so a block read late shows less than the pause.
+  EXPECT_GE(finish->ms - write->ms, 900u);
   EXPECT_LT(finish->ms - write->ms, 1500u);
 
   link.Values = {};

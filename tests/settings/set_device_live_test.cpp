@@ -18,6 +18,7 @@
 #include "mainwin/live_session.h"
 #include "mainwin/session_state.h"
 #include "platform/pty.h"
+#include "platform/qt/qt_dispatcher.h"
 #include "platform/serial_port.h"
 #include "set_device_fixture.h"
 #include "settings/set_device_controls.h"
@@ -110,6 +111,9 @@ class SetDeviceLiveTest : public ::testing::Test, public MainFormFixture {
     EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
   }
 
+  // The display thread's calls into the windows run on this thread, as in the program: without
+  // it they would run on the display thread, beside the test's own reads of the same widgets.
+  QtDispatcher dispatcher;
   PtyPair pty;
   sim::AnalyserSim sim{kDefaultIdentificationText};
   sim::Scenario line;
