@@ -46,10 +46,7 @@ class DiagramsLiveTest : public ::testing::Test, public LiveFixture {
     form->show();
     QApplication::processEvents();
   }
-  void TearDown() override {
-    SetCharBuildSource({});
-    Close();
-  }
+  void TearDown() override { Close(); }
   void Sine(float level, float freq) {
     EditUiSettings(form->Link(), [&](DeviceSettings& d) {
       d.LineType = 4;

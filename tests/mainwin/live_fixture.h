@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QToolButton>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "controls/dialogs.h"
 #include "link/identification.h"
@@ -14,14 +16,31 @@
 #include "platform/pty.h"
 #include "platform/qt/qt_dispatcher.h"
 #include "platform/serial_port.h"
+#include "sim/engine/streams.h"
 #include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
+#include "views/diagram_window.h"
 
 namespace vrk {
 
 class LiveFixture : public MainFormFixture {
  public:
   explicit LiveFixture(const sim::Scenario& scenario) : streams(scenario) {}
+
+  // The line a scenario text describes ("loss=6 noise=-60"); a text that does not parse fails
+  // the test.
+  static sim::Scenario ScenarioOf(const char* text) {
+    sim::Scenario line;
+    std::string error;
+    EXPECT_TRUE(sim::ParseScenario(text, line, error)) << error;
+    return line;
+  }
+  // A line with nothing on it but noise.
+  static sim::Scenario NoiseOnly(double dbm) {
+    sim::Scenario line;
+    line.noiseDbm = dbm;
+    return line;
+  }
 
   // The simulator on the pty and a main window whose link opens it. False when no pty.
   bool Open() {
@@ -36,7 +55,8 @@ class LiveFixture : public MainFormFixture {
     s.Maxsig = 20, s.Minsig = -55, s.Freq_Spectr = 25, s.SIN_LEV = -10, s.SIN_FREQ = 1020;
     return true;
   }
-  // Ends a running session (confirmed), the window and the simulator.
+  // Ends a running session (confirmed), the window and the simulator; the characteristics'
+  // build values go back to the settings dialog's.
   void Close() {
     dialogs.messageAnswers = {IdYes};
     if (form && !form->Start_Button->isEnabled()) {
@@ -45,6 +65,14 @@ class LiveFixture : public MainFormFixture {
     }
     form.reset();
     sim.Stop();
+    SetCharBuildSource({});
+  }
+  // The analyser's line set to 4 and the commands in flags sent with the next hand-over.
+  void Command(std::uint16_t flags) {
+    EditUiSettings(form->Link(), [flags](DeviceSettings& d) {
+      d.LineType = 4;
+      d.CommandFlags |= flags;
+    });
   }
 
   QtDispatcher dispatcher;  // the display thread's frames reach the windows on this thread

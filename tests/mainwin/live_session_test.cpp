@@ -4,26 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
-#include <QToolButton>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
-#include "controls/dialogs.h"
 #include "controls/panel.h"
 #include "controls/string_table.h"
-#include "link/identification.h"
+#include "live_fixture.h"
 #include "mainwin/session_state.h"
-#include "mainwin_test_util.h"
 #include "platform/memory_port.h"
-#include "platform/pty.h"
-#include "platform/qt/qt_dispatcher.h"
-#include "platform/serial_port.h"
-#include "sim/engine/streams.h"
-#include "sim/streams/engine_stream_source.h"
-#include "sim/vrk5sim/core/analyser_sim.h"
 
 namespace vrk {
 namespace {
@@ -32,29 +20,17 @@ QString U(const char* s) {
   return QString::fromUtf8(s);
 }
 
-class LiveSessionTest : public ::testing::Test, public MainFormFixture {
+class LiveSessionTest : public ::testing::Test, public LiveFixture {
  protected:
+  LiveSessionTest() : LiveFixture(ScenarioOf("loss=6 noise=-60")) {}
   void SetUp() override {
-    ASSERT_TRUE(pty.Open());
     sim.SetCommutatorChannels(4);
-    sim.Start(pty.MasterFd());
-    form = MakeForm();
-    form->LiveSession()->Control().SetPortOpener(
-        [this](int, int* err) { return OpenSerialDevice(pty.SlavePath(), err); });
-    DeviceSettings& s = form->Link().UiSettings;
-    s.LineType = 4;
-    s.Maxsig = 20, s.Minsig = -55, s.Freq_Spectr = 25, s.SIN_LEV = -10, s.SIN_FREQ = 1020;
+    ASSERT_TRUE(Open());
   }
   void TearDown() override {
     form.reset();  // ends a link that is still running
     sim.Stop();
   }
-
-  QtDispatcher dispatcher;  // the workers' calls into the window run on this thread
-  PtyPair pty;
-  sim::AnalyserSim sim{kDefaultIdentificationText};
-  ScriptedDialogs dialogs;
-  std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(LiveSessionTest, StartConnectsAndEndShutsTheAnalyserDown) {
@@ -128,11 +104,6 @@ TEST_F(LiveSessionTest, AnAnalyserWithoutDsrShowsTheLinkBox) {
 }
 
 TEST_F(LiveSessionTest, FramesAppearInThePanelsWhileTheSessionRuns) {
-  sim::Scenario line;
-  std::string error;
-  ASSERT_TRUE(sim::ParseScenario("loss=6 noise=-60", line, error)) << error;
-  sim::EngineStreamSource streams(line);
-  sim.SetStreamSource(&streams);
   form->Link().UiSettings.CommandFlags = kCmdLineType;  // the line type goes out first
   form->Start_Button->click();
   EXPECT_TRUE(WaitPumping([&] { return form->FlowSignal->Caption().trimmed() != ""; }));
@@ -162,16 +133,9 @@ TEST_F(LiveSessionTest, FramesAppearInThePanelsWhileTheSessionRuns) {
   form->End_Button->click();
   EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
   EXPECT_FALSE(form->LiveSession()->DisplayThreadExists());
-  sim.Stop();
-  sim.SetStreamSource(nullptr);
 }
 
 TEST_F(LiveSessionTest, StopHoldsThePresentationAndTheSecondStopGoesOnWithoutRepeats) {
-  sim::Scenario line;
-  std::string error;
-  ASSERT_TRUE(sim::ParseScenario("loss=6 noise=-60", line, error)) << error;
-  sim::EngineStreamSource streams(line);
-  sim.SetStreamSource(&streams);
   std::vector<std::uint64_t> presented;  // the hand-over each presented frame came with
   form->Hooks.CheckAutoProtocol = [&] { presented.push_back(form->Link().HandOvers); };
   form->Link().UiSettings.CommandFlags = kCmdLineType;
@@ -195,8 +159,6 @@ TEST_F(LiveSessionTest, StopHoldsThePresentationAndTheSecondStopGoesOnWithoutRep
   dialogs.messageAnswers = {IdYes};
   form->End_Button->click();
   EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
-  sim.Stop();
-  sim.SetStreamSource(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,22 @@
 
 namespace vrk {
 
+// Real-time wait that keeps the main thread's messages flowing (and so the display thread's
+// synchronised calls): until pred holds or ms pass.
+template <class Pred>
+bool WaitPumping(Pred pred, int ms = 20000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    QApplication::processEvents();
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
+}
+
+// The view windows and both settings dialogs in the program's start-up order (the large-digit
+// window and the mask editor left out).
+void CreateProgramWindows(TMainForm* form);
+
 // A program folder of its own for each test, and a main window built in it as start-up does.
 class MainFormFixture {
  public:
@@ -18,17 +34,6 @@ class MainFormFixture {
 
   QString ProgramDir() const { return dir.path() + "/"; }
   std::unique_ptr<TMainForm> MakeForm();
-
-  // Real-time wait that keeps the main thread's messages flowing.
-  template <class Pred>
-  static bool WaitPumping(Pred pred, int ms = 20000) {
-    for (int i = 0; i < ms / 5; ++i) {
-      QApplication::processEvents();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-  }
 
   QTemporaryDir dir;
 };

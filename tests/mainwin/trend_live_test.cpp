@@ -3,36 +3,20 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QToolButton>
 #include <chrono>
 #include <thread>
 
-#include "controls/dialogs.h"
 #include "controls/panel.h"
-#include "link/identification.h"
 #include "live_fixture.h"
-#include "mainwin/live_session.h"
-#include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
-#include "mainwin_test_util.h"
-#include "platform/pty.h"
-#include "platform/qt/qt_dispatcher.h"
-#include "platform/serial_port.h"
-#include "sim/streams/engine_stream_source.h"
-#include "sim/vrk5sim/core/analyser_sim.h"
 
 namespace vrk {
 namespace {
 
 class TrendLiveTest : public ::testing::Test, public LiveFixture {
  protected:
-  TrendLiveTest() : LiveFixture(Line()) {}
-  static sim::Scenario Line() {
-    sim::Scenario sc;
-    sc.noiseDbm = -50;
-    return sc;
-  }
+  TrendLiveTest() : LiveFixture(NoiseOnly(-50)) {}
   void SetUp() override {
     ASSERT_TRUE(Open());
     CreateTrendWindow(form.get());
@@ -68,10 +52,7 @@ TEST_F(TrendLiveTest, DefaultTrendsFollowTheLiveValuesAndAPickStartsASeries) {
   form->SelectTrendParam(0, 0xFFFFFF);
   form->Start_Button->click();
   // The operator connects the line and switches the own generator to the sine.
-  EditUiSettings(form->Link(), [](DeviceSettings& d) {
-    d.LineType = 4;
-    d.CommandFlags |= kCmdLineType | kCmdOwnGenerator | kCmdSine;
-  });
+  Command(kCmdLineType | kCmdOwnGenerator | kCmdSine);
   ASSERT_TRUE(WaitPumping([&] { return Points(0) >= 3 && Points(2) >= 3 && Points(4) >= 3; }))
       << Points(0) << " " << Points(2) << " " << Points(4);
   const chart::ChartSeries* level = Form_Signal->ParamSeries[0];

@@ -6,24 +6,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QToolButton>
 #include <algorithm>
 
-#include "controls/dialogs.h"
 #include "controls/nvqxc_spin_edit.h"
-#include "link/identification.h"
 #include "live_fixture.h"
-#include "mainwin/live_session.h"
-#include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
-#include "mainwin_test_util.h"
-#include "platform/pty.h"
-#include "platform/qt/qt_dispatcher.h"
-#include "platform/serial_port.h"
-#include "sim/streams/engine_stream_source.h"
-#include "sim/vrk5sim/core/analyser_sim.h"
 #include "views/oscillogram_form.h"
 #include "views/rand_form.h"
 #include "views/result_form.h"
@@ -100,10 +89,7 @@ class ViewsLiveTest : public ::testing::Test, public LiveFixture {
 TEST_F(ViewsLiveTest, SineThenEchoThroughEveryWindow) {
   DrawSoon();
   form->Start_Button->click();
-  EditUiSettings(form->Link(), [](DeviceSettings& d) {
-    d.LineType = 4;
-    d.CommandFlags |= kCmdLineType | kCmdOwnGenerator | kCmdSine;
-  });
+  Command(kCmdLineType | kCmdOwnGenerator | kCmdSine);
   // The main parameters: the tone's level and frequency, the fields of a sine enabled.
   ASSERT_TRUE(WaitPumping([&] { return std::abs(Value(Form_Result->signal) + 10) <= 0.05; }))
       << Form_Result->signal->text().toStdString();

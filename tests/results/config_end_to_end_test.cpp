@@ -20,6 +20,7 @@
 #include "controls/panel.h"
 #include "link/commands.h"
 #include "link/identification.h"
+#include "live_fixture.h"
 #include "mainwin/globals.h"
 #include "mainwin/live_session.h"
 #include "mainwin/main_form.h"
@@ -42,40 +43,17 @@
 namespace vrk {
 namespace {
 
-template <class Pred>
-bool WaitPumping(Pred pred, int ms = 20000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    QApplication::processEvents();
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
-}
-
-sim::Scenario Line() {
-  sim::Scenario line;
-  std::string error;
-  sim::ParseScenario("loss=6 noise=-60", line, error);
-  return line;
-}
-
-class ConfigEndToEndTest : public ::testing::Test {
+class ConfigEndToEndTest : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override {
-    qputenv("VRKWIN_HOME", dir.path().toUtf8());
     ResetSessionState();
     QDir(dir.path()).mkpath("CFG");
     ASSERT_TRUE(pty.Open());
     sim.SetCommutatorChannels(4);
     sim.SetStreamSource(&streams);
     sim.Start(pty.MasterFd());
-    form = std::make_unique<TMainForm>(dir.path() + "/");
-    form->FormCreate();
-    for (auto create :
-         {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
-          CreateOscillogramWindow, CreateTableWindow, CreateSetDeviceForm, CreateSettingsForm,
-          CreateDiagLevWindow, CreateKgDiagWindow, CreateFreqDiagWindow})
-      create(form.get());
+    form = MakeForm();
+    CreateProgramWindows(form.get());
     files = InstallResultFiles(form.get());
     config = InstallConfigFiles(form.get());
     Form_SetDevice->PortProber = [](int) { return true; };
@@ -96,7 +74,6 @@ class ConfigEndToEndTest : public ::testing::Test {
     sim.Stop();
     sim.SetStreamSource(nullptr);
     CommandLineText.clear();
-    qunsetenv("VRKWIN_HOME");
   }
   void End() {
     if (form && !form->Start_Button->isEnabled()) {
@@ -116,10 +93,9 @@ class ConfigEndToEndTest : public ::testing::Test {
     return false;
   }
 
-  QTemporaryDir dir;
   ScriptedDialogs dialogs;
   QtDispatcher dispatcher;
-  sim::EngineStreamSource streams{Line()};
+  sim::EngineStreamSource streams{LiveFixture::ScenarioOf("loss=6 noise=-60")};
   PtyPair pty;
   sim::AnalyserSim sim{kDefaultIdentificationText};
   std::unique_ptr<TMainForm> form;

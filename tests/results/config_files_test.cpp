@@ -32,6 +32,7 @@
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
 #include "mainwin/window_arrangement.h"
+#include "mainwin_test_util.h"
 #include "results/core/result_codec.h"
 #include "results/result_files.h"
 #include "results/results_install.h"
@@ -56,23 +57,17 @@ void WriteBytes(const QString& path, const std::vector<uint8_t>& b) {
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-class ConfigFilesTest : public ::testing::Test {
+class ConfigFilesTest : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override {
-    qputenv("VRKWIN_HOME", dir.path().toUtf8());
     ResetSessionState();
     RecordItems.fill(1);
     QDir(dir.path()).mkpath("MASKS");
     QDir(dir.path()).mkpath("CFG");
     for (const char* name : {"a.mFD", "b.mFD", "c.mFR"})
       QFile::copy(QString(VRK_TEST_DATA) + "/masks/template.mFD", dir.path() + "/MASKS/" + name);
-    form = std::make_unique<TMainForm>(dir.path() + "/");
-    form->FormCreate();
-    for (auto create :
-         {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
-          CreateOscillogramWindow, CreateTableWindow, CreateSetDeviceForm, CreateSettingsForm,
-          CreateDiagLevWindow, CreateKgDiagWindow, CreateFreqDiagWindow})
-      create(form.get());
+    form = MakeForm();
+    CreateProgramWindows(form.get());
     files = InstallResultFiles(form.get());
     config = InstallConfigFiles(form.get());
     Form_SetDevice->PortProber = [](int) { return true; };
@@ -81,7 +76,6 @@ class ConfigFilesTest : public ::testing::Test {
   void TearDown() override {
     SessionState.ReplayMode = 0;
     form.reset();
-    qunsetenv("VRKWIN_HOME");
   }
 
   QString Path(const char* name) const { return dir.path() + "/CFG/" + name; }
@@ -171,7 +165,6 @@ class ConfigFilesTest : public ::testing::Test {
     for (int k : {0, 5}) Form_SetDevice->Masks_Page->Masks[k].Files.clear();
   }
 
-  QTemporaryDir dir;
   ScriptedDialogs dialogs;
   std::unique_ptr<TMainForm> form;
   TResultFiles* files = nullptr;

@@ -16,6 +16,7 @@
 #include "controls/dialogs.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
+#include "mainwin_test_util.h"
 #include "results/core/pair_files.h"
 #include "results/core/result_codec.h"
 #include "results/result_files.h"
@@ -23,28 +24,14 @@
 
 namespace vrk {
 
-// Serves the window messages (and so the display thread's synchronised calls) until pred holds
-// or ms pass.
-template <class Pred>
-bool WaitPumping(Pred pred, int ms = 20000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    QApplication::processEvents();
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
-}
-
-class ResultsFixture : public ::testing::Test {
+class ResultsFixture : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override {
-    qputenv("VRKWIN_HOME", dir.path().toUtf8());
     ResetSessionState();
     SessionState.IndexFile = SessionState.DataFile = nullptr;
     ResultHeaderWritten = 0;
     RecordItems.fill(1);
-    form = std::make_unique<TMainForm>(dir.path() + "/");
-    form->FormCreate();
+    form = MakeForm();
     files = InstallResultFiles(form.get());
     files->AskComment = [this] { return comment; };
     StartTimeKnown = 1;
@@ -59,7 +46,6 @@ class ResultsFixture : public ::testing::Test {
     SessionState.IndexFile = SessionState.DataFile = nullptr;
     SessionState.ReplayMode = 0;
     form.reset();
-    qunsetenv("VRKWIN_HOME");
   }
 
   std::string Dir() const { return dir.path().toStdString() + "/"; }
@@ -82,7 +68,6 @@ class ResultsFixture : public ::testing::Test {
     return v;
   }
 
-  QTemporaryDir dir;
   ScriptedDialogs dialogs;
   std::unique_ptr<TMainForm> form;
   TResultFiles* files = nullptr;

@@ -23,12 +23,7 @@ namespace {
 
 class SettingsLiveTest : public ::testing::Test, public LiveFixture {
  protected:
-  SettingsLiveTest() : LiveFixture(Line()) {}
-  static sim::Scenario Line() {
-    sim::Scenario sc;
-    sc.noiseDbm = -50;
-    return sc;
-  }
+  SettingsLiveTest() : LiveFixture(NoiseOnly(-50)) {}
   void SetUp() override {
     ASSERT_TRUE(Open());
     for (auto create : {CreateResultWindow, CreateRandWindow, CreateBarWindow, CreateTrendWindow,
@@ -57,13 +52,6 @@ class SettingsLiveTest : public ::testing::Test, public LiveFixture {
     return bits;
   }
   int SignalType() { return SessionState.LastSignalType; }
-  void Command(uint16_t flags) {
-    EditUiSettings(form->Link(), [flags](DeviceSettings& d) {
-      d.LineType = 4;
-      d.CommandFlags |= flags;
-    });
-  }
-
   static constexpr ViewWindow kViews[] = {
       ViewWindow::Result, ViewWindow::Rand,   ViewWindow::Spectr,
       ViewWindow::Param,  ViewWindow::Signal, ViewWindow::Modul,
