@@ -260,6 +260,9 @@ void TMainForm::BuildChartToolbars() {
   axisGroup->addButton(LeftScale_Button);
   axisGroup->addButton(RightScale_Button);
   RightScale_Button->setChecked(true);
+  // The width of a caption, so that the bar does not jump when a binding hides them.
+  for (QToolButton* b : {LeftScale_Button, RightScale_Button})
+    b->setMinimumWidth(b->sizeHint().width());
   LeftScale_Button->setEnabled(false);
   RightScale_Button->setEnabled(false);
   connect(LeftScale_Button, &QToolButton::clicked, this, &TMainForm::LeftScale_ButtonClick);
