@@ -314,8 +314,7 @@ int16_t MeasureEngine::DecodeEvents(const int16_t* w) {
   return -4;
 }
 
-void MeasureEngine::ResetO81() {
-  O81Started = 0;
+void MeasureEngine::ResetO81Series() {
   for (int i = 0; i < kTones; ++i) {
     ResponseSeries.Freq[i] = 100.0f * (i + 1);
     ResponseSeries.Attenuation[i] = kInvalid;
@@ -323,6 +322,11 @@ void MeasureEngine::ResetO81() {
     ResponseSeries.SignalNoise[i] = kInvalid;
     ResponseSeries.Extra[i] = 0.0f;
   }
+}
+
+void MeasureEngine::ResetO81() {
+  O81Started = 0;
+  ResetO81Series();
   ResetScalars(kInvalid);
   LevelMeterPacket[3] = kInvalid;
   LevelMeterPacket[4] = kInvalid;
@@ -351,6 +355,9 @@ int16_t MeasureEngine::DecodeO81(const int16_t* w) {
     return result;
   }
   if (O81Started == 0) {
+    // A multi-frequency record still on its way at the start has since filled the series with
+    // its own tones (and their phases where the counts go): the sweep starts from an empty one.
+    ResetO81Series();
     ResponseSeries.Offset = 0.0f;
     pv[5] = 25.0f;
     O81Started = 1;

@@ -136,6 +136,8 @@ class MeasureEngine {
   void MeasureEcho(uint32_t stamp);
   // Resets the O.81 point state (the generator command's part of it).
   void ResetO81();
+  // The response series alone: slots at 100 ... 3800 Hz, nothing measured, no counts.
+  void ResetO81Series();
 
   // dBm of a sum of bin powers.
   float LevelDbm(double sum) const;

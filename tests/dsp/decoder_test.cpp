@@ -249,5 +249,29 @@ TEST(Decoder, O81Points) {
   EXPECT_EQ(b.host.statuses, (std::vector<int16_t>{1002, 1000, 1001, 1000, 1001}));
 }
 
+// A multi-frequency record that was still coming in when the sweep was started leaves its
+// tones in the series (losses, and phases where the sweep keeps its counts): the sweep's
+// points neither average into them nor take them as neighbours.
+TEST(Decoder, O81SweepStartsFromAnEmptySeries) {
+  DspBench b;
+  b.eng.ResetO81();
+  auto& rs = b.eng.ResponseSeries;
+  for (int k = 0; k < 38; ++k) rs.Attenuation[k] = 6, rs.GroupDelay[k] = 0, rs.Extra[k] = 2.5;
+  rs.Attenuation[9] = -5.5, rs.GroupDelay[9] = 0.4;  // close to what the sweep measures
+  const std::complex<double> ref(3000, 0);
+  auto point = [&](double f) {
+    const auto meas = ref * std::polar(std::pow(10, -6 / 20.0), -2 * M_PI * 0.5 / 24);
+    return sim::O81PacketWords(1000, ref, f, meas, 1000);
+  };
+  for (double f : {1000, 1500, 1600}) EXPECT_EQ(b.Packet(point(f)), -9);
+  for (int k : {9, 14, 15}) {
+    EXPECT_NEAR(rs.Attenuation[k], -6, 0.01) << k;
+    EXPECT_NEAR(rs.GroupDelay[k], 0.5, 0.01) << k;
+    EXPECT_EQ(rs.Extra[k], 1.f) << k;
+  }
+  EXPECT_EQ(rs.Attenuation[16], -999.f);
+  EXPECT_EQ(rs.Freq[16], 1700.f);
+}
+
 }  // namespace
 }  // namespace vrk::test

@@ -224,6 +224,25 @@ TEST(Streams, O81SweepSeesTheLinesBandFilter) {
   EXPECT_GT(rs.GroupDelay[2], rs.GroupDelay[15] + 0.2);  // the high-pass at 300 Hz
 }
 
+// At 19200 baud a multi-frequency record takes longer than its 0.32 s: the one on its way when
+// the sweep starts is measured after the start and must not show in the sweep's slots.
+TEST(Streams, O81AfterTheCombAtALowBaudRate) {
+  Scenario sc;
+  sc.lossDb = 6;
+  Loop loop(sc);
+  loop.b.state.MTTS = -10;
+  loop.Command({15, 131});
+  loop.Command({2, 4925, 8});
+  loop.Run(3000, 19200);
+  O81Sweep(loop, 300);
+  loop.Run(14000, 19200);  // the record first, then one pass of the sweep
+  const auto& rs = loop.b.eng.ResponseSeries;
+  for (int k = 2; k <= 33; ++k) {
+    EXPECT_NEAR(rs.Attenuation[k], -6, 0.05) << rs.Freq[k];
+    EXPECT_NEAR(rs.GroupDelay[k], 0, 0.01) << rs.Freq[k];
+  }
+}
+
 TEST(Streams, ScenarioText) {
   Scenario sc;
   std::string err;
