@@ -12,7 +12,9 @@ namespace {
 Dialogs* g_installed = nullptr;
 
 QFileDialog::Options FileOptions() {
-  return QFileDialog::DontConfirmOverwrite;
+  // The descriptions already show their patterns as the program words them ("( *.cfg)"); the
+  // patterns Qt needs after them would show them twice.
+  return QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails;
 }
 
 QString RunFileDialog(QWidget* parent, const FileDialogRequest& r, QFileDialog::AcceptMode mode) {

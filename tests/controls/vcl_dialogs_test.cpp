@@ -5,9 +5,13 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <vector>
 
 #include "controls/dialogs.h"
@@ -79,6 +83,26 @@ TEST(Dialogs, FiltersBecomeQtNameFilters) {
                    QString::fromUtf8("Все файлы (*.*) (*.*)")}));
   EXPECT_EQ(QtNameFilters("Masks|*.mFD;*.vma"), QStringList{"Masks (*.mFD *.vma)"});
   EXPECT_TRUE(QtNameFilters("odd").isEmpty());
+
+  // The open dialog lists the descriptions as the program words them, each once.
+  QStringList shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    poll.stop();
+    if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo"))
+      for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+    dialog->reject();
+  });
+  poll.start(10);
+  QtDialogs qt;
+  FileDialogRequest request;
+  request.folder = QDir::tempPath();
+  request.filter = QString::fromUtf8("Файл конфигурации ( *.cfg)|*.cfg|Все файлы (*.*)|*.*");
+  EXPECT_TRUE(qt.OpenFile(nullptr, request).isEmpty());
+  EXPECT_EQ(shown, (QStringList{QString::fromUtf8("Файл конфигурации ( *.cfg)"),
+                                QString::fromUtf8("Все файлы (*.*)")}));
 }
 
 std::vector<unsigned char> EncodeJpeg(int w, int h) {
