@@ -67,10 +67,11 @@ class LiveFixture : public MainFormFixture {
     sim.Stop();
     SetCharBuildSource({});
   }
-  // The analyser's line set to 4 and the commands in flags sent with the next hand-over.
-  void Command(std::uint16_t flags) {
-    EditUiSettings(form->Link(), [flags](DeviceSettings& d) {
-      d.LineType = 4;
+  // The commands in flags sent with the next hand-over, the line type set to lineType for the
+  // line-type command among them.
+  void Command(std::uint16_t flags, int lineType = 4) {
+    EditUiSettings(form->Link(), [flags, lineType](DeviceSettings& d) {
+      d.LineType = lineType;
       d.CommandFlags |= flags;
     });
   }

@@ -10,12 +10,9 @@
 
 #include "controls/nvqxc_spin_edit.h"
 #include "live_fixture.h"
-#include "mainwin/main_form.h"
 #include "mainwin/views_setup.h"
-#include "mainwin_test_util.h"
 #include "settings/set_device_form.h"
 #include "sim/engine/signal.h"
-#include "views/diagram_window.h"
 #include "views/table_graph.h"
 
 namespace vrk {
@@ -53,16 +50,7 @@ class TableLiveTest : public ::testing::Test, public LiveFixture {
     Table_Graph->parentWidget()->showNormal();
     QApplication::processEvents();
   }
-  void TearDown() override {
-    SetCharBuildSource({});
-    Close();
-  }
-  void Command(uint16_t flags, int lineType = 4) {
-    EditUiSettings(form->Link(), [&](DeviceSettings& d) {
-      d.LineType = lineType;
-      d.CommandFlags |= kCmdLineType | flags;
-    });
-  }
+  void TearDown() override { Close(); }
   bool Mode(int t) { return Table_Graph->FilledMode == t; }
   QString Cell(int c, int r) const { return Table_Graph->Table_Param->Cell(c, r); }
   static bool Number(const QString& text) {
@@ -81,7 +69,7 @@ TEST_F(TableLiveTest, NoiseSidebandsAndMultiFrequencyFillTheirModes) {
   EXPECT_TRUE(form->Modul_Item->isEnabled());
   form->Start_Button->click();
   // "VFC 4 G 600 M 600": the own generator and the meter both on the line.
-  Command(kCmdOwnGenerator | kCmdGeneratorOff, 6);
+  Command(kCmdLineType | kCmdOwnGenerator | kCmdGeneratorOff, 6);
   // Selective noise: 255 bands, levels in both columns.
   ASSERT_TRUE(WaitPumping([&] { return Mode(0) && w.Series1->Count() == 255; }, 30000));
   EXPECT_EQ(Cell(0, 1), QString("     25"));
@@ -90,7 +78,7 @@ TEST_F(TableLiveTest, NoiseSidebandsAndMultiFrequencyFillTheirModes) {
   EXPECT_EQ(form->Modul_Item->text(), QString("Селективные помехи"));
 
   // A tone with sidebands: the products 100 Hz off the tone stand out of the others.
-  Command(kCmdOwnGenerator | kCmdSine, 6);
+  Command(kCmdLineType | kCmdOwnGenerator | kCmdSine, 6);
   ASSERT_TRUE(WaitPumping([&] { return w.FilledMode > 0 && w.Series3->Count() == 16; }, 30000));
   EXPECT_EQ(w.Table_Param->ColCount(), 8);
   EXPECT_EQ(form->Modul_Item->text(), QString("Паразитная модуляция.Затухание продуктов."));
@@ -137,7 +125,7 @@ TEST_F(TableLiveTest, ImpedanceOfAnRclLine) {
   TTable_Graph& w = *Table_Graph;
   form->Start_Button->click();
   // Z, C and L per tone.
-  Command(kCmdOwnGenerator | kCmdImpedance);
+  Command(kCmdLineType | kCmdOwnGenerator | kCmdImpedance);
   ASSERT_TRUE(WaitPumping([&] { return Mode(-7) && Number(Cell(1, 5)); }, 40000))
       << Cell(1, 5).toStdString();
   EXPECT_EQ(w.Chart1.RightAxis().Title(), QString("мГн"));
@@ -168,7 +156,7 @@ TEST_F(TableO81LiveTest, TheSweepShowsTheLinesResponseAndGroupDelay) {
   DeviceSettings& s = form->Link().UiSettings;
   s.StateGVP = 1900, s.StateAPC = 1020;
   form->Start_Button->click();
-  Command(kCmdOwnGenerator | kCmdO81, 6);
+  Command(kCmdLineType | kCmdOwnGenerator | kCmdO81, 6);
   // The sweep runs 300 to 3400 Hz at 300 Hz/s, a point every 0.1 s: one pass takes 10.3 s.
   // O.81 cells: 38 points in groups of 10 rows, frequency, group delay and A(f) per group.
   auto at = [&](int k, int part) { return Cell(3 * (k / 10) + part, k % 10 + 1); };
