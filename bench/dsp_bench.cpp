@@ -90,8 +90,10 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 // machine load. Only the transforms are timed: the copy of the input into each buffer is not.
 // c2c: 4096 complex values, kernel exp(+2 pi i jk/n) on both sides (FFTW_BACKWARD).
 // r2c: 4096 real values; FFTW's r2c has the other sign, which costs nothing either way.
+// narrow: ours kept to 256-bit vectors where wider ones are there.
 void BM_Fft4096(benchmark::State& state) {
   const bool real = state.range(0) == 1;
+  vrk::NarrowFftVectorsForTest(state.range(1) == 1);
   const auto in = FftInput();
   const size_t count = real ? 4096 : 8192;
   std::vector<float> ours(count);
@@ -141,8 +143,9 @@ void BM_Fft4096(benchmark::State& state) {
   state.counters["own/fftw"] = fftwTotal > 0 ? ownTotal / fftwTotal : 0.0;
   fftwf_destroy_plan(plan);
   fftwf_free(theirs);
+  vrk::NarrowFftVectorsForTest(false);
 }
-BENCHMARK(BM_Fft4096)->Arg(0)->Arg(1)->ArgName("real")->UseManualTime();
+BENCHMARK(BM_Fft4096)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"real", "narrow"})->UseManualTime();
 
 // Keeps the figures of each benchmark: its single run, or under --benchmark_repetitions the
 // median aggregate (the per-repetition rows are ignored then).
@@ -191,14 +194,18 @@ int main(int argc, char** argv) {
                 f->seconds * 1e6);
   }
   const char* kinds[] = {"complex (c2c)", "real input (r2c)"};
-  for (int k = 0; k <= 1; ++k) {
-    const auto* f = rep.Find("BM_Fft4096/real:" + std::to_string(k) + "/manual_time");
-    if (!f) continue;
-    const double own = f->counters.count("own_us") ? f->counters.at("own_us") : 0;
-    const double fftw = f->counters.count("fftw_us") ? f->counters.at("fftw_us") : 0;
-    if (own > 0 && fftw > 0) {
-      std::printf("4096-point %s own/FFTW float: %.2f (%.2f us / %.2f us, goal <= 1.5)\n", kinds[k],
-                  own / fftw, own, fftw);
+  const char* widths[] = {"", ", 256-bit vectors only"};
+  for (int narrow = 0; narrow <= 1; ++narrow) {
+    for (int k = 0; k <= 1; ++k) {
+      const auto* f = rep.Find("BM_Fft4096/real:" + std::to_string(k) +
+                               "/narrow:" + std::to_string(narrow) + "/manual_time");
+      if (!f) continue;
+      const double own = f->counters.count("own_us") ? f->counters.at("own_us") : 0;
+      const double fftw = f->counters.count("fftw_us") ? f->counters.at("fftw_us") : 0;
+      if (own > 0 && fftw > 0) {
+        std::printf("4096-point %s own/FFTW float%s: %.2f (%.2f us / %.2f us, goal <= 1.5)\n",
+                    kinds[k], widths[narrow], own / fftw, own, fftw);
+      }
     }
   }
   return 0;

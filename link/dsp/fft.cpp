@@ -539,7 +539,10 @@ std::atomic<bool> narrowOnly{false};
 
 #ifdef VRK_DSP_WIDE
 bool Wide() {
-  static const bool available = __builtin_cpu_supports("avx512f");
+  static const bool available = [] {
+    __builtin_cpu_init();  // in case the first transform runs before the constructors
+    return __builtin_cpu_supports("avx512f") != 0;
+  }();
   return available && !narrowOnly.load(std::memory_order_relaxed);
 }
 #endif

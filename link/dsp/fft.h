@@ -13,8 +13,8 @@ void ComplexFft(float* data, int n, int sign);
 // the value at the Nyquist frequency, pairs (2k, 2k+1) are bin k for 1 <= k < n.
 void RealFft(float* data, int n, int sign);
 
-// For tests: keeps the transforms to 256-bit vectors where wider ones are there (the two give
-// the same bits).
+// For tests and benchmarks: keeps the transforms to 256-bit vectors where wider ones are there
+// (the two give the same bits).
 void NarrowFftVectorsForTest(bool narrow);
 
 }  // namespace vrk
