@@ -9,7 +9,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QResizeEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -29,6 +28,7 @@
 #include "mainwin/about_form.h"
 #include "mainwin/globals.h"
 #include "mainwin/live_session.h"
+#include "mainwin/mdi_layout.h"
 #include "mainwin/session_state.h"
 #include "mainwin/splash_form.h"
 #include "platform/work_mutex.h"
@@ -931,16 +931,14 @@ void TMainForm::N44Click() {
 }
 
 void TMainForm::N48Click() {
-  MdiArea->cascadeSubWindows();
+  CascadeSubWindows(*MdiArea);
 }
 void TMainForm::N50Click() {
-  MdiArea->tileSubWindows();
+  TileSubWindows(*MdiArea);
 }
 
 void TMainForm::N49Click() {
-  // The MDI area lays the minimised children out along its bottom when it is resized.
-  QResizeEvent event(MdiArea->size(), MdiArea->size());
-  QApplication::sendEvent(MdiArea, &event);
+  ArrangeIcons(*MdiArea);
 }
 
 void TMainForm::N51Click() {

@@ -15,6 +15,14 @@ void ApplyWindowPlacement(QWidget& window, const Placements& placements, int slo
   if (slot < 0 || slot >= static_cast<int>(kPlacementSlots)) return;
   const WindowPlacement& p = placements[slot];
   if (!p.Enabled) return;
+  if (window.isMinimized() && !window.isWindow()) {
+    // An MDI child's icon keeps its place among the icons: the bounds are those it is restored
+    // to, which the MDI frame only takes while the child is not minimised.
+    window.showNormal();
+    window.setGeometry(p.Left, p.Top, p.Width, p.Height);
+    window.showMinimized();
+    return;
+  }
   window.setGeometry(p.Left, p.Top, p.Width, p.Height);
 }
 
