@@ -185,6 +185,43 @@ void O81Sweep(Loop& loop, double rateHz) {
                 static_cast<uint16_t>(rate), static_cast<uint16_t>(rate >> 16), 8});
 }
 
+// The band-limited line between the generator and the meter, as the comb measures it.
+struct Response {
+  double edgeLow, mid, edgeHigh;  // A at 300, 1000 and 3400 Hz
+};
+Response CombThrough(Loop& loop, std::initializer_list<std::vector<uint16_t>> commands) {
+  for (const auto& c : commands) loop.Command(c);
+  loop.codes.clear();
+  loop.Run(3000, 115200);
+  EXPECT_EQ(loop.codes.empty() ? 0 : loop.codes.back(), -1);
+  const auto& a = loop.b.eng.ResponseSeries.Attenuation;
+  return {a[2], a[9], a[33]};
+}
+
+// The bridge holds from the impedance start's 274/282 through the 275/283 that switches the
+// line in, and a new generator ends it even on the same line mode word.
+TEST(Streams, ImpedanceBridgeEndsWithTheNextGenerator) {
+  Scenario sc;
+  sc.bandLimited = true;
+  sc.lossDb = 6;
+  sc.lineR = 600;
+  for (auto [open, connected] : {std::pair<uint16_t, uint16_t>{274, 275}, {282, 283}}) {
+    Loop loop(sc);
+    loop.b.state.MTTS = -10;
+    const Response line = CombThrough(loop, {{15, connected}, {2, 4925, 8}});
+    EXPECT_GT(line.edgeLow, line.mid + 2) << connected;
+    // 597 ohm into 600 ohm across the meter: flat, whatever the line's band.
+    const Response bridge = CombThrough(loop, {{15, open}, {15, connected}});
+    EXPECT_NEAR(bridge.mid, 5.9, 0.2) << connected;
+    EXPECT_NEAR(bridge.edgeLow, bridge.mid, 0.1) << connected;
+    EXPECT_NEAR(bridge.edgeHigh, bridge.mid, 0.1) << connected;
+    // The next generator sends the line type's word first, then its own command.
+    const Response again = CombThrough(loop, {{15, connected}, {2, 4925, 8}});
+    EXPECT_NEAR(again.mid, line.mid, 0.1) << connected;
+    EXPECT_NEAR(again.edgeLow, line.edgeLow, 0.1) << connected;
+  }
+}
+
 TEST(Streams, O81PointsFillTheResponse) {
   Scenario sc;
   sc.lossDb = 3;

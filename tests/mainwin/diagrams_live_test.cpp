@@ -49,7 +49,7 @@ class DiagramsLiveTest : public ::testing::Test, public LiveFixture {
   void TearDown() override { Close(); }
   void Sine(float level, float freq) {
     EditUiSettings(form->Link(), [&](DeviceSettings& d) {
-      d.LineType = 4;
+      d.LineType = lineType;
       d.SIN_LEV = level;
       d.SIN_FREQ = freq;
       d.CommandFlags |= kCmdLineType | kCmdOwnGenerator | kCmdSine;
@@ -60,6 +60,7 @@ class DiagramsLiveTest : public ::testing::Test, public LiveFixture {
     for (int i = 0; i < s->Count(); ++i) n += std::fabs(s->X(i) - x) <= 0.1;
     return n;
   }
+  int lineType = 4;  // "LL 2  M  600"
 };
 
 TEST_F(DiagramsLiveTest, LevelStepGivesPointsOnlyFromSteadyFrames) {
@@ -94,6 +95,7 @@ class BandLineTest : public DiagramsLiveTest {
       if (std::fabs(s->X(i) - f) <= 5) a = s->Y(i);
     return a;
   }
+  void Sweep();
 };
 
 TEST_F(BandLineTest, SweepShowsTheBandEdgesInAOfF) {
@@ -120,6 +122,17 @@ TEST_F(BandLineTest, SweepShowsTheBandEdgesInAOfF) {
 // The own generator's frequency sweep as the settings dialog starts it: the link steps the
 // tone every dwell and the simulator follows each step.
 TEST_F(BandLineTest, FrequencySweepBuildsAOfFAndSnOfFWithTheBandEdges) {
+  Sweep();
+}
+
+// With the generator and the bridging meter on one two-wire line the sweep sees the line as
+// well (its mode word is also the impedance bridge's, which must not take its place).
+TEST_F(BandLineTest, FrequencySweepShowsTheBandEdgesWithTheGeneratorAndMeterOnOneLine) {
+  lineType = 8;  // "LL 2 G 600 M 40000"
+  Sweep();
+}
+
+void BandLineTest::Sweep() {
   form->Start_Button->click();
   Sine(-10, 1020);
   const chart::ChartSeries* a = Form_FreqDiag->Points[0];
