@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "tests/platform/file_permissions.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk::dos {
@@ -159,9 +160,13 @@ TEST(PassportTest, ShortAndFullFilesReplaceTheOldOneOnlyWhenComplete) {
   host.failAt = -1;
 
   // A folder that cannot be written to: the reason, and the old file.
-  if (geteuid() != 0) {
+  {
     ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
-    const std::string why = U(WritePassport(0, Analyser(), host, dir.Path(), Now()));
+    std::string why;
+    {
+      const vrk::test::ScopedFilePermissions permissions;  // binds root too
+      why = U(WritePassport(0, Analyser(), host, dir.Path(), Now()));
+    }
     chmod(dir.Path().c_str(), 0755);
     EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
     EXPECT_EQ(Read(path), before);
