@@ -630,15 +630,10 @@ void TConfigFiles::Apply(const ConfigStep& step) {
 ConfigReadResult TConfigFiles::ReadConfig(const QString& path, std::uint16_t& windowState,
                                           bool* opened) {
   windowState = CurrentWindowState();
-  std::FILE* file = std::fopen(Std(path).c_str(), "rb");
+  // Only regular files, asked before opening: opening a FIFO named here would block the program.
+  std::FILE* file = QFileInfo(path).isFile() ? std::fopen(Std(path).c_str(), "rb") : nullptr;
   if (opened) *opened = file != nullptr;
   if (!file) return ConfigReadResult::Short;
-  // Only regular files: a FIFO or device named here would block the program.
-  if (!QFileInfo(path).isFile()) {
-    std::fclose(file);
-    if (opened) *opened = false;
-    return ConfigReadResult::Short;
-  }
   StreamSource src(file);
   nextTrend_ = 0;
   // The fields go straight into the kept set, which Apply reads; a field not reached keeps

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -303,6 +304,18 @@ TEST_F(ConfigFilesTest, AFileWithoutAVersionTextIsRefusedBeforeAnythingIsApplied
   EXPECT_EQ(Ui().SIN_LEV, before.SIN_LEV);
   EXPECT_EQ(Ui().CommandFlags, before.CommandFlags) << "no command queued";
   EXPECT_EQ(form->TypeLine->currentIndex(), 7);
+}
+
+// Opening a named pipe waits for a writer: one opened before the check hangs this test.
+TEST_F(ConfigFilesTest, OnlyARegularFileIsOpenedAndNothingElseWaitsForAWriter) {
+  ASSERT_EQ(::mkfifo(Path("pipe.cfg").toLocal8Bit().constData(), 0600), 0);
+  for (const QString& path : {Path("missing.cfg"), Path("pipe.cfg"), dir.path() + "/CFG"}) {
+    SCOPED_TRACE(path.toStdString());
+    dialogs.shown.clear();
+    config->LoadConfig(path);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(TConfigFiles::kCannotOpenText));
+  }
 }
 
 TEST_F(ConfigFilesTest, AFailedWriteLeavesTheOldFileAndSaysSo) {
