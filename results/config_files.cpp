@@ -840,11 +840,7 @@ void TConfigFiles::SaveConfigButtonClick() {
     const QString chosen = CurrentDialogs().SaveFile(&form_, request);
     if (chosen.isEmpty()) return;
     name = ConfigFileName(chosen);
-    if (!QFileInfo::exists(name)) break;
-    const int answer =
-        CurrentDialogs().MessageBox(&form_, LoadStr(174) + " '" + name + "' " + LoadStr(175),
-                                    LoadStr(7), MsgButtons::YesNo, MsgIcon::Warning);
-    if (answer == IdYes) break;
+    if (!QFileInfo::exists(name) || AskReplaceFile(&form_, name)) break;
   }
   // Without a session the dialog's controls are the settings; during one, the link's copy.
   if (form_.Start_Button->isEnabled() && Form_SetDevice) Form_SetDevice->DialogToSettings();

@@ -195,9 +195,7 @@ std::string TProtocolWindows::AskSaveName() {
 }
 
 bool TProtocolWindows::AskOverwrite(const std::string& path) {
-  const QString text = LoadStr(174) + " '" + QString::fromStdString(path) + "' " + LoadStr(175);
-  return CurrentDialogs().MessageBox(&form_, text, LoadStr(7), MsgButtons::YesNo,
-                                     MsgIcon::Warning) == IdYes;
+  return AskReplaceFile(&form_, QString::fromStdString(path));
 }
 
 TProtocolWindows* InstallProtocol(TMainForm* main) {

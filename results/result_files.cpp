@@ -194,10 +194,7 @@ bool TResultFiles::SavePair() {
     if (chosen.isEmpty()) return false;  // the temporary pair stays; the next start offers it
     const PairNames names = SavedPairNames(Std(chosen));
     if (FileExists(names.index) || FileExists(names.data)) {
-      const QString text = LoadStr(174) + " '" + chosen + "' " + LoadStr(175);
-      if (CurrentDialogs().MessageBox(&form_, text, LoadStr(7), MsgButtons::YesNo,
-                                      MsgIcon::Warning) != IdYes)
-        continue;
+      if (!AskReplaceFile(&form_, chosen)) continue;
     }
     // Both files are staged beside their targets first; the old pair is replaced only once
     // the whole new pair is there.
@@ -706,6 +703,11 @@ void TResultFiles::ProcessCommandLine() {
                                   "Vrkwin", MsgButtons::Ok, MsgIcon::None);
   }
   if (req.AutoStartRequested) form_.StartClick();
+}
+
+bool AskReplaceFile(QWidget* owner, const QString& path) {
+  return CurrentDialogs().MessageBox(owner, LoadStr(174) + " '" + path + "' " + LoadStr(175),
+                                     LoadStr(7), MsgButtons::YesNo, MsgIcon::Warning) == IdYes;
 }
 
 }  // namespace vrk

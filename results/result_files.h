@@ -17,6 +17,8 @@
 #include "results/core/result_codec.h"
 #include "results/core/zone_rule.h"
 
+class QWidget;
+
 namespace vrk {
 
 class TMainForm;
@@ -104,5 +106,8 @@ class TResultFiles : public QObject {
   std::int32_t dataSize_ = 0;  // the records' part of the data file
   DosReaderState dosState_;
 };
+
+// The question before a file named in a save dialog is replaced: true when the answer is Yes.
+bool AskReplaceFile(QWidget* owner, const QString& path);
 
 }  // namespace vrk
