@@ -84,10 +84,6 @@ bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) 
 
 }  // namespace
 
-int ProtocolModeIndex(int signalType) {
-  return OptionKindOf(signalType);
-}
-
 bool CarriesResults(const TResultsBlock& r) {
   return (r.LineType != 0 && r.LineType != 3) || (r.SignalType >= -9 && r.SignalType <= -6);
 }
@@ -185,7 +181,7 @@ int TProtocol::WriteModeSection() {
   Prepare();
   sections_.WriteResultsOf(snapshot_.SignalType);
   Take();
-  return ProtocolModeIndex(snapshot_.SignalType);
+  return OptionKindOf(snapshot_.SignalType);
 }
 
 std::string TProtocol::Title() {
@@ -415,7 +411,7 @@ void TProtocol::CheckSettingsChanged() {
 }
 
 bool TProtocol::IsGraphWanted(int bit) const {
-  const int mode = ProtocolModeIndex(block_->SignalType);
+  const int mode = OptionKindOf(block_->SignalType);
   if (mode < 0) return false;
   const int last = *c_.LastRefreshType, t = block_->SignalType;
   if (last != t && !(last > 0 && t > 0)) return true;

@@ -41,9 +41,6 @@ struct ProtocolRecordOptions {
   bool O131Diagram = false, O42Diagram = false;
 };
 
-// 0 noise, 1 sine, 2 multi-frequency, 3 O.131, 4 O.42, 5 echo, 6 impedance, 7 O.81; else -1.
-int ProtocolModeIndex(int signalType);
-
 // The frame carries measurement results: the meter is on the line, or the generator measures.
 bool CarriesResults(const TResultsBlock& r);
 
