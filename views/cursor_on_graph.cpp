@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "chart/number_format.h"
+#include "views/axis_helpers.h"
 #include "views/keys.h"
 
 namespace vrk {
@@ -42,7 +43,7 @@ void SetCursorBar(CursorBar* bar) {
 void RestoreCursorValues(CursorRecord* c, const std::pair<double, double>& saved1,
                          const std::pair<double, double>& saved2, double b0, double b1, double m0,
                          double m1) {
-  if (saved1.first != -999.0) {
+  if (saved1.first != kEmptySlot) {
     c[0].XValue = saved1.first, c[0].YValue = saved1.second;
     c[1].XValue = saved2.first, c[1].YValue = saved2.second;
     return;

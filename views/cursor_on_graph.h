@@ -90,8 +90,8 @@ class TCursorOnGraph {
 };
 
 // A window's slot memory put back into both cursors' values: the slot's saved (x, y) pairs, or,
-// for an empty slot (cursor 1 x -999), cursor 1 at two thirds and cursor 2 at one third of the
-// bottom range and of the slot's vertical range. Only the values change.
+// for an empty slot (cursor 1 x kEmptySlot), cursor 1 at two thirds and cursor 2 at one third of
+// the bottom range and of the slot's vertical range. Only the values change.
 void RestoreCursorValues(CursorRecord* records, const std::pair<double, double>& saved1,
                          const std::pair<double, double>& saved2, double bottomMin,
                          double bottomMax, double rangeMin, double rangeMax);
