@@ -18,6 +18,7 @@
 #include "chart/export.h"
 #include "controls/dialogs.h"
 #include "controls/nvqxc_spin_edit.h"
+#include "controls/string_table.h"
 #include "mainwin/main_form.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
@@ -730,7 +731,7 @@ void TMainForm::SavePict_ToolButtonClick() {
   request.folder = ProgramDir + "PICTURE";
   request.fileName = "graphic";
   request.defaultExt = "wmf";
-  request.filter = "(*.wmf)|*.wmf|(*.bmp)|*.bmp|" + U("Все файлы") + " (*.*)|*.*";
+  request.filter = "(*.wmf)|*.wmf|(*.bmp)|*.bmp|" + LoadStr(96) + " (*.*)|*.*";
   QString name;
   bool existed = false;
   for (;;) {
@@ -739,9 +740,9 @@ void TMainForm::SavePict_ToolButtonClick() {
     existed = QFileInfo::exists(name);
     if (!existed) break;
     // The old file stays until a new picture has been written in full.
-    const int answer = CurrentDialogs().MessageBox(
-        nullptr, U("Имя") + " '" + name + "' " + U("уже существует! Перезаписать?"), U("Внимание!"),
-        MsgButtons::YesNo, MsgIcon::Warning);
+    const int answer =
+        CurrentDialogs().MessageBox(nullptr, LoadStr(174) + " '" + name + "' " + LoadStr(175),
+                                    LoadStr(7), MsgButtons::YesNo, MsgIcon::Warning);
     if (answer == IdYes) break;
     request.fileName = QFileInfo(name).fileName();
   }
@@ -752,12 +753,12 @@ void TMainForm::SavePict_ToolButtonClick() {
                                 U("Рисунок записывается только в файлы .wmf и .bmp: '") + name +
                                     U("' не записан.") +
                                     (existed ? U(" Прежний файл сохранён.") : QString()),
-                                U("Внимание!"), MsgButtons::Ok, MsgIcon::Warning);
+                                LoadStr(7), MsgButtons::Ok, MsgIcon::Warning);
     return;
   }
   if (const int err = chart::SaveChartPicture(cw->Chart1, name))
     CurrentDialogs().MessageBox(nullptr, name + ": " + QString::fromLocal8Bit(std::strerror(err)),
-                                U("Ошибка!"), MsgButtons::Ok, MsgIcon::Error);
+                                LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
 }
 
 void TMainForm::RunChartToolbarToggle(int flag, bool checked) {
