@@ -304,8 +304,6 @@ TEST(TrendWindow, DecimatedDrawingLooksLikeEveryPointDrawn) {
   t.w.Chart1.DecimateToPixels = true;
   const QImage columns = t.w.Chart1.RenderImage(QSize(800, 400));
   ASSERT_LT(t.w.Chart1.PlotRect().width() * 10, s->Count());  // many points to a column
-  every.save("/tmp/i25-every.png");
-  columns.save("/tmp/i25-columns.png");
   int lit = 0, differing = 0;
   for (int y = 0; y < every.height(); ++y)
     for (int x = 0; x < every.width(); ++x) {
