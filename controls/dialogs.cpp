@@ -6,6 +6,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "controls/string_table.h"
+
 namespace vrk {
 namespace {
 
@@ -45,6 +47,11 @@ Dialogs& CurrentDialogs() {
 
 void SetDialogs(Dialogs* dialogs) {
   g_installed = dialogs;
+}
+
+bool AskReplaceFile(QWidget* owner, const QString& path) {
+  return CurrentDialogs().MessageBox(owner, LoadStr(174) + " '" + path + "' " + LoadStr(175),
+                                     LoadStr(7), MsgButtons::YesNo, MsgIcon::Warning) == IdYes;
 }
 
 QStringList QtNameFilters(const QString& filter) {

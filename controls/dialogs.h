@@ -50,6 +50,9 @@ Dialogs& CurrentDialogs();
 void SetDialogs(Dialogs* dialogs);
 
 // Converts a filter of "Description|patterns|..." pairs into Qt's name filters.
+// The question before a file named in a save dialog is replaced: true when the answer is Yes.
+bool AskReplaceFile(QWidget* owner, const QString& path);
+
 QStringList QtNameFilters(const QString& filter);
 
 class QtDialogs : public Dialogs {

@@ -740,10 +740,7 @@ void TMainForm::SavePict_ToolButtonClick() {
     existed = QFileInfo::exists(name);
     if (!existed) break;
     // The old file stays until a new picture has been written in full.
-    const int answer =
-        CurrentDialogs().MessageBox(nullptr, LoadStr(174) + " '" + name + "' " + LoadStr(175),
-                                    LoadStr(7), MsgButtons::YesNo, MsgIcon::Warning);
-    if (answer == IdYes) break;
+    if (AskReplaceFile(nullptr, name)) break;
     request.fileName = QFileInfo(name).fileName();
   }
   ChartWindow* cw = ActiveChartWindow(this);

@@ -40,7 +40,7 @@ class TConfigFiles : public QObject {
 
   // The set-up as WriteConfig would write it now.
   ConfigFile Gather();
-  // The fields as last read or written (what is kept for the parts not built).
+  // The fields as last read or written; a field whose window is missing keeps its value here.
   const ConfigFile& Kept() const { return kept_; }
 
   static const char kWriteFailedText[];

@@ -705,9 +705,4 @@ void TResultFiles::ProcessCommandLine() {
   if (req.AutoStartRequested) form_.StartClick();
 }
 
-bool AskReplaceFile(QWidget* owner, const QString& path) {
-  return CurrentDialogs().MessageBox(owner, LoadStr(174) + " '" + path + "' " + LoadStr(175),
-                                     LoadStr(7), MsgButtons::YesNo, MsgIcon::Warning) == IdYes;
-}
-
 }  // namespace vrk

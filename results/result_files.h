@@ -107,7 +107,5 @@ class TResultFiles : public QObject {
   DosReaderState dosState_;
 };
 
-// The question before a file named in a save dialog is replaced: true when the answer is Yes.
-bool AskReplaceFile(QWidget* owner, const QString& path);
 
 }  // namespace vrk

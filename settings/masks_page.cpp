@@ -463,10 +463,7 @@ void TMasksPage::Button1Click() {
     const QString path = CurrentDialogs().SaveFile(this, req);
     if (path.isEmpty()) return;
     if (QFileInfo::exists(path)) {
-      const int answer =
-          CurrentDialogs().MessageBox(this, LoadStr(174) + " '" + path + "' " + LoadStr(175),
-                                      LoadStr(7), MsgButtons::YesNo, MsgIcon::Warning);
-      if (answer != IdYes) {
+      if (!AskReplaceFile(this, path)) {
         req.fileName = QFileInfo(path).fileName();
         req.folder = QFileInfo(path).absolutePath();
         continue;

@@ -55,13 +55,8 @@ bool TTable_Graph::AskTableFileName(QString& name) {
     chosen = path;
     // Only the file's own name decides whether it has an extension, not its folders'.
     if (!QFileInfo(chosen).fileName().contains('.')) chosen += ".html";
-    if (QFileInfo::exists(chosen)) {
-      const int answer =
-          CurrentDialogs().MessageBox(this, LoadStr(174) + " '" + chosen + "' " + LoadStr(175),
-                                      LoadStr(7), MsgButtons::YesNo, MsgIcon::Warning);
-      // The old report stays until the new one has been written in full.
-      if (answer != IdYes) continue;
-    }
+    // The old report stays until the new one has been written in full.
+    if (QFileInfo::exists(chosen) && !AskReplaceFile(this, chosen)) continue;
     name = chosen;
     return true;
   }
