@@ -130,4 +130,9 @@ void SplitFileName(const QString& name, QString& caption, QString& ext) {
   }
 }
 
+bool PlainName(const QString& name) {
+  return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
+         !name.contains('\\') && !name.contains(QChar(0));
+}
+
 }  // namespace vrk::fm

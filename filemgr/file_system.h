@@ -149,5 +149,7 @@ QString DosStampText(uint32_t stamp);
 // A file's caption and extension as a listing shows them: the name up to its last '.', and
 // what follows it (a name without an extension keeps its whole name).
 void SplitFileName(const QString& name, QString& caption, QString& ext);
+// Whether a name is one path component: not empty, not "." or "..", no '/', '\\' or NUL.
+bool PlainName(const QString& name);
 
 }  // namespace vrk::fm

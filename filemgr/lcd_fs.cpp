@@ -83,12 +83,6 @@ void ShowMessage(const QString& text) {
                               MsgIcon::None);
 }
 
-// A name from the instrument that may become part of a local path.
-bool SafeName(const QString& name) {
-  return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
-         !name.contains('\\') && !name.contains(QChar(0));
-}
-
 }  // namespace
 
 QString FsErrorText(int code, const QString& path) {
@@ -399,7 +393,7 @@ bool TLCD_FS::DeleteObj(const QString& path, int isDir) {
     Collect(path, 0x37, entries);
     for (const Found& e : entries) {
       if (AbortAll) break;
-      if (!SafeName(e.name)) continue;
+      if (!PlainName(e.name)) continue;
       DeleteObj(path + "\\" + e.name, (e.attr & 0x10) ? 1 : 0);
     }
     if (!Server_) return false;
@@ -622,7 +616,7 @@ bool TLCD_FS::CopyTree(const QString& src, const QString& dst, ViewSink* destVie
   bool all = true;
   for (const Found& e : entries) {
     if (AbortAll) return false;
-    if (!SafeName(e.name)) {
+    if (!PlainName(e.name)) {
       // Such a name would put the copy somewhere else than the destination folder.
       Box(U("Недопустимое имя ") + src + "\\" + e.name);
       all = false;
@@ -749,7 +743,7 @@ bool TLCD_FS::FindTrash(const QString& path, const QString& mask, QStringList* t
       if (inTrash) ++FoundCount;
       if (target) target->append((e.attr & 0x10) ? "<DIR> " + full : full);
     }
-    if ((e.attr & 0x10) && !(e.attr & 0x8000) && SafeName(e.name) &&
+    if ((e.attr & 0x10) && !(e.attr & 0x8000) && PlainName(e.name) &&
         (!inTrash || FoundCount < TrashCount))
       FindTrash(full, mask, target, inTrash);
   }

@@ -23,8 +23,8 @@ void Inform(const QString& text, const QString& caption) {
 }
 
 // A name typed for a new or renamed object: one component.
-bool PlainName(const QString& name) {
-  if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\\')) {
+bool TypedNameOk(const QString& name) {
+  if (!PlainName(name)) {
     CurrentDialogs().MessageBox(nullptr, U("Недопустимое имя ") + name, U("Ошибка!"),
                                 MsgButtons::Ok, MsgIcon::Error);
     return false;
@@ -293,7 +293,7 @@ void TFileManagerDemo::Rename() {
   const QString old = p.View->ItemName(index);
   QString name = old;
   if (!AskText(U("Переименование"), U("Новое имя ") + old + ":", name) || name == old ||
-      !PlainName(name))
+      !TypedNameOk(name))
     return;
   p.View->MoveRenameObj(index, p.Fs()->Join(p.Fs()->GetPath(), name), p.View, 1);
   p.View->UpdateDir(p.Fs()->GetPath());
@@ -307,7 +307,7 @@ void TFileManagerDemo::MakeNew(bool dir) {
     return;
   }
   QString name;
-  if (!AskText(dir ? U("Новый каталог") : U("Новый файл"), U("Имя:"), name) || !PlainName(name))
+  if (!AskText(dir ? U("Новый каталог") : U("Новый файл"), U("Имя:"), name) || !TypedNameOk(name))
     return;
   const QString path = p.Fs()->Join(p.Fs()->GetPath(), name);
   if (dir)

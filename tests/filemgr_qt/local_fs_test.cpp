@@ -102,6 +102,14 @@ TEST(FileSystemBase, MasksAndText) {
   EXPECT_EQ(DosStampText(0x0A210000), "01.01.85 00:00");
 }
 
+TEST(FileSystemBase, PlainNamesAreOneComponent) {
+  for (const QString& ok : {QString("A.TXT"), QString("..x"), QString(".hidden")})
+    EXPECT_TRUE(PlainName(ok)) << ok.toStdString();
+  for (const QString& bad : {QString(), QString("."), QString(".."), QString("a/b"),
+                             QString("..\\x"), QString("a") + QChar(0) + "b"})
+    EXPECT_FALSE(PlainName(bad)) << bad.toStdString();
+}
+
 class LocalFs : public ::testing::Test {
  protected:
   void SetUp() override {
