@@ -32,11 +32,6 @@ bool TypedNameOk(const QString& name) {
   return true;
 }
 
-QString Caption(const QString& name) {
-  const int dot = name.lastIndexOf('.');
-  return dot <= 0 ? name : name.left(dot);
-}
-
 }  // namespace
 
 TFileManagerDemo::TFileManagerDemo(QWidget* parent) : QWidget(parent) {
@@ -297,7 +292,9 @@ void TFileManagerDemo::Rename() {
     return;
   p.View->MoveRenameObj(index, p.Fs()->Join(p.Fs()->GetPath(), name), p.View, 1);
   p.View->UpdateDir(p.Fs()->GetPath());
-  p.View->SetPrevDirPosition(p.View->FindCaption(name) >= 0 ? name : Caption(name));
+  QString caption, ext;
+  SplitFileName(name, caption, ext);
+  p.View->SetPrevDirPosition(p.View->FindCaption(name) >= 0 ? name : caption);
 }
 
 void TFileManagerDemo::MakeNew(bool dir) {
