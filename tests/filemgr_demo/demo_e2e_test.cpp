@@ -1,20 +1,17 @@
 // The two-pane file manager driven through its commands: a local folder on the left, the
 // simulated instrument as COM3 on the right, its line dropping, spoiling and repeating frames.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "controls/dialogs.h"
 #include "filemgr/demo/demo_window.h"
 #include "filemgr/lcd_fs.h"
 #include "platform/serial_port.h"
-#include "sim/vrkfs-sim/core/file_server_sim.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/filemgr/sim_fixture.h"
 
 namespace vrk::fm {
 namespace {
@@ -28,13 +25,6 @@ QString Q(const std::string& s) {
 QString U(const char* s) {
   return QString::fromUtf8(s);
 }
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void Spit(const fs::path& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-}
 std::string Noise(size_t n, unsigned seed) {
   std::mt19937 g(seed);
   std::string s(n, '\0');
@@ -42,38 +32,13 @@ std::string Noise(size_t n, unsigned seed) {
   return s;
 }
 
-// Every file and folder under a, with its content, matches b's (names compared without case:
-// the instrument keeps the case it was given, but matches names without it).
-void ExpectSameTree(const fs::path& a, const fs::path& b) {
-  std::map<std::string, std::string> ta, tb;
-  auto collect = [](const fs::path& root, std::map<std::string, std::string>& out) {
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      std::string rel = fs::relative(e.path(), root).string();
-      for (char& c : rel) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      out[rel] = e.is_directory() ? "<DIR>" : Slurp(e.path());
-    }
-  };
-  collect(a, ta);
-  collect(b, tb);
-  ASSERT_EQ(ta.size(), tb.size());
-  for (const auto& [name, data] : ta) {
-    ASSERT_TRUE(tb.count(name)) << name;
-    EXPECT_TRUE(tb[name] == data) << name << " differs";
-  }
-}
-
-class DemoOnInstrument : public ::testing::Test {
+// The simulator serves root_ (the flash disk) as COM3; the demo itself connects.
+class DemoOnInstrument : public test::SimFixture {
  protected:
   void Start(const std::function<void(sim::FsSimOptions&)>& adjust = {}) {
     AbortAll = false;
-    link_ = "/tmp/i33-demo-" + std::to_string(getpid());
-    env_ = std::make_unique<vrk::test::ScopedEnv>("VRK_COM3", link_);
-    sim::FsSimOptions o;
-    o.root = flash_.Path();
-    o.linkPath = link_;
-    if (adjust) adjust(o);
-    sim_ = std::make_unique<sim::FileServerSim>(o);
-    ASSERT_TRUE(sim_->Start()) << sim_->LastError();
+    SimFixture::Start(adjust, false);
+    if (HasFatalFailure()) return;
     std::ofstream(net_.Path() + "/mounts") << "";
     for (Demo::Pane* p : {&demo_.Left(), &demo_.Right()}) {
       p->Combo->SetMountSource([this] {
@@ -102,7 +67,7 @@ class DemoOnInstrument : public ::testing::Test {
     ASSERT_EQ(demo_.Left().Fs()->GetPath(), Q(local_.Path()));
   }
   void TearDown() override {
-    if (sim_) sim_->Stop();
+    SimFixture::TearDown();
     AbortAll = false;
   }
   // Focuses the item of that caption in a pane and makes the pane active.
@@ -123,11 +88,29 @@ class DemoOnInstrument : public ::testing::Test {
     return out;
   }
 
+  // Every file and folder under a, with its content, matches b's (names compared without case:
+  // the instrument keeps the case it was given, but matches names without it).
+  static void ExpectSameTree(const fs::path& a, const fs::path& b) {
+    std::map<std::string, std::string> ta, tb;
+    auto collect = [](const fs::path& root, std::map<std::string, std::string>& out) {
+      for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = fs::relative(e.path(), root).string();
+        for (char& c : rel) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out[rel] = e.is_directory() ? "<DIR>" : Slurp(e.path());
+      }
+    };
+    collect(a, ta);
+    collect(b, tb);
+    ASSERT_EQ(ta.size(), tb.size());
+    for (const auto& [name, data] : ta) {
+      ASSERT_TRUE(tb.count(name)) << name;
+      EXPECT_TRUE(tb[name] == data) << name << " differs";
+    }
+  }
+
   QApplication& app_ = *static_cast<QApplication*>(qApp);
-  vrk::test::TempFolder local_, flash_, net_;
-  std::string link_;
-  std::unique_ptr<vrk::test::ScopedEnv> env_;
-  std::unique_ptr<sim::FileServerSim> sim_;
+  const vrk::test::TempFolder& flash_ = root_;
+  vrk::test::TempFolder net_;
   ScriptedDialogs dialogs_;
   Demo demo_;
   std::deque<QString> texts_, choices_;
