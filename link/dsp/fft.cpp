@@ -91,20 +91,9 @@ const Twiddles& Table() {
 }
 
 // Four complex values (re, im, ...) per vector.
-typedef float V8 __attribute__((vector_size(32)));
+typedef VecF8 V8;
 typedef double D4 __attribute__((vector_size(32)));
 
-VRK_DSP_INLINE V8 Load(const float* p) {
-  V8 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-VRK_DSP_INLINE void Store(float* p, const V8& v) {
-  std::memcpy(p, &v, sizeof v);
-}
-VRK_DSP_INLINE V8 Splat(float x) {
-  return V8{x, x, x, x, x, x, x, x};
-}
 VRK_DSP_INLINE V8 Swap(const V8& v) {
   return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
 }
@@ -113,20 +102,11 @@ VRK_DSP_INLINE V8 Swap(const V8& v) {
 // there; the same operations on each value as with four.
 typedef float V16 __attribute__((vector_size(64)));
 
-VRK_DSP_INLINE void Store(float* p, const V16& v) {
-  std::memcpy(p, &v, sizeof v);
-}
 VRK_DSP_INLINE V16 Swap(const V16& v) {
   return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
 }
 #endif
 
-template <class V>
-VRK_DSP_INLINE V LoadAs(const float* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 // (x, y, x, y, ...)
 template <class V>
 VRK_DSP_INLINE V Pairs(float x, float y) {
@@ -234,10 +214,10 @@ VRK_DSP_INLINE void RadixFourPass(const float* src, float* dst, int n, int half,
       // Second stage: W^m on (p0, q0), W^(m+h) = W^m * (sign i) on (p1, q1).
       const V u0 = Mul(t2r, t2i, q0);
       const V u1 = Swap(Mul(t2r, t2i, q1)) * jv;
-      Store(ao + m, p0 + u0);
-      Store(co + m, p0 - u0);
-      Store(bo + m, p1 + u1);
-      Store(eo + m, p1 - u1);
+      StoreVec(ao + m, p0 + u0);
+      StoreVec(co + m, p0 - u0);
+      StoreVec(bo + m, p1 + u1);
+      StoreVec(eo + m, p1 - u1);
     }
   }
 }
@@ -277,8 +257,8 @@ VRK_DSP_INLINE void RadixEightPass(const float* src, float* dst, int n, int half
       }
       for (int q = 0; q < 4; ++q) {
         const V t = Mul(LoadAs<V>(w3r + m + q * h2), LoadAs<V>(w3i + m + q * h2), x[q + 4]);
-        Store(o + m + (q + 4) * h2, x[q] - t);
-        Store(o + m + q * h2, x[q] + t);
+        StoreVec(o + m + (q + 4) * h2, x[q] - t);
+        StoreVec(o + m + q * h2, x[q] + t);
       }
     }
   }
@@ -299,8 +279,8 @@ VRK_DSP_INLINE void RadixTwoPass(const float* src, float* dst, int n, int half, 
     for (int m = 0; m < 2 * half; m += kFloats) {
       const V t = Mul(LoadAs<V>(wr + m), LoadAs<V>(wi + m), LoadAs<V>(b + m));
       const V av = LoadAs<V>(a + m);
-      Store(ao + m, av + t);
-      Store(bo + m, av - t);
+      StoreVec(ao + m, av + t);
+      StoreVec(bo + m, av - t);
     }
   }
 }
@@ -330,8 +310,8 @@ VRK_DSP_INLINE void FirstPass(const float* src, float* dst, int n, const uint16_
   const V8 pm = {1, 1, -1, -1, 1, 1, -1, -1};
   const V8 qj = {1, 1, -sg, sg, 1, 1, -sg, sg};
   const V8 lohi = {1, 1, 1, 1, -1, -1, -1, -1};
-  const V8 t1r = Load(vre + 2 * 3), t1i = Load(vim + 2 * 3);
-  const V8 t2r = Load(vre + 2 * 7), t2i = Load(vim + 2 * 7);
+  const V8 t1r = Load8(vre + 2 * 3), t1i = Load8(vim + 2 * 3);
+  const V8 t2r = Load8(vre + 2 * 7), t2i = Load8(vim + 2 * 7);
   for (int base = 0; base < 2 * n; base += 32) {
     V8 in[4];
     if constexpr (kGather) {
@@ -342,7 +322,7 @@ VRK_DSP_INLINE void FirstPass(const float* src, float* dst, int n, const uint16_
       in[2] = Gather(s + st, s + 9 * st, s + 5 * st, s + 13 * st);
       in[3] = Gather(s + 3 * st, s + 11 * st, s + 7 * st, s + 15 * st);
     } else {
-      for (int g = 0; g < 4; ++g) in[g] = Load(src + base + 8 * g);
+      for (int g = 0; g < 4; ++g) in[g] = Load8(src + base + 8 * g);
     }
     V8 x[4];
     for (int g = 0; g < 4; ++g) {
@@ -362,10 +342,10 @@ VRK_DSP_INLINE void FirstPass(const float* src, float* dst, int n, const uint16_
     const V8 p0 = x[0] + bv, p1 = x[0] - bv, q0 = x[2] + ev, q1 = x[2] - ev;
     const V8 u0 = Mul(t2r, t2i, q0);
     const V8 u1 = Swap(Mul(t2r, t2i, q1)) * jv;
-    Store(dst + base, p0 + u0);
-    Store(dst + base + 16, p0 - u0);
-    Store(dst + base + 8, p1 + u1);
-    Store(dst + base + 24, p1 - u1);
+    StoreVec(dst + base, p0 + u0);
+    StoreVec(dst + base + 16, p0 - u0);
+    StoreVec(dst + base + 8, p1 + u1);
+    StoreVec(dst + base + 24, p1 - u1);
   }
 }
 
@@ -376,7 +356,7 @@ struct Rot {
 VRK_DSP_INLINE Rot RotOf(const float* vre, const float* vim, int half, int m) {
   const float c = vre[2 * (half - 1) + 2 * m];
   const float ns = vim[2 * (half - 1) + 2 * m], s = vim[2 * (half - 1) + 2 * m + 1];
-  return {Splat(c), V8{ns, s, ns, s, ns, s, ns, s}};
+  return {Splat8(c), V8{ns, s, ns, s, ns, s, ns, s}};
 }
 
 // One radix-2 butterfly on whole vectors: (a, b) := (a + w b, a - w b).
@@ -413,7 +393,7 @@ VRK_DSP_INLINE void FirstPassLanes(const float* src, float* dst, int n, const ui
   static constexpr int kRev4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
   for (int r = 0; r < n / 16; r += 4) {
     V8 p[16];
-    for (int i = 0; i < 16; ++i) p[i] = Load(src + 2 * r + kRev4[i] * st);
+    for (int i = 0; i < 16; ++i) p[i] = Load8(src + 2 * r + kRev4[i] * st);
     for (int b = 0; b < 16; b += 4) {
       Bfly(p[b], p[b + 1]);
       Bfly(p[b + 2], p[b + 3]);
@@ -557,31 +537,31 @@ VRK_DSP_CLONES void RealPass(float* d, int n, float c2, float wsign) {
   // 0-based: bin i at d[2i], d[2i + 1] pairs with bin n - i at d[2n - 2i], d[2n - 2i + 1].
   int i = 1;
   for (; i + 3 < n / 2; i += 4) {
-    const V8 lo = Load(d + 2 * i);               // bins i .. i+3
-    const V8 hiRaw = Load(d + 2 * (n - i - 3));  // bins n-i-3 .. n-i
+    const V8 lo = Load8(d + 2 * i);               // bins i .. i+3
+    const V8 hiRaw = Load8(d + 2 * (n - i - 3));  // bins n-i-3 .. n-i
     const V8 hi = __builtin_shufflevector(hiRaw, hiRaw, 6, 7, 4, 5, 2, 3, 0, 1);  // n-i ..
-    const V8 wr0 = Load(wrt + i - 1);  // only lanes 0..3 used
-    const V8 wi0 = Load(wit + i - 1);
+    const V8 wr0 = Load8(wrt + i - 1);  // only lanes 0..3 used
+    const V8 wi0 = Load8(wit + i - 1);
     const V8 wr = __builtin_shufflevector(wr0, wr0, 0, 0, 1, 1, 2, 2, 3, 3);
-    const V8 wi = __builtin_shufflevector(wi0, wi0, 0, 0, 1, 1, 2, 2, 3, 3) * Splat(wsign);
+    const V8 wi = __builtin_shufflevector(wi0, wi0, 0, 0, 1, 1, 2, 2, 3, 3) * Splat8(wsign);
     // Lanes: even = real part, odd = imaginary part of each bin.
     const V8 x1 = __builtin_shufflevector(lo, lo, 0, 0, 2, 2, 4, 4, 6, 6);
     const V8 x2 = __builtin_shufflevector(lo, lo, 1, 1, 3, 3, 5, 5, 7, 7);
     const V8 x3 = __builtin_shufflevector(hi, hi, 0, 0, 2, 2, 4, 4, 6, 6);
     const V8 x4 = __builtin_shufflevector(hi, hi, 1, 1, 3, 3, 5, 5, 7, 7);
     // Lanes hold each value twice, so the products pair up without further shuffles.
-    const V8 h1r = Splat(c1) * (x1 + x3);
-    const V8 h1i = Splat(c1) * (x2 - x4);
-    const V8 h2r = Splat(-c2) * (x2 + x4);
-    const V8 h2i = Splat(c2) * (x1 - x3);
+    const V8 h1r = Splat8(c1) * (x1 + x3);
+    const V8 h1i = Splat8(c1) * (x2 - x4);
+    const V8 h2r = Splat8(-c2) * (x2 + x4);
+    const V8 h2i = Splat8(c2) * (x1 - x3);
     const V8 pr = wr * h2r - wi * h2i;  // lanes duplicated in pairs
     const V8 pi = wr * h2i + wi * h2r;
     const V8 ar = h1r + pr, ai = h1i + pi;
     const V8 br = h1r - pr, bi = -h1i + pi;
     const V8 outLo = __builtin_shufflevector(ar, ai, 0, 8, 2, 10, 4, 12, 6, 14);
     const V8 outHi = __builtin_shufflevector(br, bi, 6, 14, 4, 12, 2, 10, 0, 8);
-    Store(d + 2 * i, outLo);
-    Store(d + 2 * (n - i - 3), outHi);
+    StoreVec(d + 2 * i, outLo);
+    StoreVec(d + 2 * (n - i - 3), outHi);
   }
   for (; i < n / 2; ++i) {
     float* x = d + 2 * i;

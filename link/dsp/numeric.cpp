@@ -120,29 +120,18 @@ namespace {
 
 // Eight floats per vector; each helper is inlined into the clone that calls it, so no 32-byte
 // vector crosses a call.
-typedef float F8 __attribute__((vector_size(32)));
+typedef VecF8 F8;
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef double D8 __attribute__((vector_size(64)));
 constexpr int kBlock = 8;
 
-VRK_DSP_INLINE F8 Load8(const float* p) {
-  F8 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-VRK_DSP_INLINE void Store8(float* p, const F8& v) {
-  std::memcpy(p, &v, sizeof v);
-}
 template <typename To, typename From>
 VRK_DSP_INLINE To As(const From& f) {
   static_assert(sizeof(To) == sizeof(From));
   To t;
   std::memcpy(&t, &f, sizeof t);
   return t;
-}
-VRK_DSP_INLINE F8 Splat8(float x) {
-  return F8{x, x, x, x, x, x, x, x};
 }
 
 // 10 log10 of eight values v = p * scale: v = m 2^k with m in [sqrt(1/2), sqrt(2)), then
@@ -217,11 +206,11 @@ VRK_DSP_INLINE F8 Atan28(const F8& y, const F8& x) {
 
 VRK_DSP_CLONES void PowerToDbBlock(float* x, int n, double scale, float lo, float hi) {
   int i = 0;
-  for (; i + kBlock <= n; i += kBlock) Store8(x + i, Db8(Load8(x + i), scale, lo, hi));
+  for (; i + kBlock <= n; i += kBlock) StoreVec(x + i, Db8(Load8(x + i), scale, lo, hi));
   if (i < n) {
     float t[kBlock] = {};
     std::memcpy(t, x + i, (n - i) * sizeof(float));
-    Store8(t, Db8(Load8(t), scale, lo, hi));
+    StoreVec(t, Db8(Load8(t), scale, lo, hi));
     std::memcpy(x + i, t, (n - i) * sizeof(float));
   }
 }
@@ -231,15 +220,15 @@ VRK_DSP_CLONES void SinCosBlock(const float* a, int n, float* c, float* s) {
   F8 vc, vs;
   for (; i + kBlock <= n; i += kBlock) {
     SinCos8(Load8(a + i), vc, vs);
-    Store8(c + i, vc);
-    Store8(s + i, vs);
+    StoreVec(c + i, vc);
+    StoreVec(s + i, vs);
   }
   if (i < n) {
     float t[kBlock] = {}, tc[kBlock], ts[kBlock];
     std::memcpy(t, a + i, (n - i) * sizeof(float));
     SinCos8(Load8(t), vc, vs);
-    Store8(tc, vc);
-    Store8(ts, vs);
+    StoreVec(tc, vc);
+    StoreVec(ts, vs);
     std::memcpy(c + i, tc, (n - i) * sizeof(float));
     std::memcpy(s + i, ts, (n - i) * sizeof(float));
   }
@@ -254,12 +243,12 @@ VRK_DSP_CLONES void SinCosBlock(const float* a, int n, float* c, float* s) {
 
 VRK_DSP_CLONES void Atan2Block(const float* y, const float* x, int n, float* out) {
   int i = 0;
-  for (; i + kBlock <= n; i += kBlock) Store8(out + i, Atan28(Load8(y + i), Load8(x + i)));
+  for (; i + kBlock <= n; i += kBlock) StoreVec(out + i, Atan28(Load8(y + i), Load8(x + i)));
   if (i < n) {
     float ty[kBlock] = {}, tx[kBlock] = {};
     std::memcpy(ty, y + i, (n - i) * sizeof(float));
     std::memcpy(tx, x + i, (n - i) * sizeof(float));
-    Store8(ty, Atan28(Load8(ty), Load8(tx)));
+    StoreVec(ty, Atan28(Load8(ty), Load8(tx)));
     std::memcpy(out + i, ty, (n - i) * sizeof(float));
   }
 }

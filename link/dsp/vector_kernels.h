@@ -24,3 +24,29 @@
 #else
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
+
+#include <cstring>
+
+namespace vrk {
+
+// Eight floats per 256-bit vector, and its loads and stores from and to unaligned floats.
+typedef float VecF8 __attribute__((vector_size(32)));
+
+template <class V>
+VRK_DSP_INLINE V LoadAs(const float* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V>
+VRK_DSP_INLINE void StoreVec(float* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+VRK_DSP_INLINE VecF8 Load8(const float* p) {
+  return LoadAs<VecF8>(p);
+}
+VRK_DSP_INLINE VecF8 Splat8(float x) {
+  return VecF8{x, x, x, x, x, x, x, x};
+}
+
+}  // namespace vrk
