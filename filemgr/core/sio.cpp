@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/clock.h"
 
@@ -139,6 +140,7 @@ void TSio::StartLink(std::unique_ptr<SerialPort> port, bool trace, int tracePort
 void TSio::Close() {
   Running = false;
   WakeServer();
+  NotifyWork();
   linkThread_.reset();
   FinishTrace();
   ClosePort();
@@ -167,6 +169,7 @@ int TSio::WriteFrame(const void* data, unsigned len, int cmd) {
   f.len = n;
   if (n) std::memcpy(f.data, data, static_cast<size_t>(n));
   SendProducer.store((slot + 1) & 7, std::memory_order_release);
+  NotifyWork();
   return n;
 }
 
@@ -188,7 +191,7 @@ bool TSio::WaitCanWrite() {
 
 int TSio::PeekCommand() {
   if (!Running) return 0;
-  if (BreakReceived.exchange(false)) return 127;
+  if (BreakReceived.exchange(false)) return kBreakCommand;
   const int next = (RecvConsumer.load(std::memory_order_relaxed) + 1) & 7;
   if (next == ExpectedNS.load(std::memory_order_acquire)) return 0;
   SilenceMs = 0;
@@ -209,6 +212,7 @@ int TSio::ReadFrame(void* buf) {
   const int n = f.len < 0 ? 0 : f.len > kMaxFrameData ? kMaxFrameData : f.len;
   if (n) std::memcpy(buf, f.data, static_cast<size_t>(n));
   RecvConsumer.store(next, std::memory_order_release);
+  NotifyWork();
   return n;
 }
 
@@ -216,6 +220,7 @@ void TSio::SkipFrame() {
   const int next = (RecvConsumer.load(std::memory_order_relaxed) + 1) & 7;
   if (next == ExpectedNS.load(std::memory_order_acquire)) return;
   RecvConsumer.store(next, std::memory_order_release);
+  NotifyWork();
 }
 
 bool TSio::IsCtsOn() {
@@ -294,15 +299,25 @@ bool TSio::NextByte(uint8_t& b) {
       return false;
     }
     ServiceLink();
-    // The idle step ends early when a byte arrives, so a reply is not held back 30 ms.
-    const int first = port_->Read(rxBuf_, 1, kIdleStepMs);
-    if (first == 1) {
-      const int more = port_->Read(rxBuf_ + 1, sizeof rxBuf_ - 1, 0);
-      rxCount_ = 1 + (more > 0 ? more : 0);
-    } else if (first < 0) {
-      ++comRdErrCnt_;
-      // A failed read returns at once; keep the step's length.
-      clock.Sleep(kIdleStepMs);
+    // The idle step is for a link with nothing to do: frames that may go out go back to back,
+    // and work of this side that is about to come (a woken producer's frames, the reader
+    // taking a frame, whose consumer index the peer waits for) is waited for, not the line.
+    const bool woken = std::exchange(slotsFreed_, false);
+    if (!WorkReady()) {
+      if (woken || Unconsumed()) {
+        AwaitWork();
+      } else {
+        // The idle step ends early when a byte arrives, so a reply is not held back 30 ms.
+        const int first = port_->Read(rxBuf_, 1, kIdleStepMs);
+        if (first == 1) {
+          const int more = port_->Read(rxBuf_ + 1, sizeof rxBuf_ - 1, 0);
+          rxCount_ = 1 + (more > 0 ? more : 0);
+        } else if (first < 0) {
+          ++comRdErrCnt_;
+          // A failed read returns at once; keep the step's length.
+          clock.Sleep(kIdleStepMs);
+        }
+      }
     }
     ServiceLink();
   }
@@ -358,8 +373,14 @@ void TSio::HandleFrame(SioFrameParser::Result r) {
     CountBadFrame("####", -1, -1, -1);
     return;
   }
+  const bool freed = nr != PeerNR.load(std::memory_order_relaxed);
   PeerNR.store(nr, std::memory_order_release);
   PeerConsumer = consumer;
+  if (freed && producerWaiting_) {
+    // Room in the send ring for a producer that waits for it.
+    slotsFreed_ = true;
+    WakeServer();
+  }
   // An acknowledgement may overtake a go-back (a reject of a repeated frame, then the frames
   // after it taken after all): the frames up to N(R) are done, so sending resumes after them
   // and never touches a slot the producer may already be filling again.
@@ -461,6 +482,40 @@ void TSio::ServiceLink() {
     SendS(kAck);
     Trace("sA", sentCtl1_ & 7, sentCtl2_ & 7);
   }
+}
+
+bool TSio::IFrameReady() const {
+  if (RejectPending || PollAnswerPending || PollOutstanding) return false;
+  const int producer = SendProducer.load(std::memory_order_acquire);
+  return NextToSend != producer && NextToSend != PeerConsumer;
+}
+
+bool TSio::WorkReady() const {
+  // An Ack is due when the frames taken or accepted since the last report are news.
+  return IFrameReady() || (sentCtl1_ & 7) != OwnNR ||
+         (sentCtl2_ & 7) != RecvConsumer.load(std::memory_order_acquire);
+}
+
+bool TSio::Unconsumed() const {
+  return ((RecvConsumer.load(std::memory_order_acquire) + 1) & 7) !=
+         ExpectedNS.load(std::memory_order_relaxed);
+}
+
+void TSio::AwaitWork() {
+  std::unique_lock<std::mutex> lock(workMutex_);
+  const uint64_t seen = workCount_;
+  // What the wait is for may have happened already.
+  if (WorkReady()) return;
+  GetClock().WaitCondition(workCv_, lock, kIdleStepMs,
+                           [&] { return workCount_ != seen || !Running; });
+}
+
+void TSio::NotifyWork() {
+  {
+    std::lock_guard<std::mutex> lock(workMutex_);
+    ++workCount_;
+  }
+  workCv_.notify_all();
 }
 
 void TSio::SendS(int type) {

@@ -40,6 +40,8 @@ inline constexpr unsigned kMsgLinkEnded = 0x8046;  // wParam reason, lParam valu
 inline constexpr int kRingSlots = 8;
 inline constexpr uint32_t kIdleStepMs = 30;
 inline constexpr uint32_t kPollIntervalMs = 800;
+// What PeekCommand gives once after the peer's Break frame.
+inline constexpr int kBreakCommand = 127;
 
 struct TSioFrame {
   int32_t cmd = 0;
@@ -132,6 +134,9 @@ class TSio {
   // WakeServer. Returns the milliseconds that passed.
   uint32_t ServerIdleStep();
   void WakeServer();
+  // A producer that waits for room in the send ring says so: the link thread then wakes it as
+  // soon as the peer frees slots, and sends what it queues without an idle step in between.
+  void SetProducerWaiting(bool waiting) { producerWaiting_ = waiting; }
 
   std::atomic<bool> Running{false};
   std::atomic<uint32_t> SilenceMs{0};
@@ -149,6 +154,15 @@ class TSio {
   void HandleFrame(SioFrameParser::Result r);
   void CountBadFrame(const char* token, int ns, int nr, int consumer);
   void ServiceLink();
+  // An information frame may go out now (step 4 of ServiceLink applies).
+  bool IFrameReady() const;
+  // ServiceLink has something to send: an information frame, or an Ack with news.
+  bool WorkReady() const;
+  // Received frames wait for the reader.
+  bool Unconsumed() const;
+  // Waits, at most an idle step, until a producer queues a frame or the reader takes one.
+  void AwaitWork();
+  void NotifyWork();
   void SendS(int type);
   void SendI(int slot);
   void TransmitFrame(size_t n);
@@ -204,6 +218,13 @@ class TSio {
   std::mutex wakeMutex_;
   std::condition_variable wakeCv_;
   uint64_t wakeCount_ = 0;
+
+  // Frames queued or taken so far: the link thread waits on it for work of its own side.
+  std::mutex workMutex_;
+  std::condition_variable workCv_;
+  uint64_t workCount_ = 0;
+  std::atomic<bool> producerWaiting_{false};
+  bool slotsFreed_ = false;  // link thread: freed slots woke a waiting producer
 
   std::shared_ptr<bool> alive_;
 };

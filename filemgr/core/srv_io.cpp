@@ -267,7 +267,9 @@ void TSrvIo::WrStream() {
         queued += n;
       } else {
         if (!Running) break;
+        SetProducerWaiting(true);
         ServerIdleStep();
+        SetProducerWaiting(false);
       }
     }
     doneSize_ += queued;
@@ -418,11 +420,21 @@ void TSrvIo::ServerLoop() {
                   0, 0);
         break;
       }
+      case kBreakCommand:
+        // A Break drops the oldest waiting frame only when nothing waits for it: a reply of
+        // the running request (a file's data, a listing's entries) and the identification stay.
+        if (const int waiting = PeekWaiting(); waiting != 0 && !Awaited(waiting)) SkipFrame();
+        break;
       default:
         SkipFrame();
         break;
     }
   }
+}
+
+bool TSrvIo::Awaited(int reply) const {
+  if (reply == kRepIdent) return true;
+  return requestPending_ && reply >= kRepRdSize && reply <= kRepDiskSpace;
 }
 
 // --- window procedure ---

@@ -163,6 +163,8 @@ class TSrvIo : public TSio {
   void StopServer();
   void ServerLoop();
   int PeekWaiting();
+  // Whether a waiting reply is one the running request (or the owner) still waits for.
+  bool Awaited(int reply) const;
   bool WriteLocal(const uint8_t* data, uint32_t n);
   void RdData();
   void WrStream();

@@ -49,7 +49,9 @@ void Usage() {
                "  --silence-after MS --silence-ms MS   go silent for a while\n"
                "  --oversized            result and listing replies longer than their records\n"
                "  --unterminated         listing names without their NUL\n"
-               "  --long-curdir          a current-directory text longer than 2048 bytes\n");
+               "  --long-curdir          a current-directory text longer than 2048 bytes\n"
+               "  --bogus-name NAME      list a file NAME in every folder, one no disk can hold\n"
+               "                         (with '/' or \"..\"); it reads as its own bytes\n");
 }
 
 bool ParseLong(const char* s, long lo, long hi, long& out) {
@@ -152,6 +154,8 @@ int main(int argc, char** argv) {
       o.unterminatedNames = true;
     } else if (a == "--long-curdir") {
       o.longCurrentDir = true;
+    } else if (a == "--bogus-name") {
+      o.bogusNames.push_back(value());
     } else {
       if (a != "--help" && a != "-h") std::fprintf(stderr, "vrkfs-sim: bad option %s\n", a.c_str());
       Usage();

@@ -1,8 +1,11 @@
 // The file-server client against a scripted instrument on an in-memory line.
 #include "filemgr/core/srv_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "platform/memory_port.h"
@@ -89,6 +92,14 @@ class SrvIoRequests : public ::testing::Test {
   }
   void TearDown() override { pair_.HangUp(); }
   int Pump(uint32_t ms = 1000) { return loop_.PumpFor(ms); }
+  // Reads the client's frames (acknowledging its I-frames) until one satisfies pred.
+  bool AwaitFrame(const std::function<bool(const test::WireFrame&)>& pred) {
+    while (auto f = peer_.Next(2000)) {
+      if (f->info) peer_.SendS(kAck, f->type, 7);
+      if (pred(*f)) return true;
+    }
+    return false;
+  }
 
   MemoryPortPair pair_;
   PumpedMessageLoop loop_;
@@ -159,6 +170,91 @@ TEST_F(SrvIoRequests, QueuedMessagesReachNoEventAfterDisconnect) {
   srv_.Disconnect();
   loop_.Pump();
   EXPECT_EQ(calls, 0);
+}
+
+std::vector<uint8_t> U32(uint32_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+
+// A Break from the instrument while replies of the running request wait in the ring: the
+// listing keeps every entry and the file every byte. The server thread is held (by the
+// main thread not taking an entry, by a full local pipe) so that the replies surely wait,
+// and the Break surely arrived once the client acknowledged the frame sent after it.
+TEST_F(SrvIoRequests, BreakKeepsTheRepliesTheRequestWaitsFor) {
+  std::vector<std::string> names;
+  srv_.OnFind = [&](TSrvIo*, const char* name, int, int, int) { names.push_back(name); };
+  bool ended = false;
+  srv_.OnFindEnd = [&](TSrvIo*, int) { ended = true; };
+  ASSERT_TRUE(srv_.Find("Z3:\\*.*", 0x37));
+  ASSERT_EQ(Collect().size(), 2u);
+  auto entry = [](const std::string& name) {
+    std::vector<uint8_t> rec(12 + name.size() + 1, 0);
+    rec[0] = 0x20;
+    for (size_t i = 0; i < name.size(); ++i) rec[12 + i] = static_cast<uint8_t>(name[i]);
+    return rec;
+  };
+  for (int ns = 0; ns < 4; ++ns)
+    peer_.SendI(ns, 1, 7, kRepFindEntry, entry("F" + std::to_string(ns)));
+  peer_.SendS(kBreak, 1, 7);
+  peer_.SendI(4, 1, 7, kRepFindEntry, entry("F4"));
+  peer_.SendI(5, 1, 7, kRepFindEnd, U32(127));
+  ASSERT_TRUE(AwaitFrame([](const test::WireFrame& f) { return !f.info && f.nr == 5; }));
+  while (!ended && Pump()) {
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"F0", "F1", "F2", "F3", "F4"}));
+
+  // A download into a pipe that is full already: the first block's write holds the server.
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  ::fcntl(p[1], F_SETFL, O_NONBLOCK);
+  std::string junk;
+  for (;;) {
+    const std::string chunk(4096, 'j');
+    const ssize_t w = ::write(p[1], chunk.data(), chunk.size());
+    if (w <= 0) break;
+    junk.append(chunk, 0, static_cast<size_t>(w));
+  }
+  ::fcntl(p[1], F_SETFL, 0);
+  ::fcntl(p[0], F_SETFL, O_NONBLOCK);
+  unsigned rdSize = 0;
+  int result = -1;
+  srv_.OnRdFile = [&](TSrvIo*, unsigned, unsigned n, int, int armError) {
+    rdSize = n;
+    result = armError;
+  };
+  ASSERT_TRUE(srv_.RdFile("Z3:\\F", p[1]));
+  ASSERT_EQ(Collect().size(), 1u);
+  std::string data(2048, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 256);
+  auto block = [&](int k) {
+    return std::vector<uint8_t>(data.begin() + 256 * k, data.begin() + 256 * (k + 1));
+  };
+  peer_.SendI(6, 2, 7, kRepRdSize, U32(2048));
+  for (int k = 0; k < 4; ++k) peer_.SendI((7 + k) & 7, 2, 7, kRepRdData, block(k));
+  // The four blocks taken: the server now waits on the pipe.
+  ASSERT_TRUE(AwaitFrame([](const test::WireFrame& f) { return f.consumer == 2; }));
+  for (int k = 4; k < 8; ++k) peer_.SendI((7 + k) & 7, 2, 7, kRepRdData, block(k));
+  peer_.SendS(kBreak, 2, 7);
+  peer_.SendI(7, 2, 7, kRepRdEnd, U32(0));
+  ASSERT_TRUE(AwaitFrame([](const test::WireFrame& f) { return !f.info && f.nr == 7; }));
+  std::string got;
+  auto drain = [&] {
+    char buf[8192];
+    for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;)
+      got.append(buf, static_cast<size_t>(n));
+  };
+  while (result < 0) {
+    drain();
+    Pump(20);
+  }
+  drain();
+  ::close(p[0]);
+  ::close(p[1]);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(rdSize, 2048u);
+  ASSERT_EQ(got.size(), junk.size() + data.size());
+  EXPECT_TRUE(got.substr(junk.size()) == data);
 }
 
 TEST(SrvIoLifetime, AHandlerMayDestroyTheClient) {

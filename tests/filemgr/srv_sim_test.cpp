@@ -312,6 +312,31 @@ TEST_F(SrvSim, BreakDropsAtMostTheWaitingReply) {
   EXPECT_TRUE(disconnects_.empty());
 }
 
+// The simulator's Break (as its --break-after sends it) in the middle of a large download and
+// of a long listing: every byte and every entry arrives.
+TEST_F(SrvSim, BreakInTheMiddleOfADownloadAndAListingLosesNothing) {
+  Start();
+  const std::string data = Bytes(1 << 20, 11);
+  Spit(Host("BIG.BIN"), data);
+  onProgress_ = [&] {
+    if (progress_.size() == 100) sim_->SendBreak();
+  };
+  ASSERT_EQ(Download("Z3:\\BIG.BIN", local_.File("down")), 0);
+  onProgress_ = nullptr;
+  EXPECT_EQ(rdSize_, data.size());
+  EXPECT_TRUE(Slurp(local_.File("down")) == data);
+
+  ASSERT_EQ(Run([](TSrvIo& c) { return c.CreateDir("Z3:\\MANY"); }), 0);
+  for (int i = 0; i < 2000; ++i) Spit(Host("MANY/F" + std::to_string(i)), "");
+  auto& found = found_;
+  client_->OnFind = [&](TSrvIo*, const char* name, int attr, int dt, int size) {
+    found.push_back({name, attr, dt, size});
+    if (found.size() == 500) sim_->SendBreak();
+  };
+  ASSERT_EQ(Run([](TSrvIo& c) { return c.Find("Z3:\\MANY\\*.*", 0x37); }), 127);
+  EXPECT_EQ(found_.size(), 2002u) << "2000 files, \".\" and \"..\"";
+}
+
 // Silence runs on virtual time: 31 s take well under a second of the test.
 class SrvSimSilence : public SrvSim {
  protected:

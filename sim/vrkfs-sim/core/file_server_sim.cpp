@@ -35,6 +35,13 @@ class FileServerSim::Peer : public TSio {
   using TSio::TSio;
   std::atomic<bool> rewake{false};
 
+  // Waits for room in the send ring, woken as soon as the client frees slots.
+  void WaitForRoom() {
+    SetProducerWaiting(true);
+    ServerIdleStep();
+    SetProducerWaiting(false);
+  }
+
  protected:
   void OnLineNoise(uint8_t b) override {
     if (b == kWake[matched_])
@@ -157,9 +164,12 @@ bool FileServerSim::AwaitWake() {
 }
 
 bool FileServerSim::Queue(const void* data, unsigned len, int cmd) {
+  // A Break asked for goes out in the middle of a reply too, not only between requests.
+  if (breakAsked_.exchange(false)) peer_->RequestBreak();
   while (peer_->WriteFrame(data, len, cmd) < 0) {
+    if (breakAsked_.exchange(false)) peer_->RequestBreak();
     if (!peer_->IsRunning() || stop_) return false;
-    Nap();
+    peer_->WaitForRoom();
   }
   lastSent_ = GetClock().TickCount();
   return true;
@@ -386,6 +396,17 @@ void FileServerSim::Handle(int cmd) {
 }
 
 void FileServerSim::DoRdFile(const std::string& path) {
+  // A listed name no disk holds reads as its own bytes.
+  for (const std::string& name : options_.bogusNames) {
+    if (path.size() <= name.size() || path.compare(path.size() - name.size(), name.size(), name) ||
+        path[path.size() - name.size() - 1] != '\\')
+      continue;
+    uint8_t w[4];
+    PutU32(w, static_cast<uint32_t>(name.size()));
+    if (Reply(4, w, 4, false) && Queue(name.data(), static_cast<unsigned>(name.size()), 5))
+      ReplyResult(6, kFsOk);
+    return;
+  }
   std::string host;
   uint64_t size = 0;
   if (int32_t e = disk_.OpenRead(path, host, size)) {
@@ -465,7 +486,8 @@ void FileServerSim::DoFind(uint32_t mask, const std::string& path) {
     ReplyResult(21, e);
     return;
   }
-  for (const std::string& name : options_.bogusNames) entries.push_back({name, 0x20, 0, 1});
+  for (const std::string& name : options_.bogusNames)
+    entries.push_back({name, 0x20, FlashDisk::DosStamp(0x5E0BE100), name.size()});
   for (const FlashEntry& e : entries) {
     uint8_t rec[256] = {};
     PutU32(rec, e.attr);

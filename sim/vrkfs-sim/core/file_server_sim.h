@@ -36,7 +36,8 @@ struct FsSimOptions {
   bool unterminatedNames = false;  // listing names without their NUL
   bool longCurrentDir = false;     // a current-directory text past 2048 bytes after identifying
   FrameFaults faults;
-  // Names no disk can hold, added to every listing (a client must not use them locally).
+  // Names no disk can hold, added to every listing as files that read as the name's own
+  // bytes (a client must not use them locally).
   std::vector<std::string> bogusNames;
   std::string traceFolder;  // with a folder: the instrument's side writes a link trace there
 };
