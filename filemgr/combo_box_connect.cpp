@@ -25,6 +25,13 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kValueRole = Qt::UserRole + 2;
+
+QString Cased(const QString& text, TEditCharCase c) {
+  return c == TEditCharCase::ecUpperCase   ? text.toUpper()
+         : c == TEditCharCase::ecLowerCase ? text.toLower()
+                                           : text;
+}
 
 bool Under(const QString& path, const QString& dir) {
   return path == dir || path.startsWith(dir.endsWith('/') ? dir : dir + "/");
@@ -236,15 +243,26 @@ void TComboBoxConnect::AddDriveItem(const QString& text, int kind, const QString
   const QSignalBlocker block(this);
   const bool pictured = kind >= 0 && kind < 6 && !FIcons[static_cast<size_t>(kind)].isNull();
   if (pictured)
-    addItem(QIcon(FIcons[static_cast<size_t>(kind)]), text);
+    addItem(QIcon(FIcons[static_cast<size_t>(kind)]), Cased(text, FCharCase));
   else
-    addItem(text);
+    addItem(Cased(text, FCharCase));
   setItemData(count() - 1, path, kPathRole);
   setItemData(count() - 1, pictured ? kind : -1, kKindRole);
+  setItemData(count() - 1, text, kValueRole);
 }
 
 QString TComboBoxConnect::EntryPath(int index) const {
   return itemData(index, kPathRole).toString();
+}
+
+QString TComboBoxConnect::EntryValue(int index) const {
+  return itemData(index, kValueRole).toString();
+}
+
+void TComboBoxConnect::SetCharCase(TEditCharCase charCase) {
+  FCharCase = charCase;
+  const QSignalBlocker block(this);
+  for (int i = 0; i < count(); ++i) setItemText(i, Cased(EntryValue(i), charCase));
 }
 
 void TComboBoxConnect::EnumComPorts(int kind) {
@@ -270,7 +288,7 @@ QString TComboBoxConnect::CurrentMountEntry() const {
 
 QString TComboBoxConnect::MountOfValue(const QString& value) const {
   for (int i = 0; i < count(); ++i)
-    if (itemText(i) == value && !EntryPath(i).isEmpty()) return EntryPath(i);
+    if (EntryValue(i) == value && !EntryPath(i).isEmpty()) return EntryPath(i);
   return value;
 }
 
@@ -281,7 +299,7 @@ void TComboBoxConnect::SetDrive(const QString& value) {
     setCurrentIndex(-1);
     if (!value.isEmpty()) {
       for (int i = 0; i < count(); ++i) {
-        if (itemText(i).startsWith(value)) {
+        if (EntryValue(i).startsWith(value)) {
           setCurrentIndex(i);
           break;
         }
@@ -372,7 +390,7 @@ void TComboBoxConnect::ConnectFileSystem() {
 }
 
 void TComboBoxConnect::SelectDrive() {
-  SetDrive(currentIndex() < 0 ? GetCurrentDrive() : itemText(currentIndex()));
+  SetDrive(currentIndex() < 0 ? GetCurrentDrive() : EntryValue(currentIndex()));
 }
 
 void TComboBoxConnect::CreateWnd() {

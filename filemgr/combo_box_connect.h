@@ -46,6 +46,10 @@ std::vector<TMountEntry> LocalMounts();
 // "PATH [LABEL]".
 QString VolumeText(const TMountEntry& mount);
 
+// How the entries' texts are shown: as they are, raised or lowered. What an entry stands for
+// (its mount point, its port) travels in its data, so the case never changes a choice.
+enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
 inline const QString kNetworkEntry = QStringLiteral("Microsoft Windows Network");
 inline const QString kPortPrefix = QString::fromUtf8("Порт:");
 
@@ -69,6 +73,12 @@ class TComboBoxConnect : public QComboBox {
   void CreateWnd();
   // The user confirmed a choice in the list.
   void SelectDrive();
+
+  TEditCharCase CharCase() const { return FCharCase; }
+  // Shows every entry, present and future, in that case.
+  void SetCharCase(TEditCharCase charCase);
+  // The text an entry stands for, whatever case it is shown in.
+  QString EntryValue(int index) const;
 
   int IconMask() const { return FIconMask; }
   const QPixmap& Icon(int kind) const { return FIcons[static_cast<size_t>(kind)]; }
@@ -113,6 +123,7 @@ class TComboBoxConnect : public QComboBox {
   QPointer<TNavigateView> FNavigateView;
   std::array<QPixmap, 6> FIcons;
   int FIconMask = 0;
+  TEditCharCase FCharCase = TEditCharCase::ecNormal;
   bool Created = false;
   int ItemHeight = 16;
   unsigned Connections = 0;  // counts the connections made, so a stale wait can tell

@@ -119,9 +119,21 @@ QString DosStampText(uint32_t stamp) {
                            (1980 + (date >> 9)) % 100, time >> 11, (time >> 5) & 63);
 }
 
+int64_t DosStampSeconds(uint32_t stamp) {
+  const uint32_t date = stamp >> 16, time = stamp & 0xFFFF;
+  // Days of the civil calendar from its year 0, March first (the leap day falls last).
+  int64_t y = 1980 + (date >> 9);
+  const int64_t m = (date >> 5) & 15, d = date & 31;
+  const int64_t mm = m < 1 ? 1 : m > 12 ? 12 : m;
+  if (mm <= 2) --y;
+  const int64_t days = 365 * y + y / 4 - y / 100 + y / 400 + (153 * ((mm + 9) % 12) + 2) / 5 + d;
+  return days * 86400 + (time >> 11) * 3600 + ((time >> 5) & 63) * 60 + (time & 31) * 2;
+}
+
 void SplitFileName(const QString& name, QString& caption, QString& ext) {
   const int dot = name.lastIndexOf('.');
-  if (dot < 0 || dot == name.size() - 1) {
+  // A leading dot marks a hidden name, not an extension.
+  if (dot <= 0 || dot == name.size() - 1) {
     caption = name;
     ext.clear();
   } else {

@@ -33,8 +33,10 @@ class ViewSink {
  public:
   virtual ~ViewSink() = default;
   virtual void ClearItems() = 0;
-  // Adds an unchecked item: image, caption and the four sub-items.
-  virtual void AddItem(int image, const QString& caption, const QStringList& subItems) = 0;
+  // Adds an unchecked item: image, caption, the four sub-items and the DOS date-time stamp
+  // its date column shows (0 for none), which the date order compares.
+  virtual void AddItem(int image, const QString& caption, const QStringList& subItems,
+                       uint32_t stamp) = 0;
   // Index of the item with this caption, or -1.
   virtual int FindCaption(const QString& caption) const = 0;
   virtual bool HasProgress() const = 0;
@@ -49,14 +51,16 @@ struct TListItem {
   int image;
   QString caption;
   QStringList sub;
+  uint32_t stamp = 0;
 };
 
 class TItemBuffer : public ViewSink {
  public:
   explicit TItemBuffer(ViewSink* forward = nullptr) : Forward(forward) {}
   void ClearItems() override { items.clear(); }
-  void AddItem(int image, const QString& caption, const QStringList& subItems) override {
-    items.push_back({image, caption, subItems});
+  void AddItem(int image, const QString& caption, const QStringList& subItems,
+               uint32_t stamp) override {
+    items.push_back({image, caption, subItems, stamp});
   }
   int FindCaption(const QString& caption) const override {
     for (size_t i = 0; i < items.size(); ++i)
@@ -122,6 +126,9 @@ class TFileSystem {
 
   bool Reachable = true;
   QByteArray TextBuffer;  // the last file read, with a zero byte after it
+  // Entries a copy's walk passed over untried because AbortAll was set; the application
+  // clears it before a command and tells the user after an aborted one.
+  int SkippedByAbort = 0;
 
  protected:
   // Progress to the view when it listens, then pending events.
@@ -146,8 +153,12 @@ QString GetDriveOfPath(const QString& path);
 QString ReplaceAll(QString text, const QString& find, const QString& replacement);
 // "dd.mm.yy hh:mm" of a DOS date-time stamp.
 QString DosStampText(uint32_t stamp);
+// The stamp's date and time as seconds on one calendar (no time zone), so two stamps of any
+// years 1980 to 2107 compare and subtract.
+int64_t DosStampSeconds(uint32_t stamp);
 // A file's caption and extension as a listing shows them: the name up to its last '.', and
-// what follows it (a name without an extension keeps its whole name).
+// what follows it (a name without an extension keeps its whole name; so does ".name", whose
+// dot makes it hidden).
 void SplitFileName(const QString& name, QString& caption, QString& ext);
 // Whether a name is one path component: not empty, not "." or "..", no '/', '\\' or NUL.
 bool PlainName(const QString& name);

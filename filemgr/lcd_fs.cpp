@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "controls/dialogs.h"
 #include "filemgr/local_fs.h"
 #include "platform/code_page.h"
+#include "platform/system_error.h"
 
 namespace vrk::fm {
 
@@ -81,6 +83,11 @@ QString U(const char* s) {
 void ShowMessage(const QString& text) {
   CurrentDialogs().MessageBox(nullptr, text, QCoreApplication::applicationName(), MsgButtons::Ok,
                               MsgIcon::None);
+}
+
+// ": " and the system's reason for err, in Russian.
+QString Why(int err) {
+  return ": " + QString::fromStdString(SystemErrorText(err));
 }
 
 }  // namespace
@@ -251,15 +258,17 @@ void TLCD_FS::Hook() {
       if (n == "..") {
         QString parent;
         TFileSystem::ParentDir(ListPath, parent);
-        View->AddItem(kImageParent, n, {"<DIR>", "", date, parent});
+        View->AddItem(kImageParent, n, {"<DIR>", "", date, parent}, static_cast<uint32_t>(dt));
       } else {
-        View->AddItem(kImageDir, n, {"<DIR>", "", date, ListPath + "\\" + n});
+        View->AddItem(kImageDir, n, {"<DIR>", "", date, ListPath + "\\" + n},
+                      static_cast<uint32_t>(dt));
       }
     } else {
       QString caption, ext;
       SplitFileName(n, caption, ext);
       View->AddItem(kImageFile, caption,
-                    {ext, QString::number(static_cast<uint32_t>(size)), date, ""});
+                    {ext, QString::number(static_cast<uint32_t>(size)), date, ""},
+                    static_cast<uint32_t>(dt));
     }
   };
   s.OnFindEnd = [this](TSrvIo*, int e) {
@@ -268,15 +277,31 @@ void TLCD_FS::Hook() {
     if (e != 127) ErrorBox(e, ObjName);
   };
   auto transferEnd = [this, port](bool read) {
-    return [this, port, read](TSrvIo*, unsigned, unsigned, int winError, int armError) {
+    return [this, port, read](TSrvIo*, unsigned armSize, unsigned doneSize, int winError,
+                              int armError) {
       (read ? WaitRdFile : WaitWrFile) = false;
       lastWinError_ = winError;
       lastResult_ = armError;
-      if (winError) ShowMessage(read ? "RdFileEnd Win32 File Error" : "WrFileEnd Win32 File Error");
+      lastCut_ = false;
+      if (winError) {
+        // The local side of a transfer is the private copy: the user's file and the reason.
+        const int err = winError & ~kLocalErrorBit;
+        ShowMessage((read ? U("RdFileEnd Win32 File Error\n\nНе могу сохранить копию файла ") +
+                                ObjName + U(" во временной папке ") + QDir::tempPath()
+                          : U("WrFileEnd Win32 File Error\n\nНе могу прочитать копию файла ") +
+                                ObjName + U(" для записи на прибор")) +
+                    Why(err));
+      }
       if (armError != 0 && armError != 101) {
         AbortAll = true;
         AbortChain();
         ShowMessage(port + " " + FsErrorText(armError, ObjName));
+      } else if (armError == 0 && winError == 0 && doneSize != armSize) {
+        // The instrument's "done" does not make a file whole that lost bytes on the way.
+        lastCut_ = true;
+        Box(port + U(" Файл ") + ObjName +
+            (read ? U(" получен не полностью: ") : U(" передан не полностью: ")) +
+            QString::number(doneSize) + U(" из ") + QString::number(armSize) + U(" байт."));
       }
     };
   };
@@ -428,9 +453,10 @@ bool TLCD_FS::Download(const QString& path, const QString& local) {
   const QByteArray l = local.toUtf8();
   ::unlink(l.constData());
   if (!CheckConnected()) return false;
-  const int fd = ::open(l.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // The folder is private; the mode is that of any new file, and a copy keeps it.
+  const int fd = ::open(l.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    ShowMessage(U("Не создан ") + local);
+    ShowMessage(U("Не создан ") + local + U(" (копия ") + path + ")" + Why(errno));
     return false;
   }
   bool ok = false;
@@ -445,8 +471,8 @@ bool TLCD_FS::Download(const QString& path, const QString& local) {
     ShowMessage(U("Не выдан RdFile"));
   }
   ::close(fd);
-  // A read cut short (an abort, a full local disk) is no copy.
-  const bool whole = lastResult_ == 0 && lastWinError_ == 0;
+  // A read cut short (an abort, a full local disk, bytes lost on the way) is no copy.
+  const bool whole = lastResult_ == 0 && lastWinError_ == 0 && !lastCut_;
   if (!whole) ::unlink(l.constData());
   return whole;
 }
@@ -454,12 +480,12 @@ bool TLCD_FS::Download(const QString& path, const QString& local) {
 bool TLCD_FS::Upload(const QString& local, const QString& path) {
   const int fd = ::open(local.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    ShowMessage(U("Не открыт ") + local);
+    ShowMessage(U("Не открыт ") + local + Why(errno));
     return false;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    ShowMessage(U("Нет атрибутов ") + local);
+    ShowMessage(U("Нет атрибутов ") + local + Why(errno));
     ::close(fd);
     return false;
   }
@@ -474,7 +500,12 @@ bool TLCD_FS::Upload(const QString& local, const QString& path) {
       ObjName = path;
       WaitWrFile = true;
       WaitWhileBusy(WaitWrFile);
-      written = lastResult_ == 0 && lastWinError_ == 0;
+      written = lastResult_ == 0 && lastWinError_ == 0 && !lastCut_;
+      // A file the instrument kept although bytes are missing goes to its trash.
+      if (lastCut_ && Server_ && Server_->DeleteFile(wire)) {
+        WaitDeleteFile = true;
+        WaitWhileBusy(WaitDeleteFile);
+      }
     } else {
       ShowMessage(U("Не выдан WrFile"));
     }
@@ -564,12 +595,12 @@ bool TLCD_FS::PutTempCopy(const QString& path) {
   const QByteArray tmp = tmpPath.toUtf8();
   const int fd = ::open(tmp.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    ShowMessage(U("Не открыт ") + tmpPath);
+    ShowMessage(U("Не открыт ") + tmpPath + U(" (копия для ") + path + ")" + Why(errno));
     return false;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    ShowMessage(U("Нет атрибутов ") + tmpPath);
+    ShowMessage(U("Нет атрибутов ") + tmpPath + Why(errno));
     ::close(fd);
     return false;
   }
@@ -614,8 +645,12 @@ bool TLCD_FS::CopyTree(const QString& src, const QString& dst, ViewSink* destVie
   std::vector<Found> entries;
   Collect(src, 0x37, entries);
   bool all = true;
-  for (const Found& e : entries) {
-    if (AbortAll) return false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (AbortAll) {
+      SkippedByAbort += static_cast<int>(entries.size() - i);
+      return false;
+    }
+    const Found& e = entries[i];
     if (!PlainName(e.name)) {
       // Such a name would put the copy somewhere else than the destination folder.
       Box(U("Недопустимое имя ") + src + "\\" + e.name);
@@ -632,9 +667,17 @@ bool TLCD_FS::CopyTree(const QString& src, const QString& dst, ViewSink* destVie
   return all && !AbortAll;
 }
 
+bool TLCD_FS::LocalNameOk(const QString& src) {
+  // The instrument's name becomes the copy's name: one component, or the copy would land
+  // outside its destination folder.
+  if (PlainName(src.mid(src.lastIndexOf('\\') + 1))) return true;
+  Box(U("Недопустимое имя ") + src);
+  return false;
+}
+
 bool TLCD_FS::CopyObj(const QString& src, const QString& dst, ViewSink* destView, int isDir) {
   TFileSystem* d = destView ? destView->FileSystem() : nullptr;
-  if (!d || !CheckConnected()) return false;
+  if (!d || !CheckConnected() || !LocalNameOk(src)) return false;
   if (isDir == 1) return CopyTree(src, dst, destView, 0, nullptr);
   Report(U("Чтение из ") + src, 0);
   const bool read = GetTempCopy(src);
@@ -652,7 +695,7 @@ bool TLCD_FS::CopyObj(const QString& src, const QString& dst, ViewSink* destView
 bool TLCD_FS::ConvertObj(const QString& src, const QString& dst, ViewSink* destView, int param,
                          int isDir, const Converter& conv, QStringList*) {
   TFileSystem* d = destView ? destView->FileSystem() : nullptr;
-  if (!d || !CheckConnected()) return false;
+  if (!d || !CheckConnected() || !LocalNameOk(src)) return false;
   if (isDir == 1) return CopyTree(src, dst, destView, param, &conv);
   QStringList own;
   Report(U("Чтение из ") + src, 0);

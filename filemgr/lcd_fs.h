@@ -70,6 +70,8 @@ class TLCD_FS : public TFileSystem {
   void Box(const QString& text);
   bool Collect(const QString& dir, int mask, std::vector<Found>& out);
   std::string Wire(const QString& path, bool& ok);
+  // Refuses, with its message, a source whose last name is no single local name.
+  bool LocalNameOk(const QString& src);
   // The instrument's file into a local one and back, with the instrument's and the local
   // result both good.
   bool Download(const QString& path, const QString& local);
@@ -97,6 +99,7 @@ class TLCD_FS : public TFileSystem {
   QString ObjName;
   int lastResult_ = 0;  // the instrument's result of the last request, 0 when none came
   int lastWinError_ = 0;
+  bool lastCut_ = false;  // the last transfer ended "done" with bytes missing
   int waits_ = 0;
 };
 

@@ -17,6 +17,7 @@
 
 #include "controls/dialogs.h"
 #include "platform/code_page.h"
+#include "platform/system_error.h"
 
 namespace vrk::fm {
 
@@ -43,8 +44,16 @@ struct Entry {
   bool dir;
 };
 
-// The entries of a folder except "." and ".."; a symlink counts as a file, so no walk ever
-// leaves the tree it was given.
+// The order of a listing: by name whatever the case ("..", which goes first, apart).
+bool ListedBefore(const QString& a, const QString& b) {
+  if ((a == "..") != (b == "..")) return a == "..";
+  const int c = a.compare(b, Qt::CaseInsensitive);
+  return c != 0 ? c < 0 : a < b;
+}
+
+// The entries of a folder except "." and "..", in the listing's order (readdir's is the file
+// system's hash order), so that walks go as the user sees the folder; a symlink counts as a
+// file, so no walk ever leaves the tree it was given.
 std::vector<Entry> Entries(const QString& dir) {
   std::vector<Entry> out;
   DIR* d = ::opendir(Local(dir).constData());
@@ -58,6 +67,8 @@ std::vector<Entry> Entries(const QString& dir) {
     out.push_back({name, isDir});
   }
   ::closedir(d);
+  std::sort(out.begin(), out.end(),
+            [](const Entry& a, const Entry& b) { return ListedBefore(a.name, b.name); });
   return out;
 }
 
@@ -67,48 +78,69 @@ void ClearAttributes(const QString& path) {
     ::chmod(Local(path).constData(), st.st_mode | S_IWUSR);
 }
 
+// How a copy failed: the errno (kNotAFile for a source that is no regular file), and whether
+// reading the source or writing the target did.
+constexpr int kNotAFile = -1;
+struct CopyFailure {
+  int err = 0;  // 0: the copy is made
+  bool reading = false;
+  explicit operator bool() const { return err != 0; }
+};
+
+QString Reason(int err) {
+  if (err == EISDIR || err == kNotAFile)
+    return QString::fromUtf8(err == EISDIR ? "это папка, а не файл" : "это не обычный файл");
+  return QString::fromStdString(SystemErrorText(err));
+}
+
 // Copies a file keeping its modification time (the upload sends the copy's date); written
 // beside the target and renamed over it, so a failed copy leaves the target as it was.
-bool CopyFileKeepingTime(const QString& from, const QString& to) {
+CopyFailure CopyFileKeepingTime(const QString& from, const QString& to) {
   const int in = ::open(Local(from).constData(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  if (in < 0) return {errno, true};
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int statErr = ::fstat(in, &st) != 0  ? errno
+                      : S_ISDIR(st.st_mode)  ? EISDIR
+                      : !S_ISREG(st.st_mode) ? kNotAFile
+                                             : 0;
+  if (statErr) {
     ::close(in);
-    return false;
+    return {statErr, true};
   }
   QByteArray tmp = Local(to) + ".vrkfm-XXXXXX";
   const int out = ::mkstemp(tmp.data());
   if (out < 0) {
+    const int err = errno;
     ::close(in);
-    return false;
+    return {err, false};
   }
-  bool ok = true;
+  CopyFailure failed;
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
+    if (n < 0) failed = {errno, true};
     if (n <= 0) break;
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
-        ok = false;
+        failed = {w < 0 ? errno : ENOSPC, false};
         break;
       }
       done += w;
     }
-    if (!ok) break;
+    if (failed) break;
   }
   ::fchmod(out, st.st_mode & 07777);
   const timespec times[2] = {st.st_atim, st.st_mtim};
-  if (ok) ok = ::futimens(out, times) == 0;
-  if (::close(out) != 0) ok = false;
+  if (!failed && ::futimens(out, times) != 0) failed = {errno, false};
+  // A full disk may show only when the data reach it.
+  if (::close(out) != 0 && !failed) failed = {errno, false};
   ::close(in);
-  if (ok) ok = ::rename(tmp.constData(), Local(to).constData()) == 0;
-  if (!ok) ::unlink(tmp.constData());
-  return ok;
+  if (!failed && ::rename(tmp.constData(), Local(to).constData()) != 0) failed = {errno, false};
+  if (failed) ::unlink(tmp.constData());
+  return failed;
 }
 
 bool Exists(const QString& path) {
@@ -200,11 +232,7 @@ bool TWin_FS::ReadDir(const QString& path) {
   ::closedir(d);
   // readdir gives the file system's hash order, so folders (which the view keeps in listing
   // order) and ".." would land anywhere: list ".." first, then the names in order.
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    if ((a == "..") != (b == "..")) return a == "..";
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-  });
+  std::sort(names.begin(), names.end(), ListedBefore);
   for (const QString& name : names) {
     if (name == "." || (name == ".." && root)) continue;
     const QString full = Join(dirPath, name);
@@ -219,16 +247,16 @@ bool TWin_FS::ReadDir(const QString& path) {
       if (name == "..") {
         const int slash = QDir::cleanPath(dirPath).lastIndexOf('/');
         const QString parent = slash <= 0 ? QString("/") : QDir::cleanPath(dirPath).left(slash);
-        if (View) View->AddItem(kImageParent, name, {"<DIR>", "", date, parent});
+        if (View) View->AddItem(kImageParent, name, {"<DIR>", "", date, parent}, stamp);
       } else if (View) {
-        View->AddItem(kImageDir, name, {"<DIR>", "", date, full});
+        View->AddItem(kImageDir, name, {"<DIR>", "", date, full}, stamp);
       }
     } else {
       QString caption, ext;
       SplitFileName(name, caption, ext);
       if (View)
         View->AddItem(kImageFile, caption,
-                      {ext, QString::number(static_cast<qint64>(st.st_size)), date, ""});
+                      {ext, QString::number(static_cast<qint64>(st.st_size)), date, ""}, stamp);
     }
   }
   SetDirValid(true);
@@ -330,9 +358,18 @@ bool TWin_FS::MakeFile(const QString& path) {
 
 bool TWin_FS::GetTempCopy(const QString& path) {
   const QString tmp = TempCopyPath();
-  if (tmp.isEmpty()) return false;
-  ::unlink(Local(tmp).constData());
-  return CopyFileKeepingTime(path, tmp);
+  const CopyFailure failed = tmp.isEmpty() ? CopyFailure{EACCES, false} : [&] {
+    ::unlink(Local(tmp).constData());
+    return CopyFileKeepingTime(path, tmp);
+  }();
+  if (!failed) return true;
+  // The private copy is no name of the user's: a failure there is the temporary folder's.
+  ErrorBox(failed.reading
+               ? QString::fromUtf8("Не могу прочитать файл ") + path + ": " + Reason(failed.err)
+               : QString::fromUtf8("Не могу скопировать файл ") + path +
+                     QString::fromUtf8(" во временную папку ") + QDir::tempPath() + ": " +
+                     Reason(failed.err));
+  return false;
 }
 
 bool TWin_FS::PutTempCopy(const QString& path) {
@@ -347,7 +384,13 @@ bool TWin_FS::PutTempCopy(const QString& path) {
                               "все действия.\n"),
         QString::fromUtf8("Предупреждение!"), MsgButtons::YesNoCancel, MsgIcon::Warning);
   }
-  const bool written = answer == IdYes && CopyFileKeepingTime(tmp, path);
+  bool written = false;
+  if (answer == IdYes) {
+    const CopyFailure failed = CopyFileKeepingTime(tmp, path);
+    written = !failed;
+    if (failed)
+      ErrorBox(QString::fromUtf8("Не могу записать файл ") + path + ": " + Reason(failed.err));
+  }
   ::unlink(Local(tmp).constData());
   if (answer == IdCancel) AbortAll = true;
   return written;
@@ -363,8 +406,13 @@ bool TWin_FS::CopyTree(const QString& src, const QString& dst, ViewSink* destVie
     return false;
   }
   bool all = true;
-  for (const Entry& e : Entries(src)) {
-    if (AbortAll) return false;
+  const std::vector<Entry> entries = Entries(src);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (AbortAll) {
+      SkippedByAbort += static_cast<int>(entries.size() - i);
+      return false;
+    }
+    const Entry& e = entries[i];
     const QString s = Join(src, e.name), t = d->Join(dst, e.name);
     bool ok;
     if (conv)
@@ -426,7 +474,7 @@ bool TWin_FS::MoveRenameObj(const QString& src, const QString& dst) {
       struct Self : ViewSink {
         TFileSystem* fs;
         void ClearItems() override {}
-        void AddItem(int, const QString&, const QStringList&) override {}
+        void AddItem(int, const QString&, const QStringList&, uint32_t) override {}
         int FindCaption(const QString&) const override { return -1; }
         bool HasProgress() const override { return false; }
         void Progress(const QString&, int) override {}
@@ -436,7 +484,7 @@ bool TWin_FS::MoveRenameObj(const QString& src, const QString& dst) {
       ok = CopyTree(src, dst, &self, 0, nullptr, nullptr);
       if (ok) DeleteObj(src, 1);
     } else {
-      ok = CopyFileKeepingTime(src, dst) && ::unlink(Local(src).constData()) == 0;
+      ok = !CopyFileKeepingTime(src, dst) && ::unlink(Local(src).constData()) == 0;
     }
   }
   if (!ok)

@@ -1,7 +1,6 @@
 #include "filemgr/navigate_view.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -65,9 +64,11 @@ QString NormalizePath(QString path) {
   return path;
 }
 
-int64_t DaysOf(const QString& date) {
-  const QDateTime t = QDateTime::fromString(date, "dd.MM.yy hh:mm");
-  return t.isValid() ? t.toSecsSinceEpoch() : 0;
+// The stamp an item was listed with: its date column read back as text would lose the century.
+constexpr int kStampRole = Qt::UserRole + 1;
+
+int64_t SecondsOf(const QTreeWidgetItem* item) {
+  return DosStampSeconds(item->data(3, kStampRole).toUInt());
 }
 
 }  // namespace
@@ -96,7 +97,10 @@ TNavigateView::TNavigateView(QWidget* parent) : QTreeWidget(parent) {
   setRootIsDecorated(false);
   setColumnCount(5);
   setHeaderLabels({"Имя", "Тип", "Размер", "Дата", "Путь"});
+  // The view sorts itself (folders on top, its own compare): Qt's sorting stays off, but the
+  // header still takes clicks.
   setSortingEnabled(false);
+  header()->setSectionsClickable(true);
   connect(header(), &QHeaderView::sectionClicked, this, [this](int c) { ChangeSort(c); });
   connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
     if (column == 0) CountCheckedFiles();
@@ -108,10 +112,12 @@ void TNavigateView::ClearItems() {
   clear();
 }
 
-void TNavigateView::AddItem(int image, const QString& caption, const QStringList& subItems) {
+void TNavigateView::AddItem(int image, const QString& caption, const QStringList& subItems,
+                            uint32_t stamp) {
   auto* item = new QTreeWidgetItem;
   item->setText(0, caption);
   for (int i = 0; i < subItems.size() && i < 4; ++i) item->setText(i + 1, subItems[i]);
+  item->setData(3, kStampRole, stamp);
   item->setIcon(0, Picture(image));
   item->setData(0, Qt::UserRole, image);
   item->setCheckState(0, Qt::Unchecked);
@@ -139,14 +145,25 @@ void TNavigateView::ChangeDir() {
   if (!Fs || !item) return;
   const QString target = item->text(4);
   const QString current = Fs->GetPath();
+  const bool up = IsParent(item);
   QString name = "..";
-  if (IsParent(item)) {
+  if (up) {
     const int sep = current.lastIndexOf(Fs->Separator());
     name = sep < 0 ? QString() : current.mid(sep + 1);
   }
   if (IsDir(item)) {
     UpdateDir(target);
-    if (Fs->GetDirValid()) SetPrevDirPosition(name);
+    if (!Fs->GetDirValid()) return;
+    // Going up selects the folder just left by its path first: a share's caption is not the
+    // name of its folder.
+    for (int i = 0; up && i < topLevelItemCount(); ++i) {
+      if (IsDir(topLevelItem(i)) && !IsParent(topLevelItem(i)) &&
+          topLevelItem(i)->text(4) == current) {
+        name = topLevelItem(i)->text(0);
+        break;
+      }
+    }
+    SetPrevDirPosition(name);
     return;
   }
   // Pages and programs only open from a local disk; elsewhere a beep.
@@ -199,8 +216,8 @@ int TNavigateView::Compare(const QTreeWidgetItem* a, const QTreeWidgetItem* b) c
       break;
     }
     case 3:
-      // Whole days apart; files of the same day compare equal.
-      r = static_cast<int>((DaysOf(a->text(3)) - DaysOf(b->text(3))) / 86400);
+      // Whole days apart (truncated); files less than a day apart compare equal.
+      r = static_cast<int>((SecondsOf(a) - SecondsOf(b)) / 86400);
       break;
     default:
       r = QString::compare(a->text(SortColumn), b->text(SortColumn), Qt::CaseInsensitive);
@@ -378,12 +395,12 @@ void TNavigateView::DeleteObj(QWidget* progressForm) {
   UpdateDir(current);
 }
 
-void TNavigateView::CopyObj(int index, const QString& dest, TNavigateView* view) {
+bool TNavigateView::CopyObj(int index, const QString& dest, TNavigateView* view) {
   const QTreeWidgetItem* item = topLevelItem(index);
-  if (!Fs || !item) return;
+  if (!Fs || !item) return false;
   const QString src = SourcePath(index);
-  if (RefusedIntoItself(item, src, dest)) return;
-  Fs->CopyObj(src, dest, view, IsDir(item) ? 1 : 0);
+  if (RefusedIntoItself(item, src, dest)) return false;
+  return Fs->CopyObj(src, dest, view, IsDir(item) ? 1 : 0);
 }
 
 bool TNavigateView::RefusedIntoItself(const QTreeWidgetItem* item, const QString& src,
@@ -395,28 +412,26 @@ bool TNavigateView::RefusedIntoItself(const QTreeWidgetItem* item, const QString
   return true;
 }
 
-void TNavigateView::ConvertObjCfg(int index, const QString& dest, TNavigateView* view, int param,
+bool TNavigateView::ConvertObjCfg(int index, const QString& dest, TNavigateView* view, int param,
                                   const Converter& conv, QStringList* list) {
   const QTreeWidgetItem* item = topLevelItem(index);
-  if (!Fs || !item) return;
+  if (!Fs || !item) return false;
   const QString src = SourcePath(index);
-  if (RefusedIntoItself(item, src, dest)) return;
-  Fs->ConvertObj(src, dest, view, param, IsDir(item) ? 1 : 0, conv, list);
+  if (RefusedIntoItself(item, src, dest)) return false;
+  return Fs->ConvertObj(src, dest, view, param, IsDir(item) ? 1 : 0, conv, list);
 }
 
-void TNavigateView::MoveRenameObj(int index, const QString& dest, TNavigateView* view,
+bool TNavigateView::MoveRenameObj(int index, const QString& dest, TNavigateView* view,
                                   int inPlace) {
   const QTreeWidgetItem* item = topLevelItem(index);
-  if (!Fs || !item) return;
+  if (!Fs || !item) return false;
   const QString src = SourcePath(index);
-  if (inPlace) {
-    Fs->MoveRenameObj(src, dest);
-    return;
-  }
+  if (inPlace) return Fs->MoveRenameObj(src, dest);
   const int isDir = IsDir(item) ? 1 : 0;
-  if (RefusedIntoItself(item, src, dest)) return;
+  if (RefusedIntoItself(item, src, dest)) return false;
   // The source goes only after a true copy.
-  if (Fs->CopyObj(src, dest, view, isDir) && !AbortAll && dest != src) Fs->DeleteObj(src, isDir);
+  if (!Fs->CopyObj(src, dest, view, isDir) || AbortAll || dest == src) return false;
+  return Fs->DeleteObj(src, isDir);
 }
 
 void TNavigateView::keyPressEvent(QKeyEvent* event) {

@@ -22,7 +22,8 @@ class TNavigateView : public QTreeWidget, public ViewSink {
 
   // ViewSink
   void ClearItems() override;
-  void AddItem(int image, const QString& caption, const QStringList& subItems) override;
+  void AddItem(int image, const QString& caption, const QStringList& subItems,
+               uint32_t stamp) override;
   int FindCaption(const QString& caption) const override;
   bool HasProgress() const override { return static_cast<bool>(OnProgress); }
   void Progress(const QString& name, int pos) override {
@@ -57,9 +58,10 @@ class TNavigateView : public QTreeWidget, public ViewSink {
   void MakeDir(const QString& path);
   void MakeFile(const QString& path);
   virtual void DeleteObj(QWidget* progressForm = nullptr);
-  void CopyObj(int index, const QString& dest, TNavigateView* view);
-  void MoveRenameObj(int index, const QString& dest, TNavigateView* view, int inPlace);
-  void ConvertObjCfg(int index, const QString& dest, TNavigateView* view, int param,
+  // Each true when the file system reports the whole object done.
+  bool CopyObj(int index, const QString& dest, TNavigateView* view);
+  bool MoveRenameObj(int index, const QString& dest, TNavigateView* view, int inPlace);
+  bool ConvertObjCfg(int index, const QString& dest, TNavigateView* view, int param,
                      const Converter& conv, QStringList* list);
   // The full path of item index in the current directory, and its name there.
   QString SourcePath(int index) const;

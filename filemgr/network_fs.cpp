@@ -140,14 +140,24 @@ bool TNetwork_FS::ReadDir(const QString& pathArg) {
       }
     }
     if (entries.empty()) {
-      // An unknown server, no mounted share, or no mount table at all.
       SetDirValid(false);
-      Unreachable(path);
+      if (!top)
+        Unreachable(path);  // an unknown server
+      else if (!readable)
+        ErrorBox(QString::fromUtf8("Сетевое окружение: не могу прочитать список подключённых "
+                                   "файловых систем ") +
+                 Sources.MountTable);
+      else
+        ErrorBox(
+            QString::fromUtf8("Сетевое окружение пусто: не подключено ни одной сетевой "
+                              "папки (SMB/CIFS).\n\nПодключите общую папку (mount -t cifs "
+                              "или в файловом менеджере рабочего стола), и она появится "
+                              "здесь."));
       return false;
     }
-    if (!top && View) View->AddItem(kImageParent, "..", {"<DIR>", "", "", ""});
+    if (!top && View) View->AddItem(kImageParent, "..", {"<DIR>", "", "", ""}, 0);
     for (const auto& [caption, full] : entries)
-      if (View) View->AddItem(kImageDir, caption, {"<DIR>", "", "", full});
+      if (View) View->AddItem(kImageDir, caption, {"<DIR>", "", "", full}, 0);
     SetDirValid(true);
     SetPath(path);
     return true;
@@ -180,9 +190,9 @@ bool TNetwork_FS::ReadShare(const TNetShare& share) {
   Reachable = true;
   if (View) {
     View->ClearItems();
-    View->AddItem(kImageParent, "..", {"<DIR>", "", "", ServerPath(share.Host)});
+    View->AddItem(kImageParent, "..", {"<DIR>", "", "", ServerPath(share.Host)}, 0);
     for (const auto& item : sink.items)
-      if (item.caption != "..") View->AddItem(item.image, item.caption, item.sub);
+      if (item.caption != "..") View->AddItem(item.image, item.caption, item.sub, item.stamp);
   }
   return true;
 }

@@ -9,8 +9,14 @@
 #include <QVBoxLayout>
 
 #include "controls/dialogs.h"
+#include "controls/qt_translation.h"
 
 namespace vrk::fm {
+
+void PrepareDemoApplication() {
+  QApplication::setApplicationName("vrkfm-demo");
+  LoadQtTranslation();  // English buttons where the translation is not installed
+}
 
 namespace {
 
@@ -265,16 +271,30 @@ void TFileManagerDemo::Transfer(bool move) {
   }
   // Between two local folders a move is a rename (which copies across devices itself).
   const bool inPlace = dynamic_cast<TWin_FS*>(s.Fs()) && dynamic_cast<TWin_FS*>(d.Fs());
-  for (int i : items) {
-    if (AbortAll) break;
+  s.Fs()->SkippedByAbort = 0;
+  int untried = 0;
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (AbortAll) {
+      untried = static_cast<int>(items.size() - k);
+      break;
+    }
+    const int i = items[k];
     const QString dest = d.Fs()->Join(d.Fs()->GetPath(), s.View->ItemName(i));
     if (move)
       s.View->MoveRenameObj(i, dest, d.View, inPlace ? 1 : 0);
     else
       s.View->CopyObj(i, dest, d.View);
   }
+  untried += s.Fs()->SkippedByAbort;
   Refresh(d);
   if (move) Refresh(s);
+  // What an abort left untried is told; the item that caused it has told its own failure.
+  if (AbortAll && untried > 0)
+    CurrentDialogs().MessageBox(nullptr,
+                                (move ? U("Перемещение прервано. Не перемещено объектов: ")
+                                      : U("Копирование прервано. Не скопировано объектов: ")) +
+                                    QString::number(untried) + ".",
+                                U("Внимание!"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void TFileManagerDemo::Rename() {

@@ -15,6 +15,10 @@
 
 namespace vrk::fm {
 
+// What the program's start-up does once its application exists: its name, and Qt's own texts
+// (the buttons of the questions) in Russian like every other text.
+void PrepareDemoApplication();
+
 class TFileManagerDemo : public QWidget {
  public:
   struct Pane {

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("vrkfm-demo");
+  vrk::fm::PrepareDemoApplication();
   const QStringList args = QApplication::arguments().mid(1);
   if (args.contains("--help") || args.contains("-h") || args.size() > 2) {
     std::fputs(

@@ -196,6 +196,46 @@ TEST_F(DemoOnInstrument, TreeThereAndBackRenameDeleteRestoreAndEmpty) {
   ExpectSameTree(src, fs::path(flash_.Path()) / "T");
 }
 
+// A name the instrument refuses ends the copy of a folder (its error stops everything), and
+// what was left untried is counted for the user.
+TEST_F(DemoOnInstrument, AnAbortedCopyTellsHowManyItemsWereNotCopied) {
+  Start();
+  const fs::path src = fs::path(local_.Path()) / "T";
+  fs::create_directories(src / "sub");
+  Spit(src / "sub" / "IN.TXT", "in");
+  Spit(src / ".hidden", "h");
+  for (int i = 0; i < 11; ++i) Spit(src / ("F" + std::to_string(i) + ".TXT"), "f");
+  demo_.Left().View->UpdateDir(Q(local_.Path()));
+  Focus(0, "T");
+  demo_.Run(Demo::kCopy);
+  const QStringList texts = Texts();
+  ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts[0].contains(U("Код ошибки=103"))) << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].contains(".hidden"));
+  EXPECT_EQ(texts[1], U("Копирование прервано. Не скопировано объектов: 12."));
+  EXPECT_TRUE(fs::is_empty(fs::path(flash_.Path()) / "T"));
+}
+
+// A listed name that is no single name (a '/' in it, or "..") would put the copy outside the
+// destination folder: it is refused, also at the top of a copy.
+TEST_F(DemoOnInstrument, InstrumentNamesThatLeaveTheFolderAreRefused) {
+  Start([](sim::FsSimOptions& o) { o.bogusNames = {"../ESCAPE.TXT", "a/b"}; });
+  const fs::path dest = fs::path(local_.Path()) / "IN";
+  fs::create_directory(dest);
+  Open(0, Q(dest.string()));
+  const std::pair<const char*, const char*> names[] = {{"../ESCAPE", "../ESCAPE.TXT"},
+                                                       {"a/b", "a/b"}};
+  for (const auto& [caption, name] : names) {
+    dialogs_.shown.clear();
+    Focus(1, U(caption));
+    demo_.Run(Demo::kCopy);
+    EXPECT_EQ(Texts(), QStringList{U("Недопустимое имя Z3:\\") + U(name)});
+  }
+  EXPECT_FALSE(fs::exists(fs::path(local_.Path()) / "ESCAPE.TXT"));
+  EXPECT_TRUE(fs::is_empty(dest));
+  EXPECT_EQ(std::distance(fs::directory_iterator(local_.Path()), {}), 1) << "IN alone";
+}
+
 TEST_F(DemoOnInstrument, CancelEndsALongCopy) {
   Start([](sim::FsSimOptions& o) {
     o.paceBps = 2000000;
@@ -233,6 +273,14 @@ TEST_F(DemoOnInstrument, CancelEndsALongCopy) {
   demo_.Run(Demo::kCopy);
   EXPECT_EQ(Slurp(fs::path(flash_.Path()) / "SMALL.TXT"), "small");
   EXPECT_GE(demo_.Right().View->FindCaption("SMALL"), 0);
+}
+
+// The program's start-up loads Qt's own texts in Russian: its questions' buttons are not English.
+TEST(DemoStartUp, QtButtonsSpeakRussian) {
+  PrepareDemoApplication();
+  EXPECT_EQ(QApplication::applicationName(), "vrkfm-demo");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), U("&Да"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), U("Отмена"));
 }
 
 }  // namespace

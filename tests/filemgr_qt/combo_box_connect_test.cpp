@@ -251,5 +251,37 @@ TEST_F(ComboBoxOnInstrument, DriveChangeEndsTheSession) {
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.shown[0].text.toStdString();
 }
 
+// Entries shown raised or lowered stand for the same mounts and ports as before.
+TEST_F(ComboBoxOnInstrument, CharCaseChangesTheTextsNotTheChoices) {
+  QDir::setCurrent("/");
+  TPortDriveComboBoxConnect box;
+  Prepare(box);
+  EXPECT_EQ(box.CharCase(), TEditCharCase::ecNormal);
+  box.SetCharCase(TEditCharCase::ecUpperCase);
+  box.CreateWnd();
+  const QString aText = Q(a_.Path()) + " [DATA]";
+  EXPECT_EQ(Entries(box), QStringList({aText.toUpper(), "/NONEXISTENT-I33/CD [CD1]",
+                                       (Q(b_.Path()) + " []").toUpper(),
+                                       "MICROSOFT WINDOWS NETWORK", U("ПОРТ:3")}));
+  Choose(box, U("ПОРТ:3"));
+  EXPECT_EQ(box.Drive(), U("Порт:3"));
+  ASSERT_NE(box.LcdFS(), nullptr);
+  EXPECT_EQ(view_.FileSystem(), box.LcdFS());
+  EXPECT_GE(view_.FindCaption("HELLO"), 0);
+
+  Choose(box, aText.toUpper());
+  EXPECT_EQ(box.Drive(), Q(a_.Path()));
+  EXPECT_EQ(view_.FileSystem(), box.WinFS());
+  EXPECT_GE(view_.FindCaption("sub"), 0);
+
+  box.SetCharCase(TEditCharCase::ecLowerCase);
+  EXPECT_EQ(box.currentText(), aText.toLower());
+  EXPECT_EQ(box.itemText(box.count() - 1), U("порт:3"));
+  box.SetDrive(U("Порт:3"));
+  EXPECT_EQ(box.currentText(), U("порт:3"));
+  EXPECT_NE(box.LcdFS(), nullptr);
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
 }  // namespace
 }  // namespace vrk::fm

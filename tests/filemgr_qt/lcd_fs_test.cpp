@@ -256,6 +256,41 @@ TEST_F(LcdFs, InstrumentNamesNeverLeaveTheDestination) {
   EXPECT_EQ(refused, 2);
 }
 
+// A file that lost bytes on the way is no copy, though the instrument ended with "done": the
+// user is told and the destination is not written. A whole one arrives with the mode of any
+// new file.
+TEST_F(LcdFs, DownloadsAreWholeOrTold) {
+  Start();
+  Spit(H("BIG.BIN"), std::string(1 << 20, 'z'));
+  Spit(H("SMALL.TXT"), "small");
+  // The instrument's file shrinks while it is read: fewer bytes come than it announced.
+  view_.onProgress = [&](const QString&, int pos) {
+    if (pos > 0 && pos < 100) ::truncate(H("BIG.BIN").c_str(), 0);
+  };
+  EXPECT_FALSE(fs_->CopyObj("Z3:\\BIG.BIN", Q(L("big.bin")), &local_, 0));
+  view_.onProgress = nullptr;
+  EXPECT_FALSE(std::filesystem::exists(L("big.bin")));
+  EXPECT_FALSE(std::filesystem::exists(TempCopyPath().toStdString()));
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_TRUE(
+      dialogs_.shown[0].text.startsWith(U("Порт:3 Файл Z3:\\BIG.BIN получен не полностью: ")))
+      << dialogs_.shown[0].text.toStdString();
+  EXPECT_TRUE(dialogs_.shown[0].text.endsWith(U(" из 1048576 байт.")));
+
+  dialogs_.shown.clear();
+  for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+    const mode_t old = ::umask(mask);
+    const std::string local = L("small-" + std::to_string(mask));
+    EXPECT_TRUE(fs_->CopyObj("Z3:\\SMALL.TXT", Q(local), &local_, 0));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(local.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "umask " << mask;
+    EXPECT_EQ(Slurp(local), "small");
+  }
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
 TEST_F(LcdFs, DisconnectLeavesTheDeviceUnavailable) {
   Start();
   sim_->SendDisconnect(1, 0);

@@ -4,11 +4,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "controls/dialogs.h"
@@ -131,6 +137,7 @@ TEST_F(LocalFs, ListingLayout) {
   Spit(P("a.b.txt"), "ab");
   ::mkdir(P("my.dir").c_str(), 0755);
   Spit(P("old.dat"), "o");
+  Spit(P(".profile"), "p");
   SetMtime(P("old.dat"), 315532800);  // 1 January 1980
   {
     const int fd = ::open(P("big.bin").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -157,13 +164,15 @@ TEST_F(LocalFs, ListingLayout) {
   EXPECT_FALSE(view_.Find("."));
   EXPECT_EQ(view_.Find("old")->sub[2], "01.01.85 00:00");
   EXPECT_EQ(view_.Find("big")->sub[1], "3221225472");
+  ASSERT_TRUE(view_.Find(".profile")) << "a leading dot makes a name hidden, not an extension";
+  EXPECT_EQ(view_.Find(".profile")->sub[0], "");
   // Listed as a folder lists itself: ".." first, then by name whatever the case.
   for (const char* name : {"Zeta", "alpha", "Mid"}) ::mkdir(P(name).c_str(), 0755);
   ASSERT_TRUE(fs_.ReadDir(Q(dir_.Path())));
   QStringList order;
   for (const Item& item : view_.items) order << item.caption;
-  EXPECT_EQ(order, QStringList({"..", "a.b", "alpha", "big", "Mid", "my.dir", "old", "readme",
-                                "sub", "Zeta"}));
+  EXPECT_EQ(order, QStringList({"..", ".profile", "a.b", "alpha", "big", "Mid", "my.dir", "old",
+                                "readme", "sub", "Zeta"}));
 
   ASSERT_TRUE(fs_.ReadDir("/"));
   EXPECT_FALSE(view_.Find("..")) << "the root has no parent entry";
@@ -239,6 +248,92 @@ TEST_F(LocalFs, CopiesThroughTheTemporaryFile) {
   EXPECT_EQ(Slurp(P("dst/a.txt")), "alpha");
   // A move keeps its source when the copy failed.
   EXPECT_FALSE(fs_.CopyObj(Q(P("src/none")), Q(P("dst/none")), &other_, 0));
+}
+
+// Root reads any file: for one step this thread goes without that power, as a user would.
+class WithoutReadOverride {
+ public:
+  WithoutReadOverride() {
+    if (::geteuid() != 0 || ::syscall(SYS_capget, &head_, saved_) != 0) return;
+    __user_cap_data_struct less[2] = {saved_[0], saved_[1]};
+    less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    dropped_ = ::syscall(SYS_capset, &head_, less) == 0;
+  }
+  ~WithoutReadOverride() {
+    if (dropped_) ::syscall(SYS_capset, &head_, saved_);
+  }
+
+ private:
+  __user_cap_header_struct head_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool dropped_ = false;
+};
+
+// A destination that takes only so many bytes: this process may write no file past the limit.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{bytes, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*old_)(int) = nullptr;
+};
+
+// Each failed step of a copy is told, naming the user's file and the reason; nothing is left
+// at the destination, not even the copy's staging file.
+TEST_F(LocalFs, FailedCopyStepsAreToldWithTheFileAndTheReason) {
+  ::mkdir(P("dst").c_str(), 0755);
+  Spit(P("locked"), "secret");
+  ::chmod(P("locked").c_str(), 0);
+  ::symlink(P("loop").c_str(), P("loop").c_str());
+  Spit(P("big"), std::string(300000, 'b'));
+  struct Case {
+    const char* what;
+    std::string src, dst;
+    std::function<void()> step;
+    QString text;
+  };
+  const Case cases[] = {
+      {"an unreadable source", P("locked"), P("dst/locked"),
+       [&] {
+         WithoutReadOverride asUser;
+         EXPECT_FALSE(fs_.CopyObj(Q(P("locked")), Q(P("dst/locked")), &other_, 0));
+       },
+       QString::fromUtf8("Не могу прочитать файл ") + Q(P("locked")) +
+           QString::fromUtf8(": нет прав доступа")},
+      {"a symlink loop", P("loop"), P("dst/loop"),
+       [&] { EXPECT_FALSE(fs_.CopyObj(Q(P("loop")), Q(P("dst/loop")), &other_, 0)); },
+       QString::fromUtf8("Не могу прочитать файл ") + Q(P("loop")) +
+           QString::fromUtf8(": слишком много символьных ссылок (ссылка на себя)")},
+      {"a full destination", P("big"), P("dst/big"),
+       [&] {
+         // The private copy is made first; then the destination fills up.
+         ASSERT_TRUE(fs_.GetTempCopy(Q(P("big"))));
+         FullDisk full(64 * 1024);
+         EXPECT_FALSE(dest_.PutTempCopy(Q(P("dst/big"))));
+       },
+       QString::fromUtf8("Не могу записать файл ") + Q(P("dst/big")) +
+           QString::fromUtf8(": файл слишком велик")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs_.shown.clear();
+    c.step();
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].text, c.text);
+    EXPECT_EQ(dialogs_.shown[0].caption, QString::fromUtf8("Ошибка!"));
+    EXPECT_TRUE(std::filesystem::is_empty(P("dst")));
+    EXPECT_FALSE(std::filesystem::exists(TempCopyPath().toStdString()));
+  }
 }
 
 TEST_F(LocalFs, TextFilesAndNewFiles) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QTest>
 #include <fstream>
 
@@ -55,15 +56,27 @@ struct Row {
   const char* caption;
   const char* ext;
   const char* size;
-  const char* date;
+  uint32_t stamp;
 };
 
+// The DOS date-time stamp of a day and time.
+constexpr uint32_t Stamp(int year, int month, int day, int hour, int minute) {
+  return static_cast<uint32_t>(((year - 1980) << 9 | month << 5 | day) << 16 |
+                               (hour << 11 | minute << 5));
+}
+
+void AddRows(TNavigateView& view, std::initializer_list<Row> rows) {
+  for (const Row& r : rows)
+    view.AddItem(kImageFile, r.caption, {r.ext, r.size, DosStampText(r.stamp), ""}, r.stamp);
+}
+
 TEST_F(NavigateView, SortKeepsDirectoriesOnTop) {
-  const Row rows[] = {
-      {"..", "<DIR>", "", "01.01.20 10:00"},  {"zdir", "<DIR>", "", "01.01.20 10:00"},
-      {"ten", "txt", "10", "01.01.20 23:00"}, {"adir", "<DIR>", "", "01.01.20 10:00"},
-      {"nine", "txt", "9", "01.01.20 10:00"}, {"Big", "dat", "100", "02.01.20 10:00"}};
-  for (const Row& r : rows) view_.AddItem(kImageFile, r.caption, {r.ext, r.size, r.date, ""});
+  AddRows(view_, {{"..", "<DIR>", "", Stamp(2020, 1, 1, 10, 0)},
+                  {"zdir", "<DIR>", "", Stamp(2020, 1, 1, 10, 0)},
+                  {"ten", "txt", "10", Stamp(2020, 1, 1, 23, 0)},
+                  {"adir", "<DIR>", "", Stamp(2020, 1, 1, 10, 0)},
+                  {"nine", "txt", "9", Stamp(2020, 1, 1, 10, 0)},
+                  {"Big", "dat", "100", Stamp(2020, 1, 2, 10, 0)}});
   const std::vector<QString> dirs = {"..", "zdir", "adir"};
   auto files = [&] {
     const auto all = Captions();
@@ -97,12 +110,46 @@ TEST_F(NavigateView, SortKeepsDirectoriesOnTop) {
   EXPECT_EQ(files(), (std::vector<QString>{"Big", "nine", "ten"}));
 }
 
+// A click on a column's header sorts by it, a second one the other way, with the arrow in that
+// header; dates compare by their stamps, so 2030 comes after 1995 and 2005.
+TEST_F(NavigateView, HeaderClicksSortByDateAcrossCenturies) {
+  AddRows(view_, {{"y2030", "dat", "1", Stamp(2030, 5, 1, 8, 0)},
+                  {"y1995", "dat", "2", Stamp(1995, 5, 1, 8, 0)},
+                  {"sub", "<DIR>", "", Stamp(2001, 1, 1, 0, 0)},
+                  {"y2005", "dat", "3", Stamp(2005, 5, 1, 8, 0)}});
+  view_.resize(800, 300);
+  view_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+  QHeaderView* head = view_.header();
+  auto click = [&](int column) {
+    const QPoint at(head->sectionViewportPosition(column) + head->sectionSize(column) / 2,
+                    head->height() / 2);
+    QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+  };
+  auto arrow = [&](int column) { return view_.headerItem()->icon(column).pixmap(16).toImage(); };
+  ASSERT_EQ(view_.headerItem()->text(3), QString::fromUtf8("Дата"));
+  click(3);
+  EXPECT_EQ(Captions(), (std::vector<QString>{"sub", "y1995", "y2005", "y2030"}));
+  EXPECT_TRUE(view_.headerItem()->icon(0).isNull());
+  ASSERT_FALSE(view_.headerItem()->icon(3).isNull());
+  const QImage up = arrow(3);
+  click(3);
+  EXPECT_EQ(Captions(), (std::vector<QString>{"sub", "y2030", "y2005", "y1995"}));
+  EXPECT_NE(arrow(3), up);
+  click(3);
+  EXPECT_EQ(Captions(), (std::vector<QString>{"sub", "y1995", "y2005", "y2030"}));
+  EXPECT_EQ(arrow(3), up);
+  click(0);
+  EXPECT_TRUE(view_.headerItem()->icon(3).isNull());
+  EXPECT_EQ(arrow(0), up);
+}
+
 TEST_F(NavigateView, CheckingAndSummary) {
-  view_.AddItem(kImageParent, "..", {"<DIR>", "", "", ""});
-  view_.AddItem(kImageFile, "a", {"txt", "600", "", ""});
-  view_.AddItem(kImageFile, "b", {"TXT", "500", "", ""});
-  view_.AddItem(kImageFile, "c", {"dat", "1000", "", ""});
-  view_.AddItem(kImageDir, "d", {"<DIR>", "", "", ""});
+  view_.AddItem(kImageParent, "..", {"<DIR>", "", "", ""}, 0);
+  view_.AddItem(kImageFile, "a", {"txt", "600", "", ""}, 0);
+  view_.AddItem(kImageFile, "b", {"TXT", "500", "", ""}, 0);
+  view_.AddItem(kImageFile, "c", {"dat", "1000", "", ""}, 0);
+  view_.AddItem(kImageDir, "d", {"<DIR>", "", "", ""}, 0);
   view_.SelectDeselect("*.txt", true);
   EXPECT_EQ(view_.CheckedText, QString::fromUtf8("1 k в 2 выделенных файлах"));
   view_.SelectDeselect("*.*", false);

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QTest>
 #include <algorithm>
 #include <fstream>
 
 #include "controls/dialogs.h"
+#include "filemgr/navigate_view.h"
 #include "tests/filemgr_qt/recording_view.h"
+#include "tests/filemgr_qt/widget_app.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk::fm {
@@ -118,6 +121,40 @@ TEST_F(NetworkFs, NoMountTable) {
   EXPECT_FALSE(fs.ReadDir(""));
   EXPECT_FALSE(fs.GetDirValid());
   EXPECT_EQ(dialogs_.shown.size(), 2u);
+}
+
+TEST_F(NetworkFs, NoShareMountedSaysWhatWasLookedFor) {
+  std::ofstream(P("mounts"), std::ios::trunc) << "proc /proc proc rw 0 0\n";
+  sources_.UserMounts = Q(P("mnt"));
+  TNetwork_FS fs(&view_, sources_);
+  EXPECT_FALSE(fs.ReadDir(""));
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_EQ(dialogs_.shown[0].text,
+            QString::fromUtf8("Сетевое окружение пусто: не подключено ни одной сетевой папки "
+                              "(SMB/CIFS).\n\nПодключите общую папку (mount -t cifs или в "
+                              "файловом менеджере рабочего стола), и она появится здесь."));
+  EXPECT_EQ(dialogs_.shown[0].caption, QString::fromUtf8("Ошибка!"));
+}
+
+// Up out of a share the server's list shows the share just left as the current item.
+TEST_F(NetworkFs, UpOutOfAShareSelectsIt) {
+  test::WidgetApp();
+  TNavigateView view;
+  TNetwork_FS fs(&view, sources_);
+  view.SetFileSystem(&fs);
+  view.UpdateDir("//alpha");
+  view.SetPrevDirPosition("alpha/my docs");
+  QTest::keyClick(&view, Qt::Key_Return);
+  ASSERT_EQ(fs.GetPath(), Q(P("mnt/my docs")));
+  EXPECT_EQ(view.currentItem()->text(0), "..");
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(fs.GetPath(), "//alpha");
+  EXPECT_EQ(view.currentItem()->text(0), "alpha/my docs");
+  view.SetPrevDirPosition("..");
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(fs.GetPath(), "");
+  EXPECT_EQ(view.currentItem()->text(0), "alpha");
+  EXPECT_TRUE(dialogs_.shown.empty());
 }
 
 TEST(MountTable, Unescape) {

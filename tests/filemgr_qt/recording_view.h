@@ -1,6 +1,7 @@
 // A list view that records what a file system puts into it.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "filemgr/file_system.h"
@@ -12,7 +13,10 @@ using Item = TListItem;
 class RecordingView : public TItemBuffer {
  public:
   bool HasProgress() const override { return true; }
-  void Progress(const QString& name, int pos) override { progress.push_back({name, pos}); }
+  void Progress(const QString& name, int pos) override {
+    progress.push_back({name, pos});
+    if (onProgress) onProgress(name, pos);
+  }
   TFileSystem* FileSystem() const override { return fs; }
 
   const Item* Find(const QString& caption) const {
@@ -20,6 +24,7 @@ class RecordingView : public TItemBuffer {
     return i < 0 ? nullptr : &items[static_cast<size_t>(i)];
   }
   std::vector<std::pair<QString, int>> progress;
+  std::function<void(const QString&, int)> onProgress;
   TFileSystem* fs = nullptr;
 };
 
