@@ -88,15 +88,15 @@ struct CopyFailure {
 };
 
 QString Reason(int err) {
-  if (err == EISDIR || err == kNotAFile)
-    return QString::fromUtf8(err == EISDIR ? "это папка, а не файл" : "это не обычный файл");
+  if (err == kNotAFile) return QString::fromUtf8("это не обычный файл");
   return QString::fromStdString(SystemErrorText(err));
 }
 
 // Copies a file keeping its modification time (the upload sends the copy's date); written
 // beside the target and renamed over it, so a failed copy leaves the target as it was.
 CopyFailure CopyFileKeepingTime(const QString& from, const QString& to) {
-  const int in = ::open(Local(from).constData(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a named pipe in a copied tree would wait for a writer for ever.
+  const int in = ::open(Local(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return {errno, true};
   struct stat st {};
   const int statErr = ::fstat(in, &st) != 0  ? errno

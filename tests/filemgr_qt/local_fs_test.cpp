@@ -295,6 +295,7 @@ TEST_F(LocalFs, FailedCopyStepsAreToldWithTheFileAndTheReason) {
   Spit(P("locked"), "secret");
   ::chmod(P("locked").c_str(), 0);
   ::symlink(P("loop").c_str(), P("loop").c_str());
+  ::mkfifo(P("pipe").c_str(), 0644);
   Spit(P("big"), std::string(300000, 'b'));
   struct Case {
     const char* what;
@@ -314,6 +315,10 @@ TEST_F(LocalFs, FailedCopyStepsAreToldWithTheFileAndTheReason) {
        [&] { EXPECT_FALSE(fs_.CopyObj(Q(P("loop")), Q(P("dst/loop")), &other_, 0)); },
        QString::fromUtf8("Не могу прочитать файл ") + Q(P("loop")) +
            QString::fromUtf8(": слишком много символьных ссылок (ссылка на себя)")},
+      {"a named pipe, which no writer feeds", P("pipe"), P("dst/pipe"),
+       [&] { EXPECT_FALSE(fs_.CopyObj(Q(P("pipe")), Q(P("dst/pipe")), &other_, 0)); },
+       QString::fromUtf8("Не могу прочитать файл ") + Q(P("pipe")) +
+           QString::fromUtf8(": это не обычный файл")},
       {"a full destination", P("big"), P("dst/big"),
        [&] {
          // The private copy is made first; then the destination fills up.
