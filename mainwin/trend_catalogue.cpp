@@ -17,7 +17,7 @@
 #include "mainwin/views_setup.h"
 #include "mainwin/window_arrangement.h"
 #include "platform/work_mutex.h"
-#include "views/le_bytes.h"
+#include "results/core/result_codec.h"
 
 namespace vrk {
 
@@ -40,6 +40,10 @@ class MainChartHost : public ChartWindowHost {
     if (main) main->CheckBar(window);
   }
   bool ReplayMode() const override { return SessionState.ReplayMode != 0; }
+  // The save items of the record last replayed (each replayed record sets them).
+  bool ItemRecorded(int item) const override {
+    return item < 0 || item >= kRecordItemCount || RecordItems[item] != 0;
+  }
   int SignalType() const override { return CurrentTrendInputs().signalType; }
   QWidget* ActiveChild() const override {
     return main && main->MdiArea ? main->MdiArea->activeSubWindow() : nullptr;

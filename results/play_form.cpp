@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -61,7 +60,8 @@ TPlayForm::TPlayForm(TMainForm& main, TResultFiles& files)
   ToolButton2->setCheckable(true);
   ToolButton1->setAutoExclusive(true);
   ToolButton2->setAutoExclusive(true);
-  ToolButton4->installEventFilter(this);
+  // Held by the mouse's left button or by Space while it has the focus.
+  ToolButton4->setFocusPolicy(Qt::StrongFocus);
   // The toolbar sits level with the date panel, 5 pixels to its right.
   auto* row = new QHBoxLayout;
   row->setSpacing(5);
@@ -79,6 +79,8 @@ TPlayForm::TPlayForm(TMainForm& main, TResultFiles& files)
     move(screen->availableGeometry().width() - width() - 20, 20);
   connect(ToolButton1, &QToolButton::clicked, this, &TPlayForm::ToolButton1Click);
   connect(ToolButton2, &QToolButton::clicked, this, &TPlayForm::ToolButton2Click);
+  connect(ToolButton4, &QToolButton::pressed, this, &TPlayForm::ToolButton4MouseDown);
+  connect(ToolButton4, &QToolButton::released, this, &TPlayForm::ToolButton4MouseUp);
   connect(Play_Bar, &QScrollBar::actionTriggered, this, &TPlayForm::Scrolled);
   connect(Play_Bar, &QScrollBar::sliderReleased, this, [this] {
     int position = Play_Bar->sliderPosition();
@@ -145,21 +147,6 @@ void TPlayForm::ToolButton4MouseDown() {
 void TPlayForm::ToolButton4MouseUp() {
   main_.Link().FrameStepHeld = 0;
   if (!ToolButton1->isChecked()) HoldDisplay(true);
-}
-
-bool TPlayForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ToolButton4 && ToolButton4->isEnabled()) {
-    // Only a press or a release is a mouse event; any other event must not be cast to one.
-    const bool press = event->type() == QEvent::MouseButtonPress;
-    if ((press || event->type() == QEvent::MouseButtonRelease) &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      if (press)
-        ToolButton4MouseDown();
-      else
-        ToolButton4MouseUp();
-    }
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void TPlayForm::closeEvent(QCloseEvent* event) {

@@ -1,16 +1,19 @@
 #include "results/results_install.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QPointer>
 #include <QToolButton>
 #include <cstdio>
 
+#include "controls/mask_edit.h"
 #include "mainwin/main_form.h"
 #include "platform/code_page.h"
 #include "results/play_form.h"
 #include "results/result_files.h"
 #include "settings/masks_page.h"
 #include "settings/set_device_form.h"
+#include "settings/settings_form.h"
 
 namespace vrk {
 
@@ -56,6 +59,23 @@ TResultFiles* InstallResultFiles(TMainForm* main) {
       }
     };
   }
+  // The recording windows of the program settings dialog's page "Сохранение".
+  if (Form_Settings) {
+    QPointer<TForm_Settings> settings(Form_Settings);
+    files->ScheduleWindows = [settings] {
+      std::vector<ScheduleWindow> windows;
+      if (!settings) return windows;
+      for (int k = 0; k < static_cast<int>(settings->WindowBox.size()); ++k)
+        windows.push_back({settings->WindowBox[k]->isChecked(),
+                           settings->MaskEdit(2 * k + 2)->Text().toStdString(),
+                           settings->MaskEdit(2 * k + 3)->Text().toStdString()});
+      return windows;
+    };
+  }
+  // A pair opened for replay switches the generator sweeps off in the settings dialog.
+  files->SwitchSweepsOff = [] {
+    if (Form_SetDevice) Form_SetDevice->SwitchSweepsOff();
+  };
   // A port named on the command line goes into the settings dialog, after a configuration's.
   files->SetPort = [](int port) {
     if (Form_SetDevice) Form_SetDevice->PortNumber = port;

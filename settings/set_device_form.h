@@ -89,6 +89,9 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   void LevelLAW1Click(QObject* sender);
   void LevelLAW2Click(QObject* sender);
   void StartSweep(QObject* sender);
+  // Every sweep box unticked without a command (a result pair is opened for replay); the
+  // owner ends at 0 in the dialog and in the settings.
+  void SwitchSweepsOff();
   void HighlightGeneratorPanel(QWidget* control, const QColor& colour);
   void EnableGeneratorButtons(bool first, bool second);
   void ShowLevelLaw(double endLevel, double startLevel);

@@ -579,6 +579,27 @@ void TForm_SetDevice::SINFREQCheckBoxClick(QObject* sender) {
   }
 }
 
+void TForm_SetDevice::SwitchSweepsOff() {
+  // While the owner holds 4, 5 or 6 the handler of the box being unticked only resets its group
+  // and sends nothing.
+  auto untick = [](QCheckBox* box) {
+    if (box->isChecked()) box->setChecked(false);
+  };
+  auto owner = [this](std::uint8_t value) {
+    SweepOwner = static_cast<std::int8_t>(value);
+    Store([value](DeviceSettings& s) { s.SweepOwner = value; });
+  };
+  owner(4);
+  Store([](DeviceSettings& s) { s.SinSweepBits = 0; });
+  untick(SINLEVCheckBox);
+  untick(SINFREQCheckBox);
+  owner(5);
+  untick(O131CheckBox);
+  owner(6);
+  untick(O42CheckBox);
+  owner(0);
+}
+
 // The O.131 and O.42 level sweeps share this.
 void TForm_SetDevice::LevelSweepBoxClick(QObject* sender, QCheckBox* box, TNvQXCSpinEdit* edit,
                                          int owner, const char* suffix, std::uint32_t mode,

@@ -116,6 +116,9 @@ void TForm_Bar::Draw(const TResultsBlock& r) {
     DecimationStep = 1;
   }
   if (Series1->Count() > 0) Series1->Clear();
+  // Drawn again whatever follows: an emptied chart must not keep the last picture, and one whose
+  // item a replayed pair did not record shows the no-data mark.
+  Chart1.Invalidate();
   if (t == -9) return;
   const bool replay = Host().ReplayMode();
   const bool echo = t == -6;
@@ -142,7 +145,6 @@ void TForm_Bar::Draw(const TResultsBlock& r) {
   for (size_t i = 0; i < points.size(); ++i) xs[i] = points[i].x, ys[i] = points[i].y;
   Series1->SetLinePenColor(Series1->Color());  // no outline of its own: the area's colour
   Series1->Assign(std::move(xs), std::move(ys));
-  Chart1.Invalidate();
 }
 
 void TForm_Bar::RememberLeftRange() {
