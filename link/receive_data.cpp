@@ -130,6 +130,9 @@ void TReceiveData::ReplayStep() {
   if (shared_.StopRequest) return;
   if (shared_.NewFrame == 0 && shared_.RefreshStage == 0) {
     Synchronize([this] { shared_.ReplayRecordRead = ui_.ReadRecord(); });
+    // An end asked for while the record was read: nothing more of this step, neither a frame
+    // nor a cleared session, acts on a replay that is being ended.
+    if (shared_.StopRequest) return;
     if (shared_.ReplayRecordRead == 0) {
       Synchronize([this] { ui_.ClearStatus(); });
       shared_.NewFrame = 0;

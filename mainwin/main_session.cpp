@@ -306,13 +306,20 @@ void TMainForm::ClearSessionData() {
   // The spectrum and table windows set their axes up again at the first frame.
   for (ViewWindow v : {ViewWindow::Spectr, ViewWindow::Modul})
     if (auto* w = dynamic_cast<ChartWindow*>(GetViewWindow(v))) w->LastMode = -999;
+  // The trends start afresh: their points go, the selection and the series stay.
+  if (auto* trends = dynamic_cast<TForm_Signal*>(GetViewWindow(ViewWindow::Param)))
+    for (int n = 0; n < kParamCount; ++n)
+      if (trends->ParamSelected[n] && trends->ParamSeries[n]) trends->ParamSeries[n]->Clear();
   for (ViewWindow v : {ViewWindow::SN, ViewWindow::Kg, ViewWindow::SNF})
     if (auto* w = dynamic_cast<DiagramWindow*>(GetViewWindow(v)))
       for (chart::ChartSeries* s : w->Points)
         if (s) s->Clear();
   {
     WorkLock lock(*workMutex_, 5000);
-    if (lock) Link().ResultsBlock.TimeSec = 0;
+    if (lock) {
+      Link().ResultsBlock.TimeSec = 0;
+      Link().ResultsBlock.RemoteReply = -999;  // no remote generator's state carried over
+    }
     if (lock && Hooks.ProtocolSessionStarted) Hooks.ProtocolSessionStarted();
   }
   StatusPanel(3)->SetCaption(" ");
@@ -432,6 +439,15 @@ void TMainForm::End_ButtonClick() {
   SyncSessionFlags();
   std::uint32_t limit = 15000;
   if (SessionState.ReplayMode) {
+    // A replay step under way reads the pair and the replay state: the steps end before either
+    // changes, else a step that then reads nothing would clear the session as a live one and
+    // delete the protocol.
+    SessionState.StopRequest = 1;
+    SyncSessionFlags();
+    if (Threads && Threads->DisplayThreadExists()) {
+      Threads->ResumeDisplay();  // a paused replay ends too
+      WaitPumping(limit, [this] { return !Threads->DisplayThreadExists(); });
+    }
     EnableSessionControls(true);
     Interval_Sel_Par->SetMaxValue(30);
     SessionState.StopRequest = 1;

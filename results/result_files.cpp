@@ -1,5 +1,7 @@
 #include "results/result_files.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "controls/dialogs.h"
@@ -49,6 +52,10 @@ QString FromCp1251(const std::string& bytes) {
 void CloseStream(std::FILE*& f) {
   if (f) std::fclose(f);
   f = nullptr;
+}
+
+void CutTo(const std::string& path, long long length) {
+  if (::truncate(path.c_str(), static_cast<off_t>(length)) != 0) return;
 }
 
 void SetCaption(QWidget* w, const QString& text) {
@@ -148,7 +155,7 @@ void TResultFiles::ClearSessionFiles() {
       FileSize(TempData()) > static_cast<long long>(kHeaderSize) &&
       CurrentDialogs().MessageBox(&form_, QString::fromUtf8(kUnsavedPairText), LoadStr(7),
                                   MsgButtons::YesNo, MsgIcon::Warning) == IdYes)
-    SavePair();
+    OfferPair();
   const std::string dir = Std(form_.ProgramDir);
   const std::string n = std::to_string(InstanceNumber);
   std::remove((dir + "REPORT/protocol" + n + ".vrk").c_str());
@@ -165,7 +172,84 @@ void TResultFiles::SaveResults() {
   S.RecordingStarted = 0;
   S.Recording = 0;
   ResultHeaderWritten = 0;
-  SavePair();
+  OfferPair();
+}
+
+bool TResultFiles::OfferPair() {
+  // A pair offered again (its save cancelled at the end of a session or at an exit) ends in the
+  // comment of that offer: it comes off, so that this offer's comment is the pair's only one,
+  // its last 32 bytes.
+  const std::string data = TempData();
+  const long long end = RecordsEnd();
+  const long long size = FileSize(data);
+  const long long extra = size - end;
+  if (end > 0 && extra > 0 && extra % static_cast<long long>(kCommentSize) == 0) CutTo(data, end);
+  return SavePair();
+}
+
+namespace {
+
+// A source that counts what it has read.
+class CountingSource : public ByteSource {
+ public:
+  explicit CountingSource(std::FILE* f) : in_(f) {}
+  bool Read(void* p, size_t n) override {
+    if (!in_.Read(p, n)) return false;
+    count_ += static_cast<long long>(n);
+    return true;
+  }
+  long long Count() const { return count_; }
+
+ private:
+  StreamSource in_;
+  long long count_ = 0;
+};
+
+}  // namespace
+
+long long TResultFiles::RecordsEnd() const {
+  // The records lie one after the other; the last one's length is what reading it takes. Its
+  // signal type, which chooses its mask lists, is the one a replay reaching it would hold.
+  std::FILE* index = std::fopen(TempIndex().c_str(), "rb");
+  if (!index) return -1;
+  std::vector<ResultIndexEntry> entries;
+  std::uint8_t bytes[kIndexEntrySize];
+  while (std::fread(bytes, 1, sizeof bytes, index) == sizeof bytes)
+    entries.push_back(DecodeIndexEntry(bytes));
+  std::fclose(index);
+  if (entries.empty()) return -1;
+  const ResultIndexEntry& last = entries.back();
+  int signalType = -999;
+  for (size_t k = 0; k + 1 < entries.size(); ++k) {
+    const ResultIndexEntry& e = entries[k];
+    if (e.resultCode == -10)
+      signalType = -999;
+    else if (e.resultCode != -5 && e.resultCode != -4)
+      signalType = e.resultCode;
+  }
+  if (last.resultCode != -10 && last.resultCode != -5 && last.resultCode != -4)
+    signalType = last.resultCode;
+  std::FILE* data = std::fopen(TempData().c_str(), "rb");
+  if (!data) return -1;
+  long long end = -1;
+  std::uint8_t head[kHeaderSize];
+  ResultHeader header;
+  if (std::fread(head, 1, sizeof head, data) == sizeof head && last.offset >= 0 &&
+      std::fseek(data, last.offset, SEEK_SET) == 0) {
+    DecodeHeader(head, header);
+    auto scratch = std::make_unique<TResultsBlock>();
+    scratch->SignalType = static_cast<std::int16_t>(signalType);
+    RecordItemSet items = RecordItems;
+    DeviceSettings ui{};
+    RecordExtras extras;
+    RecordSeen seen;
+    CountingSource source(data);
+    if (DecodeWinRecord(source, last.flags, last.resultCode, IsOldResultLayout(header.version),
+                        items, *scratch, ui, extras, seen))
+      end = static_cast<long long>(last.offset) + source.Count();
+  }
+  std::fclose(data);
+  return end;
 }
 
 bool TResultFiles::SavePair() {

@@ -93,6 +93,10 @@ class TResultFiles : public QObject {
 
  private:
   bool SavePair();
+  // SavePair, after taking off the comment of an earlier offer.
+  bool OfferPair();
+  // The end of the temporary pair's last record in its data file; -1 when it cannot be told.
+  long long RecordsEnd() const;
   void ShowClockText(std::int64_t seconds);
   void Warn(const QString& text);
 
@@ -106,6 +110,5 @@ class TResultFiles : public QObject {
   std::int32_t dataSize_ = 0;  // the records' part of the data file
   DosReaderState dosState_;
 };
-
 
 }  // namespace vrk

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -209,6 +210,11 @@ bool AppendFrame(const std::string& indexPath, const std::string& dataPath,
   }
   if (header && !WriteAll(data.fd, header->data(), header->size())) return fail(dataPath);
   const off_t offset = header ? static_cast<off_t>(header->size()) : data.length;
+  // The index holds the offset in 32 bits: a record starting past them could never be read.
+  if (offset > INT32_MAX) {
+    errno = EFBIG;
+    return fail(dataPath);
+  }
   entry.offset = static_cast<int32_t>(offset);
   if (!WriteAll(data.fd, record.data(), record.size()) || ::fdatasync(data.fd) != 0)
     return fail(dataPath);

@@ -41,7 +41,8 @@ bool MoveFileInto(const std::string& from, const std::string& to, std::string& e
 // Appends one frame to the temporary pair. header is written first (and both files truncated)
 // when given. The record goes before its entry, so a killed process leaves at most data no
 // entry points to. On any failure both files are cut back to their length before the call.
-// entry.offset is set from the data file's real length.
+// entry.offset is set from the data file's real length; a record that would start past what
+// the entry's 32-bit offset can hold is refused like a failed write, so every entry replays.
 bool AppendFrame(const std::string& indexPath, const std::string& dataPath,
                  const std::array<uint8_t, kHeaderSize>* header, ResultIndexEntry& entry,
                  const std::vector<uint8_t>& record, std::string& error);
