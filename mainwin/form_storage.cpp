@@ -8,6 +8,10 @@
 #include <map>
 #include <vector>
 
+#include "controls/dialogs.h"
+#include "controls/string_table.h"
+#include "platform/ini_file.h"
+
 namespace vrk {
 namespace {
 
@@ -23,7 +27,13 @@ Prop Split(const QString& key) {
 
 }  // namespace
 
+bool TFormStorage::Oversized() const {
+  return refused_ || OversizedIniFile(IniFileName.toStdString()) != 0;
+}
+
 void TFormStorage::SavePlacement(QMainWindow* form) const {
+  // The layout would be written by reading the whole file first, and kept beside what it holds.
+  if (Oversized()) return;
   QSettings ini(IniFileName, QSettings::IniFormat);
   ini.beginGroup(IniSection);
   const Qt::WindowStates state = form->windowState();
@@ -51,6 +61,20 @@ void TFormStorage::SavePlacement(QMainWindow* form) const {
 }
 
 bool TFormStorage::RestorePlacement(QMainWindow* form) const {
+  if (const long long size = OversizedIniFile(IniFileName.toStdString()); size != 0) {
+    refused_ = true;
+    CurrentDialogs().MessageBox(
+        form,
+        QString::fromUtf8("Файл «%1» слишком велик (%2 байт, а в нём бывает не больше %3) и не "
+                          "прочитан: расположение окон, порты и текст идентификации анализатора "
+                          "взяты по умолчанию, и программа в этот файл не пишет. Удалите или "
+                          "исправьте его.")
+            .arg(IniFileName)
+            .arg(size)
+            .arg(kIniFileSizeLimit),
+        LoadStr(7), MsgButtons::Ok, MsgIcon::Warning);
+    return false;
+  }
   QSettings ini(IniFileName, QSettings::IniFormat);
   ini.beginGroup(IniSection);
   if (ini.childKeys().isEmpty()) return false;

@@ -20,9 +20,15 @@ class TFormStorage {
   // Runs after a restore that found stored values.
   std::function<void()> OnRestorePlacement;
 
+  // Nothing is written into a file that was refused for its size.
   void SavePlacement(QMainWindow* form) const;
-  // False (and nothing changed) when the file holds no stored layout yet.
+  // False (and nothing changed) when the file holds no stored layout yet, or when it is far
+  // larger than the format can hold: then it is not read, and a box says so.
   bool RestorePlacement(QMainWindow* form) const;
+
+ private:
+  bool Oversized() const;
+  mutable bool refused_ = false;
 };
 
 }  // namespace vrk

@@ -1,5 +1,8 @@
-// A minimal reader of one value of an ini file (no Qt), for the few settings the platform
-// itself needs before any window exists. Section and key names compare case-insensitively.
+// A reader of single values of "Vrkwin.ini" without Qt, for the few settings the platform and
+// the link need before any window exists. The file has one dialect, that of the Qt side, which
+// rewrites the whole file at every exit: this reader reads its quoting, escapes, comments and
+// lists as the Qt side does, so a value means the same to both. Section and key names compare
+// without regard to case; of a key given twice the last counts, as on the Qt side.
 #pragma once
 
 #include <optional>
@@ -8,9 +11,17 @@
 
 namespace vrk {
 
+// The file holds a few dozen short keys: one far larger is not this format and is refused
+// before it is read.
+inline constexpr long long kIniFileSizeLimit = 1 << 20;
+// The size of a file that is refused for it; 0 when it may be read or does not exist.
+long long OversizedIniFile(const std::string& path);
+
+// The value as text (UTF-8); empty for a list or another value that is no text. Nothing when
+// the file, the section or the key is missing, or the file is refused for its size.
 std::optional<std::string> ReadIniValue(const std::string& path, const std::string& section,
                                         const std::string& key);
-// The same on the file's text (lines end with LF, a CR before it is dropped).
+// The same on the file's text.
 std::optional<std::string> IniValueInText(std::string_view text, const std::string& section,
                                           const std::string& key);
 

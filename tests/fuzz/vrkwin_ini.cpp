@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (int n = 1; n <= 16; ++n) {
     const auto path = vrk::IniValueInText(text, "Ports", "COM" + std::to_string(n));
-    // A value is one line, its blanks trimmed.
-    if (path) Check(path->find('\n') == std::string::npos && path->size() <= size);
+    // Each byte of the text gives at most one character of a value, three bytes in UTF-8.
+    if (path) Check(path->size() <= 3 * size);
   }
   const std::string ident = vrk::IdentificationTextFromIniText(text);
   Check(vrk::IsValidIdentificationText(ident));
