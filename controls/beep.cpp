@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <deque>
 #include <mutex>
 
 #include "controls/tone_player.h"
@@ -23,8 +24,8 @@ std::mutex& LogMutex() {
   static std::mutex m;
   return m;
 }
-std::vector<ToneRecord>& Log() {
-  static std::vector<ToneRecord> log;
+std::deque<ToneRecord>& Log() {
+  static std::deque<ToneRecord> log;
   return log;
 }
 
@@ -56,6 +57,7 @@ void Beep(int frequency, int ms) {
   {
     std::lock_guard<std::mutex> lock(LogMutex());
     Log().push_back({frequency, ms});
+    if (Log().size() > kToneLogSize) Log().pop_front();
   }
   if (ToneHandler()) {
     ToneHandler()(frequency, ms);
@@ -70,7 +72,7 @@ void SetToneHandler(std::function<void(int, int)> handler) {
 
 std::vector<ToneRecord> ToneLog() {
   std::lock_guard<std::mutex> lock(LogMutex());
-  return Log();
+  return {Log().begin(), Log().end()};
 }
 
 void ClearToneLog() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -17,12 +18,13 @@ void Beep(int frequency, int ms);
 // Replaces the tone (tests record frequency and duration); empty restores the default.
 void SetToneHandler(std::function<void(int frequency, int ms)> handler);
 
-// Every tone asked for, in order (tests read it).
+// The last tones asked for, in order, at most kToneLogSize of them (tests read it).
 struct ToneRecord {
   int frequency;
   int ms;
   bool operator==(const ToneRecord&) const = default;
 };
+inline constexpr size_t kToneLogSize = 64;
 std::vector<ToneRecord> ToneLog();
 void ClearToneLog();
 

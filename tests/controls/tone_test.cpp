@@ -89,5 +89,19 @@ TEST_F(Tones, BeepReturnsAtOnceAndIsLogged) {
   EXPECT_EQ(ToneLog(), (std::vector<ToneRecord>{{100, 20}, {4040, 10}}));
 }
 
+TEST_F(Tones, TheLogKeepsTheLatestTonesOnlyHoweverLongTheProgramRuns) {
+  std::vector<ToneRecord> played;
+  SetToneHandler([&](int f, int ms) { played.push_back({f, ms}); });
+  ClearToneLog();
+  const int tones = static_cast<int>(kToneLogSize) * 3 + 5;  // a long session's alarms
+  for (int k = 0; k < tones; ++k) Beep(100 + k, 10);
+  SetToneHandler({});
+  EXPECT_EQ(static_cast<int>(played.size()), tones);  // every tone still sounds
+  const std::vector<ToneRecord> log = ToneLog();
+  ASSERT_EQ(log.size(), kToneLogSize);
+  EXPECT_EQ(log.front(), (ToneRecord{100 + tones - static_cast<int>(kToneLogSize), 10}));
+  EXPECT_EQ(log.back(), (ToneRecord{100 + tones - 1, 10}));
+}
+
 }  // namespace
 }  // namespace vrk
