@@ -1,5 +1,5 @@
-// Text in the two code pages of the program's files and screens (windows-1251 and 866), to and from UTF-8,
-// through the C library's iconv.
+// Text in the two code pages of the program's files and screens (windows-1251 and 866), to and from
+// UTF-8, through the C library's iconv.
 #pragma once
 
 #include <string>
@@ -17,5 +17,8 @@ enum class CodePage {
 std::string ToUtf8(std::string_view bytes, CodePage page);
 // Characters the code page cannot hold become '?'; invalid UTF-8 bytes become '?' too.
 std::string FromUtf8(std::string_view utf8, CodePage page);
+
+// One code point in UTF-8.
+std::string Utf8Of(char32_t c);
 
 }  // namespace vrk

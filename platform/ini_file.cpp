@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/code_page.h"
+
 namespace vrk {
 
 namespace {
@@ -75,7 +77,7 @@ void AppendUtf8(std::u16string& out, std::string_view s) {
 }
 
 // UTF-16 into UTF-8; a lone surrogate becomes U+FFFD.
-std::string ToUtf8(const std::u16string& s) {
+std::string Utf16ToUtf8(const std::u16string& s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -87,21 +89,7 @@ std::string ToUtf8(const std::u16string& s) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    out += Utf8Of(cp);
   }
   return out;
 }
@@ -194,7 +182,7 @@ std::string NameOf(std::string_view raw) {
     out += value;
     i = first + digits;
   }
-  return ToUtf8(out);
+  return Utf16ToUtf8(out);
 }
 
 void ChopTrailingBlanks(std::u16string& s, size_t limit) {
@@ -317,23 +305,23 @@ std::string TextOf(const RawValue& raw) {
   const std::u16string& s = raw.text;
   if (!s.empty() && s[0] == u'@') {
     if (s.back() == u')') {
-      if (StartsWith(s, u"@String(")) return ToUtf8(s.substr(8, s.size() - 9));
+      if (StartsWith(s, u"@String(")) return Utf16ToUtf8(s.substr(8, s.size() - 9));
       if (StartsWith(s, u"@ByteArray(")) {
         std::string bytes;
         for (char16_t c : s.substr(11, s.size() - 12))
           bytes += c <= 0xFF ? static_cast<char>(c) : '?';
         std::u16string text;
         AppendUtf8(text, bytes);
-        return ToUtf8(text);
+        return Utf16ToUtf8(text);
       }
       for (std::u16string_view typed :
            {u"@Variant(", u"@DateTime(", u"@Rect(", u"@Size(", u"@Point("})
         if (StartsWith(s, typed)) return {};
       if (s == u"@Invalid()") return {};
     }
-    if (StartsWith(s, u"@@")) return ToUtf8(s.substr(1));
+    if (StartsWith(s, u"@@")) return Utf16ToUtf8(s.substr(1));
   }
-  return ToUtf8(s);
+  return Utf16ToUtf8(s);
 }
 
 bool SameName(const std::string& a, const std::string& b) {

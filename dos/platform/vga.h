@@ -96,7 +96,6 @@ class ShadowGrid {
 // The adapter's graphic character (a Unicode code point) for the codes 0x00-0x1F and 0x7F of
 // code page 866 (NUL gives a space); 0 for any other code.
 char32_t ControlGraphic(uint8_t code);
-std::string Utf8Of(char32_t c);
 
 // Writes the screen as a 4-bit palette PNG; returns an empty string or the reason it failed.
 // The file is written beside its final name and renamed over it when complete.
