@@ -8,8 +8,6 @@
 #include <map>
 #include <vector>
 
-#include "controls/dialogs.h"
-#include "controls/string_table.h"
 #include "platform/ini_file.h"
 
 namespace vrk {
@@ -63,16 +61,14 @@ void TFormStorage::SavePlacement(QMainWindow* form) const {
 bool TFormStorage::RestorePlacement(QMainWindow* form) const {
   if (const long long size = OversizedIniFile(IniFileName.toStdString()); size != 0) {
     refused_ = true;
-    CurrentDialogs().MessageBox(
-        form,
-        QString::fromUtf8("Файл «%1» слишком велик (%2 байт, а в нём бывает не больше %3) и не "
-                          "прочитан: расположение окон, порты и текст идентификации анализатора "
-                          "взяты по умолчанию, и программа в этот файл не пишет. Удалите или "
-                          "исправьте его.")
-            .arg(IniFileName)
-            .arg(size)
-            .arg(kIniFileSizeLimit),
-        LoadStr(7), MsgButtons::Ok, MsgIcon::Warning);
+    refusal_ = QString::fromUtf8(
+                   "Файл «%1» слишком велик (%2 байт, а в нём бывает не больше %3) и "
+                   "не прочитан: расположение окон, порты и текст идентификации "
+                   "анализатора взяты по умолчанию, и программа в этот файл не "
+                   "пишет. Удалите или исправьте его.")
+                   .arg(IniFileName)
+                   .arg(size)
+                   .arg(kIniFileSizeLimit);
     return false;
   }
   QSettings ini(IniFileName, QSettings::IniFormat);

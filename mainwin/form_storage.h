@@ -23,12 +23,15 @@ class TFormStorage {
   // Nothing is written into a file that was refused for its size.
   void SavePlacement(QMainWindow* form) const;
   // False (and nothing changed) when the file holds no stored layout yet, or when it is far
-  // larger than the format can hold: then it is not read, and a box says so.
+  // larger than the format can hold: then it is not read (see Refusal).
   bool RestorePlacement(QMainWindow* form) const;
+  // Why the file was not read, for the operator; empty when it was.
+  QString Refusal() const { return refusal_; }
 
  private:
   bool Oversized() const;
   mutable bool refused_ = false;
+  mutable QString refusal_;
 };
 
 }  // namespace vrk

@@ -22,6 +22,7 @@
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
 #include "controls/screen_cursor.h"
+#include "controls/dialogs.h"
 #include "controls/string_table.h"
 #include "controls/vcl.h"
 #include "link/identification.h"
@@ -772,6 +773,9 @@ void TMainForm::AppIdle() {
     Form1 = nullptr;
   }
   SetScreenCursor(Qt::ArrowCursor);
+  // Said once the splash, which stays on top, has gone.
+  if (const QString refusal = FormStorage1.Refusal(); !refusal.isEmpty())
+    CurrentDialogs().MessageBox(this, refusal, LoadStr(7), MsgButtons::Ok, MsgIcon::Warning);
   if (SelectTrendParam) {
     SelectTrendParam(4, 0x0000FF);  // red
     SelectTrendParam(2, 0x00FF00);  // lime
