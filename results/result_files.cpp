@@ -487,6 +487,9 @@ int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
 // Replay steps
 
 int TResultFiles::ReadRecord() {
+  // A step still under way when the end of the session was asked reads nothing, not even the
+  // start again (which would empty the charts the session leaves).
+  if (form_.Ending()) return 0;
   return SessionState.WinFileReplay ? ReadRecordWin() : ReadRecordDos();
 }
 
