@@ -61,7 +61,7 @@ TEST_F(IniDialect, WhatTheQtSideWritesReadsBackUnchanged) {
   }
   int k = 0;
   for (const char* v : values) {
-    const std::string key = "K" + std::to_string(k++);
+    const std::string key = std::string("K").append(std::to_string(k++));
     EXPECT_EQ(ReadIniValue(path_, "Analyser", key), std::optional<std::string>(v)) << key;
   }
 }
@@ -84,8 +84,10 @@ TEST_F(IniDialect, TheReadmesFormReadsAlikeAndSurvivesTheRewriteAtExit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ASSERT_EQ(std::string(c.value).size(), 31u);
-    path_ = dir_.File("readme" + std::to_string(n++) + ".ini");
-    Write("[Analyser]\r\n" + std::string(c.line) + "\r\n[Ports]\r\nCOM3=/dev/ttyUSB0\r\n");
+    path_ = dir_.File(std::string("readme").append(std::to_string(n++)).append(".ini"));
+    std::string text = "[Analyser]\r\n";
+    text.append(c.line).append("\r\n[Ports]\r\nCOM3=/dev/ttyUSB0\r\n");
+    Write(text);
     EXPECT_EQ(QtValue("Analyser/IdentificationText"), std::optional<std::string>(c.value));
     EXPECT_EQ(IdentificationTextFromIni(path_), c.value);
     // The exit stores the window layout through the Qt side, which writes the whole file anew.
@@ -112,10 +114,12 @@ TEST_F(IniDialect, AnyValueLineReadsTheSameToBoth) {
       const std::string piece = pieces[random() % std::size(pieces)];
       raw += piece == "\n" && random() % 3 != 0 ? "a" : piece;  // fewer line breaks
     }
-    SCOPED_TRACE("v=" + raw);
+    SCOPED_TRACE(raw);
     // A file of its own each time: the Qt side keeps what it read of a path it has seen.
-    path_ = dir_.File("case" + std::to_string(n) + ".ini");
-    Write("[S]\nv=" + raw + "\n[T]\nk=1\n");
+    path_ = dir_.File(std::string("case").append(std::to_string(n)).append(".ini"));
+    std::string text = "[S]\nv=";
+    text.append(raw).append("\n[T]\nk=1\n");
+    Write(text);
     const auto qt = QtValue("S/v");
     const auto plain = ReadIniValue(path_, "S", "v");
     ASSERT_EQ(plain.has_value(), qt.has_value());
