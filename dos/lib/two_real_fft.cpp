@@ -15,7 +15,8 @@ struct OneBased {
 }  // namespace
 
 void TwoRealFft(const float* d1, const float* d2, float* f1, float* f2, int n) {
-  if (n < 1) return;
+  // The complex transform runs on powers of two only; any other n would index past the arrays.
+  if (n < 1 || (n & (n - 1)) != 0) return;
   const OneBased<const float> data1{d1}, data2{d2};
   const OneBased<float> fft1{f1}, fft2{f2};
   const int nn2 = 2 * n + 2, nn3 = 2 * n + 3;

@@ -73,3 +73,27 @@ TEST(TwoRealFftTest, OnePointIsItsValue) {
 
 }  // namespace
 }  // namespace vrk::dos
+
+namespace vrk::dos {
+namespace {
+
+// The transform runs on powers of two; for any other n (as for n < 1) nothing is written, and
+// in particular nothing beside the arrays.
+TEST(TwoRealFftTest, RefusesALengthThatIsNoPowerOfTwo) {
+  constexpr float kGuard = 12345.0f;
+  for (int n : {3, 6, 12, 0, -4}) {
+    SCOPED_TRACE(n);
+    const size_t size = n > 0 ? static_cast<size_t>(n) : 1;
+    // Each array sits between guard floats; the outputs start out as guards too.
+    std::vector<float> data1(size + 64, 1.0f), data2(size + 64, 2.0f);
+    std::vector<float> fft1(2 * size + 64, kGuard), fft2(2 * size + 64, kGuard);
+    TwoRealFft(data1.data() + 32, data2.data() + 32, fft1.data() + 32, fft2.data() + 32, n);
+    EXPECT_EQ(fft1, std::vector<float>(2 * size + 64, kGuard));
+    EXPECT_EQ(fft2, std::vector<float>(2 * size + 64, kGuard));
+    TwoHalvesFft(data1.data() + 32, fft1.data() + 32, fft2.data() + 32, n);
+    EXPECT_EQ(fft1, std::vector<float>(2 * size + 64, kGuard));
+  }
+}
+
+}  // namespace
+}  // namespace vrk::dos
