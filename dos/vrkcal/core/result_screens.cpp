@@ -148,19 +148,20 @@ void ResultScreens::ShowEventCounts(int colour) {
   Text(5, 50, colour, "%10u=счет_импульсн.помех", u(p[2]));
   Text(6, 50, colour, "%10.1e=относит.время.помех", static_cast<double>(p[4]));
   Text(7, 50, colour, "%10.4f=%%сек_с_имп.помехами", static_cast<double>(p[6]));
-  Text(8, 50, colour, "%10u=более 60с  |   счет", u(p[9]));
-  Text(9, 50, colour, "%10u=300мс-60с  |  пере-", u(p[10]));
-  Text(10, 50, colour, "%10u= 30мс-300мс|  рывов", u(p[11]));
-  Text(11, 50, colour, "%10u=  3мс--30мс|  связи", u(p[12]));
-  Text(12, 50, colour, "%10u= 0.3мс--3мс|       ", u(p[13]));
-  Text(13, 50, colour, "%10.1e=отн.время_перерывов", static_cast<double>(p[14]));
-  Text(14, 50, colour, "%10.4f=%%сек_с_перерывами_", static_cast<double>(p[15]));
-  Text(15, 50, colour, "%10.4f=%%сек_с_помех&перер", static_cast<double>(p[18]));
-  Text(16, 50, colour, "%10u=счет_скачков_амплит", u(p[19]));
-  Text(17, 50, colour, "%10u=счет_скачков_фазы__", u(p[20]));
-  Text(18, 50, colour, "%10.1f=порог_помех,____дБм", static_cast<double>(p[21]));
-  Text(19, 50, colour, "%10.1f=порог_перерывов,дБм", static_cast<double>(p[22]));
-  Text(20, 50, colour, "%10.1f=порог_скач.ампл.,дБ", static_cast<double>(p[23]));
+  // The interruptions from ">60 s" on, as the random-event screen reads the packet.
+  Text(8, 50, colour, "%10u=более 60с  |   счет", u(p[8]));
+  Text(9, 50, colour, "%10u=300мс-60с  |  пере-", u(p[9]));
+  Text(10, 50, colour, "%10u= 30мс-300мс|  рывов", u(p[10]));
+  Text(11, 50, colour, "%10u=  3мс--30мс|  связи", u(p[11]));
+  Text(12, 50, colour, "%10u= 0.3мс--3мс|       ", u(p[12]));
+  Text(13, 50, colour, "%10.1e=отн.время_перерывов", static_cast<double>(p[13]));
+  Text(14, 50, colour, "%10.4f=%%сек_с_перерывами_", static_cast<double>(p[14]));
+  Text(15, 50, colour, "%10.4f=%%сек_с_помех&перер", static_cast<double>(p[17]));
+  Text(16, 50, colour, "%10u=счет_скачков_амплит", u(p[18]));
+  Text(17, 50, colour, "%10u=счет_скачков_фазы__", u(p[19]));
+  Text(18, 50, colour, "%10.1f=порог_помех,____дБм", static_cast<double>(p[20]));
+  Text(19, 50, colour, "%10.1f=порог_перерывов,дБм", static_cast<double>(p[21]));
+  Text(20, 50, colour, "%10.1f=порог_скач.ампл.,дБ", static_cast<double>(p[22]));
   Text(21, 50, colour, "%10.1f=порог_скач.фазы,грд", static_cast<double>(p[23]));
 }
 
