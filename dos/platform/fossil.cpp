@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/system_error.h"
 
 namespace vrk::dos {
 namespace {
@@ -31,6 +32,21 @@ void ApplyFraming(uint8_t parameters, PortSettings& settings) {
       settings.parity = Parity::None;
       break;
   }
+}
+
+bool Fossil::WaitReceive(int port, uint32_t ms) {
+  Clock& clock = GetClock();
+  const uint64_t end = clock.Milliseconds() + ms;
+  for (;;) {
+    if (Peek(port) != kFossilNothing) return true;
+    if (clock.Milliseconds() >= end) return false;
+    clock.Sleep(1);
+  }
+}
+
+std::string PortOpenFailure(const Fossil& fossil, int port) {
+  const int err = fossil.OpenError();
+  return SystemErrorMessage(ComPortPath(port + 1), err ? err : ENODEV, ErrorSubject::Device);
 }
 
 SerialFossil::SerialFossil(Opener opener) : opener_(std::move(opener)) {
@@ -107,6 +123,22 @@ uint16_t SerialFossil::Peek(int port) {
   if (!Serves(port)) return kFossilNothing;
   if (count_ == 0) Fill();
   return count_ ? ring_[head_] : kFossilNothing;
+}
+
+bool SerialFossil::WaitReceive(int port, uint32_t ms) {
+  if (!Serves(port)) return false;
+  if (Peek(port) != kFossilNothing) return true;
+  if (hungUp_) return false;
+  // The first byte is waited for on the line (no polling delay), the rest read ahead.
+  const size_t tail = (head_ + count_) % ring_.size();
+  const int n = serial_->Read(ring_.data() + tail, 1, ms);
+  if (n > 0) {
+    ++count_;
+    Fill();
+    return true;
+  }
+  if (n < 0 && serial_->LastError() == EIO) hungUp_ = true;
+  return false;
 }
 
 uint16_t SerialFossil::Get(int port) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/serial_port.h"
 
@@ -45,7 +46,17 @@ class Fossil {
   virtual void PurgeOutput(int port) = 0;                      // 09h
   virtual void PurgeInput(int port) = 0;                       // 0Ah
   virtual void FlowControl(int port, uint8_t mask) = 0;        // 0Fh
+
+  // Waits at most ms for a received byte; true when one is waiting. A driver polls; a port
+  // can wait on the line itself.
+  virtual bool WaitReceive(int port, uint32_t ms);
+  // errno of the last initialisation that failed (0 when the driver does not know).
+  virtual int OpenError() const { return 0; }
 };
+
+// Why the driver could not serve port (0-based): its device and the system's reason, in the
+// programs' language (UTF-8), e.g. "/dev/ttyS1: занято другой программой".
+std::string PortOpenFailure(const Fossil& fossil, int port);
 
 // Speed in bit/s of a line-parameter byte's rate code (bits 7-5). The two codes the standard
 // gives to 300 and 600 bit/s run 57600 and 115200, as the analyser link uses them.
@@ -74,9 +85,10 @@ class SerialFossil : public Fossil {
   void PurgeOutput(int port) override;
   void PurgeInput(int port) override;
   void FlowControl(int port, uint8_t mask) override;
+  bool WaitReceive(int port, uint32_t ms) override;
 
   // errno of the last failed open, for the programs' messages.
-  int OpenError() const { return openError_; }
+  int OpenError() const override { return openError_; }
   // The settings last applied to the port.
   const PortSettings& Settings() const { return settings_; }
 
