@@ -19,6 +19,32 @@ uint32_t TicksSince(uint32_t start) {
   return BiosTicks() - start;
 }
 
+// Tells the screen that a wait goes on once it has lasted 2 s, then at each whole second, and
+// that it is over when it ends.
+class WaitNotice {
+ public:
+  WaitNotice(StatusSink& sink, double limitTicks)
+      : sink_(sink), limitSeconds_(static_cast<int>(std::lround(limitTicks / kTicksPerSecond))) {}
+  ~WaitNotice() {
+    if (shown_ >= 0) sink_.WaitingForAnalyser(-1, limitSeconds_);
+  }
+  WaitNotice(const WaitNotice&) = delete;
+  WaitNotice& operator=(const WaitNotice&) = delete;
+
+  void Update(uint32_t waitedTicks) {
+    if (waitedTicks <= kWaitNoticeTicks) return;
+    const int seconds = static_cast<int>(waitedTicks / kTicksPerSecond);
+    if (seconds == shown_) return;
+    shown_ = seconds;
+    sink_.WaitingForAnalyser(seconds, limitSeconds_);
+  }
+
+ private:
+  StatusSink& sink_;
+  int limitSeconds_;
+  int shown_ = -1;
+};
+
 }  // namespace
 
 DosLink::DosLink(Sio& sio, StatusSink& status)
@@ -53,6 +79,7 @@ int16_t DosLink::Decode(const uint8_t* bytes, int n) {
   const int count = n / 2;  // an odd last byte is dropped
   for (int i = 0; i < count; ++i) words[i] = le::GetI16(bytes + 2 * i);
   const int r = decoder_->DecodePacket(words.data(), static_cast<int16_t>(count));
+  if (r == -1001 && count > 0) wrongSizeType_ = words[0];
   if (r == kFrameCalibr) {
     Calibration.Code = kCalibrPacket;
     Calibration.SetItems(Dsp.Engine.DeviceCalibr);
@@ -78,11 +105,34 @@ int16_t DosLink::ReadFrame() {
 
 int DosLink::WaitReady() {
   const uint32_t start = BiosTicks();
+  WaitNotice notice(status_, kReadyTicks);
   for (;;) {
-    if (sio_.SIOGetch() & kIoAck) return 1;
-    if (TicksSince(start) > kReadyTicks) return 0;
+    const uint16_t s = sio_.SIOGetch();
+    if (s & kIoAck) {
+      lost_ = false;
+      return 1;
+    }
+    const uint32_t waited = TicksSince(start);
+    // A lost line brings no acknowledgement any more: waiting out the limit would only freeze
+    // the program.
+    if ((s & (kIoCtsLost | kIoDsrLost)) || waited > kReadyTicks) {
+      lost_ = true;
+      return 0;
+    }
+    notice.Update(waited);
     if (!sio_.ByteWaiting()) PauseMs(1);
   }
+}
+
+int DosLink::LineLoss() const {
+  const uint16_t s = sio_.IoState();
+  if (s & kIoCtsLost) return kFrameCtsLost;  // tested last in ReadFrame: it wins
+  if (s & kIoDsrLost) return kFrameDsrLost;
+  return 0;
+}
+
+bool DosLink::AckPending() {
+  return (sio_.SIOGetch() & kIoAck) != 0;
 }
 
 int DosLink::SendCommand(const uint16_t* words, int byteCount) {
@@ -90,31 +140,41 @@ int DosLink::SendCommand(const uint16_t* words, int byteCount) {
   std::vector<uint8_t> bytes(static_cast<size_t>(byteCount));
   for (int i = 0; i + 1 < byteCount; i += 2) le::PutU16(bytes.data() + i, words[i / 2]);
   if (byteCount % 2) bytes.back() = static_cast<uint8_t>(words[byteCount / 2]);
-  if (WaitReady()) {
-    const uint8_t prefix[2] = {10, 0};
-    sio_.SIOSend(prefix, 2);
-  }
+  // After a failed wait only an acknowledgement that has come since lets commands go again;
+  // otherwise each would wait out its own limit in turn.
+  if (lost_ && !AckPending()) return 0;
+  if (!WaitReady()) return 0;
+  const uint8_t prefix[2] = {10, 0};
+  sio_.SIOSend(prefix, 2);
   if (!WaitReady()) return 0;
   return sio_.SIOSend(bytes.data(), static_cast<uint16_t>(byteCount));
 }
 
-int DosLink::AwaitFrame(int16_t want) {
+int DosLink::AwaitFrame(int16_t want, int16_t packetType) {
   // A lost answer must not hold the program for ever while the lines stay up.
   const uint32_t start = BiosTicks();
   const auto limit = static_cast<uint32_t>(std::trunc(kBlockWaitTicks));
+  WaitNotice notice(status_, kBlockWaitTicks);
+  bool wrongSize = false;
   for (;;) {
+    wrongSizeType_ = 0;
     const int16_t r = ReadFrame();
     if (r == want) return 1;
     if (r == kFrameDsrLost || r == kFrameCtsLost) return r;
-    if (TicksSince(start) > limit) return 0;
+    // A block of the wrong size is passed over, as the reader keeps waiting for a good one.
+    wrongSize = wrongSize || wrongSizeType_ == packetType;
+    const uint32_t waited = TicksSince(start);
+    if (waited > limit) return wrongSize ? kBlockWrongSize : 0;
+    notice.Update(waited);
     if (!sio_.ByteWaiting()) PauseMs(1);
   }
 }
 
 int DosLink::ReadIdentBlock() {
   const uint16_t cmd[1] = {13};
-  SendCommand(cmd, 2);
-  return AwaitFrame(kFrameCalibr);
+  // A command that did not go out has no answer to wait for.
+  if (!SendCommand(cmd, 2)) return LineLoss();
+  return AwaitFrame(kFrameCalibr, kCalibrPacket);
 }
 
 int DosLink::WriteIdentBlock() {
@@ -135,8 +195,8 @@ int DosLink::FinishWrite() {
 
 int DosLink::ReadAutoprogram(int16_t n) {
   const uint16_t cmd[2] = {17, static_cast<uint16_t>(n)};
-  SendCommand(cmd, 4);
-  const int r = AwaitFrame(kFrameAutoprogram);
+  if (!SendCommand(cmd, 4)) return LineLoss();
+  const int r = AwaitFrame(kFrameAutoprogram, kAutoprogramPacket);
   if (r == 1) DecodeAutoprogramBlock(Autoprogram, Values);
   return r;
 }
@@ -146,14 +206,15 @@ int DosLink::WriteAutoprogram(int16_t n) {
   const auto w = Autoprogram.ToWords();
   std::array<uint16_t, kAutoprogramWords> u{};
   for (int i = 0; i < kAutoprogramWords; ++i) u[i] = static_cast<uint16_t>(w[i]);
-  SendCommand(u.data(), 2 * kAutoprogramWords);
+  // A block that did not go out is not committed.
+  if (!SendCommand(u.data(), 2 * kAutoprogramWords)) return 0;
   PauseMs(1000);
   return FinishWrite();
 }
 
 int DosLink::StartAutoprogram(int16_t n, int32_t limitSeconds) {
   const uint16_t cmd[2] = {19, static_cast<uint16_t>(n)};
-  SendCommand(cmd, 4);
+  if (!SendCommand(cmd, 4)) return 0;
   char text[kStartLength + 2] = {};
   size_t used = 0;
   const int64_t start = CalendarSeconds();

@@ -26,10 +26,15 @@ inline constexpr int16_t kFrameCalibr = -8;
 inline constexpr int16_t kFrameAutoprogram = -11;
 inline constexpr int16_t kFrameRemoteReceipt = -12;
 
+// Result of a block read when only blocks of that kind with a wrong word count came.
+inline constexpr int kBlockWrongSize = -1;
+
 // Limits of the waits, in BIOS ticks and seconds.
 inline constexpr uint32_t kReadyTicks = 3000;
 inline constexpr double kBlockWaitTicks = 5 * 18.2;
 inline constexpr int kIdentWaitSeconds = 2;
+// A wait longer than this tells the screen that the program waits for the analyser.
+inline constexpr double kWaitNoticeTicks = 2 * 18.2;
 
 class DosLink : public CommandSink {
  public:
@@ -42,21 +47,30 @@ class DosLink : public CommandSink {
   int WaitIdentText();
   // One poll of the receiver (results above, or the decoder's).
   int16_t ReadFrame();
-  // 1 once the last frame was acknowledged, 0 after 3000 ticks.
+  // 1 once the last frame was acknowledged; 0 after 3000 ticks, or at once when a line was lost
+  // (no acknowledgement can come then).
   int WaitReady();
-  // The prefix {10}, then the command, each after an acknowledgement.
+  // The prefix {10}, then the command, each after an acknowledgement. A wait that fails ends
+  // it: nothing more goes out, and later commands fail at once (see AnalyserLost).
   int SendCommand(const uint16_t* words, int byteCount) override;
+  // True once a wait for an acknowledgement failed (time-out or lost line), until the analyser
+  // acknowledges again: a program stops its step and reports the lost analyser.
+  bool AnalyserLost() const { return lost_; }
+  // -3000 or -2000 when a line was lost (the receiver's sticky bits), else 0.
+  int LineLoss() const;
 
-  // 1 when the block arrived; -3000 or -2000 on line loss; 0 when none came within 5 s.
+  // 1 when the block arrived; -3000 or -2000 on line loss; 0 when the command was not taken or
+  // no block came within 5 s; kBlockWrongSize when only blocks of a wrong size came.
   int ReadIdentBlock();
   int WriteIdentBlock();
   int FinishWrite();
-  // 1 when autoprogram n arrived (and was decoded into Values); -3000, -2000; 0 after 5 s.
+  // As ReadIdentBlock, for autoprogram n (decoded into Values when it arrived).
   int ReadAutoprogram(int16_t n);
   // Encodes Values as autoprogram n and writes it; -1 when a value is out of range (nothing
-  // sent), else FinishWrite's result.
+  // sent), 0 when the block did not go out, else FinishWrite's result.
   int WriteAutoprogram(int16_t n);
-  // 1 when the analyser announced the start within limit seconds, else 0.
+  // 1 when the analyser announced the start within limit seconds, else 0 (at once when the
+  // command did not go out).
   int StartAutoprogram(int16_t n, int32_t limitSeconds);
   int RemoteGenCorrection(float gainDb, float freqFactor, float commandLevel);
   int RestoreAndClose();
@@ -78,13 +92,17 @@ class DosLink : public CommandSink {
  private:
   int16_t Decode(const uint8_t* bytes, int n);
   // Polls frames until one gives want; line loss and the time-out end the wait.
-  int AwaitFrame(int16_t want);
+  int AwaitFrame(int16_t want, int16_t packetType);
+  // An acknowledgement has come since the last send (one poll of the receiver).
+  bool AckPending();
 
   Sio& sio_;
   StatusSink& status_;
   PacketDecoder* decoder_;
   std::string ident_;
   std::array<char, 80> identBuffer_{};
+  bool lost_ = false;
+  int16_t wrongSizeType_ = 0;  // packet type of the last frame refused for its word count
 };
 
 }  // namespace vrk::dos

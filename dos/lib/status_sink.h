@@ -15,6 +15,12 @@ class StatusSink {
   virtual void ShowStatus(int16_t code) = 0;
   // A receiver state word carrying a text byte in its low byte.
   virtual void EchoTextByte(uint16_t state) = 0;
+  // A wait for the analyser has gone on for seconds of at most limitSeconds; seconds < 0: the
+  // wait is over.
+  virtual void WaitingForAnalyser(int seconds, int limitSeconds) {
+    (void)seconds;
+    (void)limitSeconds;
+  }
 };
 
 // The message of a status code, in UTF-8, or null for a code without one. colour is 0 where

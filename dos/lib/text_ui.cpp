@@ -9,6 +9,7 @@
 #include "dos/lib/queue_keyboard.h"
 #include "dos/lib/status_sink.h"
 #include "dos/platform/bios_clock.h"
+#include "dos/platform/console.h"
 #include "dos/platform/event_pump.h"
 #include "dos/platform/keys.h"
 #include "dos/platform/speaker.h"
@@ -478,6 +479,26 @@ void TextScreenStatus::ShowStatus(int16_t code) {
 
 void TextScreenStatus::EchoTextByte(uint16_t state) {
   dos::EchoTextByte(state);
+}
+
+void TextScreenStatus::WaitingForAnalyser(int seconds, int limitSeconds) {
+  char text[160];
+  if (!U().screenOutput) {
+    if (seconds >= 0 && !consoleNotice_) {
+      std::snprintf(text, sizeof text, "\n%s: ожидание ответа анализатора (не более %d с)...\n",
+                    program_.c_str(), limitSeconds);
+      Console::Get().Write(Cp866(text));
+    }
+    consoleNotice_ = seconds >= 0;
+    return;
+  }
+  if (seconds < 0) {
+    PutLine(1, 1, 14, "", 0);
+    return;
+  }
+  std::snprintf(text, sizeof text, "Ожидание ответа анализатора: %d с (не более %d с)", seconds,
+                limitSeconds);
+  PutLine(1, 1, 14, Cp866(text), 0);
 }
 
 }  // namespace vrk::dos

@@ -62,11 +62,18 @@ int PromptNumber(std::string_view prompt, int row, int column, int colour, int f
                  int background, int16_t* value, int minimum, int maximum, int fieldRow,
                  int fieldColumn, int editable);
 
-// The link's status messages and echoed text on this screen.
+// The link's status messages and echoed text on this screen. A long wait for the analyser is
+// shown on row 1 (on the console, under the program's name, before the screen is up).
 class TextScreenStatus : public StatusSink {
  public:
+  explicit TextScreenStatus(std::string program = "") : program_(std::move(program)) {}
   void ShowStatus(int16_t code) override;
   void EchoTextByte(uint16_t state) override;
+  void WaitingForAnalyser(int seconds, int limitSeconds) override;
+
+ private:
+  std::string program_;
+  bool consoleNotice_ = false;
 };
 
 }  // namespace vrk::dos

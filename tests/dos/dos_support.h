@@ -2,11 +2,13 @@
 // on its own, a status recorder, and a clock that lets a simulator on a pseudo-terminal keep up.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dos/lib/link_commands.h"
@@ -152,12 +154,87 @@ struct MemoryLine {
   }
 };
 
+// The program's port with the analyser's acknowledgement of one command dropped: the first ACK
+// after a frame that starts with the word `dropAfter` never reaches the program. What the
+// program wrote is timed on the process clock. switchOffAfterMs after that frame the analyser
+// reads as switched off (DSR and CTS off), so that a program that never stops waiting still ends.
+class DropAckPort : public SerialPort {
+ public:
+  DropAckPort(std::unique_ptr<SerialPort> inner, uint16_t dropAfter, uint64_t switchOffAfterMs)
+      : inner_(std::move(inner)), dropAfter_(dropAfter), switchOff_(switchOffAfterMs) {}
+
+  bool Configure(const PortSettings& s) override { return inner_->Configure(s); }
+  int Read(void* buf, size_t n, uint32_t t) override {
+    int r = inner_->Read(buf, n, t);
+    if (armed_ && r > 0) {
+      auto* p = static_cast<uint8_t*>(buf);
+      for (int i = 0; i < r; ++i) {
+        if (p[i] != 0x06) continue;
+        std::copy(p + i + 1, p + r, p + i);
+        --r;
+        armed_ = false;
+        dropped = true;
+        break;
+      }
+    }
+    return r;
+  }
+  int Write(const void* buf, size_t n, uint32_t t) override {
+    const auto* p = static_cast<const uint8_t*>(buf);
+    for (size_t i = 0; i < n; ++i) Watch(p[i]);
+    return inner_->Write(buf, n, t);
+  }
+  bool PurgeBuffers(bool in, bool out) override { return inner_->PurgeBuffers(in, out); }
+  bool Flush(uint32_t t) override { return inner_->Flush(t); }
+  int Available() override { return inner_->Available(); }
+  bool ModemStatus(ModemLines& lines) override {
+    const bool ok = inner_->ModemStatus(lines);
+    if (dropped && GetClock().Milliseconds() - commandMs > switchOff_) lines = {};
+    return ok;
+  }
+  bool SetDtr(bool on) override { return inner_->SetDtr(on); }
+  bool Close() override { return inner_->Close(); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  int LastError() const override { return inner_->LastError(); }
+
+  bool dropped = false;
+  uint64_t commandMs = 0;  // when the frame whose ACK is dropped went out
+  uint64_t resetMs = 0;    // when the program reset the analyser (ESC 'Z') last
+  std::vector<std::vector<uint16_t>> framesAfter;  // frames written after that one
+
+ private:
+  void Watch(uint8_t b) {
+    if (last_ == 0x1B && b == 'Z') resetMs = GetClock().Milliseconds();
+    last_ = b;
+    frame_.push_back(b);
+    if (b != 0x0D) return;
+    const auto frames = SentFramesOf(frame_);
+    frame_.clear();
+    if (frames.empty() || frames.back().empty()) return;
+    if (commandMs) {
+      framesAfter.push_back(frames.back());
+    } else if (frames.back()[0] == dropAfter_) {
+      commandMs = GetClock().Milliseconds();
+      armed_ = true;
+    }
+  }
+
+  std::unique_ptr<SerialPort> inner_;
+  uint16_t dropAfter_;
+  uint64_t switchOff_;
+  bool armed_ = false;
+  uint8_t last_ = 0;
+  std::vector<uint8_t> frame_;
+};
+
 class RecordingStatus : public StatusSink {
  public:
   void ShowStatus(int16_t code) override { codes.push_back(code); }
   void EchoTextByte(uint16_t state) override { echoed.push_back(static_cast<char>(state & 0xFF)); }
+  void WaitingForAnalyser(int seconds, int limit) override { waits.emplace_back(seconds, limit); }
   std::vector<int16_t> codes;
   std::string echoed;
+  std::vector<std::pair<int, int>> waits;  // seconds waited (-1: over) and the limit
 };
 
 // Virtual time for a peer on a pseudo-terminal: pauses let some real time pass (the idle

@@ -128,16 +128,54 @@ TEST_F(LinkCommandsTest, CommandsGoOutAfterThePrefixEachAcknowledged) {
   EXPECT_EQ(link_.Dsp.Commands.RemoteReply, -1);
 }
 
-TEST_F(LinkCommandsTest, SilentAnalyserStallsTwoReadyWaitsThenGivesUp) {
+// A silent analyser costs one wait of 3000 ticks: the command that met it is not sent, and every
+// later one fails at once until an acknowledgement comes again.
+TEST_F(LinkCommandsTest, SilentAnalyserStallsOneReadyWaitThenTheRestFailsAtOnce) {
   line_.port->ackFrames = false;
   const uint16_t cmd[1] = {14};
   const uint64_t start = clock_.Milliseconds();
   // The ACK bit of the opening lets the prefix go; the command itself never does.
   EXPECT_EQ(link_.SendCommand(cmd, 2), 0);
+  EXPECT_TRUE(link_.AnalyserLost());
   EXPECT_EQ(link_.SendCommand(cmd, 2), 0);
+  EXPECT_EQ(link_.ReadIdentBlock(), 0);
+  EXPECT_EQ(link_.ReadAutoprogram(0), 0);
+  EXPECT_EQ(link_.StartAutoprogram(2, 60), 0);
   const double seconds = (clock_.Milliseconds() - start) / 1000.0;
-  EXPECT_NEAR(seconds, 3 * 3000 / 18.2065, 1.0);
+  EXPECT_NEAR(seconds, 3000 / 18.2065, 1.0);
   EXPECT_EQ(Commands(), std::vector<Words>{Words{10}});
+  // The wait was shown once it had lasted 2 s, each second up to its end, and then cleared.
+  ASSERT_GE(status_.waits.size(), 3u);
+  EXPECT_EQ(status_.waits.front(), (std::pair<int, int>{2, 165}));
+  EXPECT_EQ(status_.waits[status_.waits.size() - 2], (std::pair<int, int>{164, 165}));
+  EXPECT_EQ(status_.waits.back().first, -1);
+
+  // An acknowledgement that comes late lets the next command go.
+  line_.port->ackFrames = true;
+  line_.Feed({0x06});
+  EXPECT_EQ(link_.SendCommand(cmd, 2), 2);
+  EXPECT_FALSE(link_.AnalyserLost());
+}
+
+// A lost line brings no acknowledgement: the wait ends with the loss, not after 165 s.
+TEST_F(LinkCommandsTest, ReadyWaitEndsWithTheLine) {
+  for (const bool cts : {true, false}) {
+    SCOPED_TRACE(cts ? "CTS" : "DSR");
+    test::MemoryLine line;
+    Sio sio(line.fossil);
+    ASSERT_EQ(sio.SIOInit(1, 3), kSioReady);
+    test::RecordingStatus status;
+    DosLink link(sio, status);
+    line.port->ackFrames = false;
+    const uint8_t prefix[2] = {10, 0};
+    ASSERT_EQ(sio.SIOSend(prefix, 2), 2);  // its ACK never comes
+    const uint64_t start = clock_.Milliseconds();
+    (cts ? line.port->ctsOff : line.port->dsrOff) = [](int) { return true; };
+    EXPECT_EQ(link.WaitReady(), 0);
+    EXPECT_LT(clock_.Milliseconds() - start, 100u);
+    EXPECT_TRUE(link.AnalyserLost());
+    EXPECT_EQ(link.LineLoss(), cts ? kFrameCtsLost : kFrameDsrLost);
+  }
 }
 
 TEST_F(LinkCommandsTest, StartWithAZeroLimitSendsTheCommandAndGivesZero) {

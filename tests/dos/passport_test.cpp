@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/system_error.h"
 #include "tests/platform/file_permissions.h"
 #include "tests/platform/temp_folder.h"
 
@@ -168,13 +170,30 @@ TEST(PassportTest, ShortAndFullFilesReplaceTheOldOneOnlyWhenComplete) {
       why = U(WritePassport(0, Analyser(), host, dir.Path(), Now()));
     }
     chmod(dir.Path().c_str(), 0755);
-    EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
+    EXPECT_NE(why.find(SystemErrorMessage(path, EACCES)), std::string::npos) << why;
     EXPECT_EQ(Read(path), before);
   }
   // Only the passport is left in the folder.
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++files;
   EXPECT_EQ(files, 1);
+}
+
+// The passport is a file of the user like any other: its permissions follow his umask.
+TEST(PassportTest, CreatedUnderTheUsersUmask) {
+  test::TempFolder dir;
+  Host host;
+  for (auto& b : host.blocks) b.LineType = kLineVfc;
+  const mode_t saved = ::umask(022);
+  for (const auto& [mask, mode] :
+       {std::pair<mode_t, mode_t>{077, 0600}, {022, 0644}, {002, 0664}}) {
+    ::umask(mask);
+    ASSERT_EQ(WritePassport(0, Analyser(), host, dir.Path(), Now()), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("V0050123.psp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode) << "umask " << std::oct << mask;
+  }
+  ::umask(saved);
 }
 
 // The whole file against references written out by hand: the short passport with all nine

@@ -142,7 +142,8 @@ TEST_F(SimLink, CalibrationOfAWrongLengthChangesNothing) {
     link_.Calibration.SerialNumber = 77;
     const auto before = link_.Calibration.Items();
     status_.codes.clear();
-    EXPECT_EQ(link_.ReadIdentBlock(), 0);  // the time-out, not a hang
+    // The time-out, not a hang; and said as a block of a wrong size, not as no answer.
+    EXPECT_EQ(link_.ReadIdentBlock(), kBlockWrongSize);
     EXPECT_EQ(link_.Calibration.Items(), before);
     EXPECT_EQ(status_.codes, std::vector<int16_t>{-11});
     EXPECT_STREQ(StatusText(status_.codes[0]).text, "Сбой: калибр-кадр!");
@@ -162,9 +163,9 @@ TEST_F(SimLink, BlockAnswerFaults) {
   stray.strayCr = true;
   big.oversizeFrame = true;
   sixty.autoprogram60 = true;
-  for (const Case& c :
-       {Case{"no answer", silent, 0, 0}, Case{"stray CR", stray, 1, 1},
-        Case{"frame over 1023 bytes", big, 1, 1}, Case{"60-word autoprogram", sixty, 1, 0}}) {
+  for (const Case& c : {Case{"no answer", silent, 0, 0}, Case{"stray CR", stray, 1, 1},
+                        Case{"frame over 1023 bytes", big, 1, 1},
+                        Case{"60-word autoprogram", sixty, 1, kBlockWrongSize}}) {
     SCOPED_TRACE(c.name);
     sim_.SetFaults(c.faults);
     Connect();

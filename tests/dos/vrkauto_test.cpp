@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,8 @@
 #include "link/identification.h"
 #include "platform/code_page.h"
 #include "platform/pty.h"
+#include "platform/serial_port.h"
+#include "platform/system_error.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "tests/dos/dos_support.h"
 #include "tests/platform/temp_folder.h"
@@ -42,14 +45,15 @@ class VrkautoTest : public ::testing::Test {
     Console::Get().StopCapture();
     sim_.Stop();
   }
-  int Run(std::vector<std::string> args, const std::string& script, int com = 2) {
+  int Run(std::vector<std::string> args, const std::string& script, int com = 2,
+          SerialFossil::Opener opener = {}) {
     std::ofstream(keys_) << script;
     const std::string var = "VRK_COM" + std::to_string(com);
     vrk::test::ScopedEnv port(var.c_str(), pty_.SlavePath());
     std::vector<char*> argv;
     args.insert(args.begin(), "vrkauto");
     for (auto& a : args) argv.push_back(a.data());
-    const int code = VrkautoMain(static_cast<int>(argv.size()), argv.data());
+    const int code = VrkautoMain(static_cast<int>(argv.size()), argv.data(), std::move(opener));
     // The next run in this process must not find this run's texts for its script waits.
     lastGrid_ = Screen::Get().Grid();
     Screen::Get().Grid().Clear();
@@ -122,6 +126,62 @@ TEST_F(VrkautoTest, OpensTheGivenPortAndSpeedAndExits) {
   EXPECT_EQ(hot, "ЗСРБПВ");
   // An unknown key: four tones.
   EXPECT_NE(Beeps().find("100 100\n1000 50\n100 100\n1000 100\n"), std::string::npos) << Beeps();
+}
+
+// A port the program cannot open: the text of the opening's result, then the device and the
+// system's reason; tried again each second until Esc.
+TEST_F(VrkautoTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
+  auto holder = OpenSerialDevice(pty_.SlavePath());  // another program has the port
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(Run({}, "wait занято\nkey 27\n"), 4);
+  EXPECT_NE(
+      Console().find("\n\aVrkauto: Hа COM2 установлено неопознанное устройство\nVrkauto: " +
+                     SystemErrorMessage(pty_.SlavePath(), EBUSY, ErrorSubject::Device) + "\n"),
+      std::string::npos)
+      << Console();
+  EXPECT_TRUE(sim_.Commands().empty());
+}
+
+// An autoprogram the analyser did not acknowledge: the failure stays on row 1 until a key (the
+// menu would cover it within the second), the install stops after one timed-out wait, and the
+// exit key then ends the program at once.
+TEST_F(VrkautoTest, AnInstallTheAnalyserDidNotTakeIsShownUntilAKey) {
+  test::DropAckPort* port = nullptr;
+  auto opener = [this, &port](int, int* error) -> std::unique_ptr<SerialPort> {
+    auto inner = OpenSerialDevice(pty_.SlavePath(), error);
+    if (!inner) return nullptr;
+    auto p = std::make_unique<test::DropAckPort>(std::move(inner), 18, 400000);
+    port = p.get();
+    return p;
+  };
+  EXPECT_EQ(Run({},
+                "wait Выход\ntype p\nwait не установлена\npause 3000\ntype x\nwait Выход\n"
+                "type d\n",
+                2, opener),
+            0);
+  ASSERT_NE(port, nullptr);
+  EXPECT_TRUE(port->dropped);
+  // The key after the pause ended the hold: the menu never saw it as an unknown key.
+  EXPECT_EQ(Beeps().find("100 100\n1000 50\n100 100\n1000 100\n"), std::string::npos) << Beeps();
+  EXPECT_NE(Beeps().find("1000 500\n"), std::string::npos) << Beeps();
+  EXPECT_TRUE(port->framesAfter.empty());
+  const double seconds = (port->resetMs - port->commandMs) / 1000.0;
+  EXPECT_LT(seconds, 3000 / 18.2065 + 10);
+}
+
+// A block of a wrong size is said as such, not as an analyser that did not answer.
+TEST_F(VrkautoTest, AWrongSizedBlockIsSaidSo) {
+  sim::Faults f;
+  f.autoprogram60 = true;
+  sim_.SetFaults(f);
+  EXPECT_EQ(Run({},
+                "wait Выход\ntype c\nwait просматриваемой\ntype  3\\r\nwait не прочитана\n"
+                "type d\n"),
+            0);
+  EXPECT_NE(lastGrid_.RowText(2).find(
+                "Автопрограмма номер 3 не прочитана: блок от анализатора неверной длины"),
+            std::string::npos)
+      << lastGrid_.RowText(2);
 }
 
 TEST_F(VrkautoTest, StartUpChecks) {

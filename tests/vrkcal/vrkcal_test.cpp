@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +26,7 @@
 #include "link/identification.h"
 #include "platform/code_page.h"
 #include "platform/pty.h"
+#include "platform/system_error.h"
 #include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "tests/dos/dos_support.h"
@@ -44,7 +51,8 @@ class VrkcalTest : public ::testing::Test {
     Console::Get().StopCapture();
     sim_.Stop();
   }
-  int Run(std::vector<std::string> args, const std::string& script, int com = 2) {
+  int Run(std::vector<std::string> args, const std::string& script, int com = 2,
+          PortOpener opener = {}) {
     std::ofstream(keys_) << script;
     if (std::getenv("VRKCAL_TEST_TRACE")) std::fprintf(stderr, "screen: %s\n", screenText_.c_str());
     const std::string var = "VRK_COM" + std::to_string(com);
@@ -56,7 +64,17 @@ class VrkcalTest : public ::testing::Test {
     std::vector<char*> argv;
     args.insert(args.begin(), "vrkcal");
     for (auto& a : args) argv.push_back(a.data());
-    return VrkcalMain(static_cast<int>(argv.size()), argv.data());
+    return VrkcalMain(static_cast<int>(argv.size()), argv.data(), std::move(opener));
+  }
+  // The pseudo-terminal as the port, with the acknowledgement of the block write (12) dropped.
+  PortOpener DroppingTheBlockAck(test::DropAckPort*& port) {
+    return [this, &port](int, int* error) -> std::unique_ptr<SerialPort> {
+      auto inner = OpenSerialDevice(pty_.SlavePath(), error);
+      if (!inner) return nullptr;
+      auto p = std::make_unique<test::DropAckPort>(std::move(inner), 12, 400000);
+      port = p.get();
+      return p;
+    };
   }
   std::string Console() { return ToUtf8(Console::Get().Captured(), CodePage::Cp866); }
   std::string Screen() {
@@ -226,6 +244,39 @@ TEST_F(VrkcalTest, GeneratorCalibration) {
   EXPECT_EQ(cmds[static_cast<size_t>(twelve) + 2], (Words{14}));
 }
 
+// A set frequency of 0 or below has no tolerance window: U refuses it at once instead of asking
+// for readings no value can satisfy.
+TEST_F(VrkcalTest, GeneratorStepRefusesAFrequencyOfZeroOrBelow) {
+  // Typed over the field's "1020.00": a blank clears the rest of it, or leaves a 0 at its start.
+  for (const char* frequency : {"-1000 ", " 0"}) {
+    SCOPED_TRACE(frequency);
+    ASSERT_EQ(Run({}, std::string("wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                                  "type w\nwait Частота_генератора\ntype ") +
+                          frequency + "\\r\nwait Гц=\ntype u\nwait нулевая_частота\nkey 27\n"),
+              0)
+        << Screen();
+    EXPECT_NE(Screen().find("Калибровка_невозможна:_нулевая_частота_-_шаг_отменен"),
+              std::string::npos);
+    EXPECT_EQ(Screen().find("частотомера"), std::string::npos);
+    for (const auto& c : Commands()) EXPECT_NE(c.empty() ? 0 : c[0], 12);
+  }
+}
+
+// A port the program cannot open: the text of the opening's result, then the device and the
+// system's reason; and all of it on the terminal before any window opens.
+TEST_F(VrkcalTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
+  auto holder = OpenSerialDevice(pty_.SlavePath());  // another program has the port
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(Run({}, "wait занято\nkey 27\n"), 4);
+  EXPECT_NE(
+      Console().find("\nVrkcal: Hа COM2 установлено неопознанное устройство\nVrkcal: " +
+                     SystemErrorMessage(pty_.SlavePath(), EBUSY, ErrorSubject::Device) + "\n"),
+      std::string::npos)
+      << Console();
+  EXPECT_FALSE(std::filesystem::exists(screenText_)) << "the screen opened before the link";
+  EXPECT_TRUE(sim_.Commands().empty());
+}
+
 TEST_F(VrkcalTest, GeneratorTooLowAndFrequencyTolerance) {
   ASSERT_EQ(Run({},
                 "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
@@ -295,8 +346,98 @@ TEST(AccessCode, KeptAsAHash) {
   struct stat st {};
   ASSERT_EQ(::stat(AccessCodePath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u);
-  EXPECT_NE(StoreAccessCode("70000"), "");
+  // As many digits as the code field takes, and no more.
+  ASSERT_EQ(StoreAccessCode("87654321"), "");
+  EXPECT_TRUE(IsAccessCode("87654321"));
+  EXPECT_EQ(StoreAccessCode("123456789"), "код доступа - от 1 до 8 цифр");
   EXPECT_NE(StoreAccessCode("12a"), "");
+  EXPECT_TRUE(IsAccessCode("87654321"));  // the refused codes changed nothing
+}
+
+// Only a missing file means the delivered code; a file that is there but cannot be read or holds
+// no hash lets no code through, and says why, naming the file.
+TEST(AccessCode, ADamagedFileRefusesEveryCode) {
+  vrk::test::TempFolder dir;
+  vrk::test::ScopedEnv home("VRKWIN_HOME", dir.File("home"));
+  const std::string path = AccessCodePath();
+  auto write = [&](const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* code;
+    bool accepted;
+    std::string why;
+  };
+  std::vector<Case> cases = {
+      {"missing", [] {}, "2749", true, ""},
+      {"empty", [&] { write(""); }, "2749", false, path + ": файл пуст"},
+      {"a folder in its place", [&] { std::filesystem::create_directory(path); }, "2749", false,
+       SystemErrorMessage(path, EISDIR)},
+      {"digits, not a hash", [&] { write("2749\n"); }, "2749", false,
+       path + ": в файле нет кода доступа"},
+      {"a hash cut short", [&] { write("$6$abcdefgh$0123456789\n"); }, "2749", false,
+       path + ": в файле нет кода доступа"},
+      {"a second line",
+       [&] {
+         StoreAccessCode("4711");
+         std::ofstream(path, std::ios::app) << "x\n";
+       },
+       "4711", false, path + ": в файле нет кода доступа"},
+      {"far larger than a hash",
+       [&] {
+         write("");
+         std::filesystem::resize_file(path, 64 << 20);  // sparse: nothing to read in it
+       },
+       "2749", false, SystemErrorMessage(path, EFBIG)},
+      {"good", [] { StoreAccessCode("4711"); }, "4711", true, ""},
+      {"good, the delivered code", [] { StoreAccessCode("4711"); }, "2749", false, ""},
+  };
+  if (::geteuid() != 0)  // root reads any file
+    cases.push_back({"not readable",
+                     [&] {
+                       write("x");
+                       ::chmod(path.c_str(), 0);
+                     },
+                     "2749", false, SystemErrorMessage(path, EACCES)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    c.make();
+    std::string why = "unchanged";
+    EXPECT_EQ(IsAccessCode(c.code, &why), c.accepted);
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+// The service centre's command speaks the programs' language on the console.
+TEST(AccessCode, SetOnTheCommandLine) {
+  vrk::test::TempFolder dir;
+  vrk::test::ScopedEnv home("VRKWIN_HOME", dir.File("home"));
+  struct Case {
+    const char* input;
+    int code;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"12345678\n12345678\n", 0, "Vrkcal: код доступа сохранен в "},
+      {"1234\n4321\n", 1, "Vrkcal: коды не совпадают; код доступа не изменен\n"},
+      {"123456789\n123456789\n", 1,
+       "Vrkcal: код доступа - от 1 до 8 цифр; код доступа не изменен\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::istringstream in(c.input);
+    std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
+    Console::Get().StartCapture();
+    const int code = SetAccessCodeInteractively();
+    Console::Get().StopCapture();
+    std::cin.rdbuf(saved);
+    const std::string said = ToUtf8(Console::Get().Captured(), CodePage::Cp866);
+    EXPECT_EQ(code, c.code);
+    EXPECT_NE(said.find("Vrkcal: новый код доступа (от 1 до 8 цифр): "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
+  EXPECT_TRUE(IsAccessCode("12345678"));
 }
 
 }  // namespace
@@ -353,6 +494,51 @@ TEST_F(MeterCalibration, SixStepsThenTheDateStamp) {
   EXPECT_EQ(block[16], today.day);
   EXPECT_NE(Beeps().find("100 100\n200 100\n300 100\n"), std::string::npos) << Beeps();
   EXPECT_EQ(Commands().back(), (Words{15, 32}));
+}
+
+// A step counts only when the analyser took its block: with the acknowledgement of the write
+// lost, the generator step and a meter step draw no mark, set no flag and write no date; the
+// step stops at its first timed-out wait and reports the lost analyser.
+TEST_F(MeterCalibration, AWriteTheAnalyserDidNotTakeIsNotCounted) {
+  const std::string start = "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n";
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* mark;
+  };
+  const Case cases[] = {
+      {"generator", "type u\nwait частотомера\ntype \\r\nwait эталонного_измерителя\ntype \\r\n",
+       "Генератор_["},
+      {"meter",
+       "type b\nwait немного_подождать\npause 12000\ntype b\n"
+       "wait Номинал_эталонного_уровня\ntype 10 \\r\n",
+       "Изм600_+20дБм"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::DropAckPort* port = nullptr;
+    const auto before = sim_.Calibration();
+    ASSERT_EQ(Run({}, start + c.keys + "wait обнаружен\npause 500\ntype x\n", 2,
+                  DroppingTheBlockAck(port)),
+              0)
+        << Screen();
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(port->dropped);
+    const std::string screen = Screen();
+    EXPECT_EQ(screen.find(c.mark), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Блок_калибровки_не_записан:_анализатор_не_ответил"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Vrkcal: обнаружено слyчайное выключение анализатора"), std::string::npos)
+        << screen;
+    // Nothing more went out after the unanswered write, and the loss was told after one wait of
+    // 3000 ticks (the end follows it by a second).
+    EXPECT_TRUE(port->framesAfter.empty()) << port->framesAfter.size();
+    const double seconds = (port->resetMs - port->commandMs) / 1000.0;
+    EXPECT_GT(seconds, 3000 / 18.2065);
+    EXPECT_LT(seconds, 3000 / 18.2065 + 10);
+    // The analyser committed nothing: no corrected factor, no date.
+    EXPECT_EQ(sim_.Calibration(), before);
+  }
 }
 
 TEST_F(MeterCalibration, ALevelTooFarFromTheNominalChangesNothing) {

@@ -1,21 +1,19 @@
 #include "dos/vrkauto/core/passport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "dos/lib/link_commands.h"
 #include "platform/code_page.h"
+#include "platform/replace_file.h"
+#include "platform/system_error.h"
 
 namespace vrk::dos {
 namespace {
 
-std::string Cp(const char* utf8) {
+std::string Cp(const std::string& utf8) {
   return FromUtf8(utf8, CodePage::Cp866);
 }
 
@@ -53,15 +51,11 @@ std::string CrLf(const std::string& s) {
   return out;
 }
 
-bool WriteAll(int fd, const std::string& s) {
-  size_t done = 0;
-  while (done < s.size()) {
-    const ssize_t w = ::write(fd, s.data() + done, s.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<size_t>(w);
-  }
-  return true;
+// Why autoprogram n could not be documented.
+std::string ReadFailure(int result, int n) {
+  return result == kBlockWrongSize
+             ? Format("Паспорт не сформирован: блок автопрограммы %d неверной длины", n)
+             : Format("Паспорт не сформирован: нет ответа на чтение автопрограммы %d", n);
 }
 
 }  // namespace
@@ -208,8 +202,8 @@ std::string WritePassport(int full, const Calibr& c, PassportHost& host, const s
     for (int index = 0; index < kProgrammableAutoprograms; ++index) {
       const int n = index + 2;
       // A block that did not come must not be documented with the previous one's values.
-      if (host.ReadAutoprogram(static_cast<int16_t>(index)) != 1)
-        return fail(Format("Паспорт не сформирован: нет ответа на чтение автопрограммы %d", n));
+      if (const int r = host.ReadAutoprogram(static_cast<int16_t>(index)); r != 1)
+        return fail(ReadFailure(r, n));
       host.ShowLine(2, 11, "");
       const bool installed = host.Block().Installed();
       host.ShowAutoprogram(index, installed);
@@ -225,8 +219,8 @@ std::string WritePassport(int full, const Calibr& c, PassportHost& host, const s
     for (int index = 0; index < kProgrammableAutoprograms; ++index) {
       const int n = index + 2;
       host.Beep(100, 100);
-      if (host.ReadAutoprogram(static_cast<int16_t>(index)) != 1)
-        return fail(Format("Паспорт не сформирован: нет ответа на чтение автопрограммы %d", n));
+      if (const int r = host.ReadAutoprogram(static_cast<int16_t>(index)); r != 1)
+        return fail(ReadFailure(r, n));
       host.ShowLine(2, 11, "");
       const bool installed = host.Block().Installed();
       host.ShowAutoprogram(index, installed);
@@ -241,25 +235,11 @@ std::string WritePassport(int full, const Calibr& c, PassportHost& host, const s
   }
   text += "\n\f";
 
-  // A new file beside the old one (never through a link planted there), renamed over it when
-  // complete.
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0)
-    return fail(Format("Паспорт не сформирован: %s: %s", path.c_str(), std::strerror(errno)));
-  const bool written = WriteAll(fd, CrLf(text)) && ::fsync(fd) == 0;
-  const int writeErr = errno;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(temp.c_str());
-    return fail(Format("Паспорт не сформирован: %s: %s", path.c_str(),
-                       std::strerror(written ? errno : writeErr)));
-  }
-  ::chmod(temp.c_str(), 0644);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return fail(Format("Паспорт не сформирован: %s: %s", path.c_str(), std::strerror(err)));
-  }
+  // Written beside the old passport (never through a link planted there) and renamed over it
+  // when complete; created as any file of the user, under his umask.
+  const std::string data = CrLf(text);
+  const int err = WriteFileReplacing(path, data.data(), data.size(), 0666);
+  if (err) return fail(Cp("Паспорт не сформирован: " + SystemErrorMessage(path, err)));
   host.ShowLine(3, 14,
                 full ? Format("Сформирован полный паспорт VRK-5 (%s)", name.c_str())
                      : Format("Сформирован сокращенный паспорт VRK-5 (%s)", name.c_str()));

@@ -31,6 +31,14 @@ void Print(const std::string& cp866) {
   Console::Get().Write(cp866);
 }
 
+// Why autoprogram index could not be read (a block read's result).
+std::string NotRead(int index, int result) {
+  return Fmt(result == kBlockWrongSize
+                 ? "Автопрограмма номер %ld не прочитана: блок от анализатора неверной длины"
+                 : "Автопрограмма номер %ld не прочитана: анализатор не ответил",
+             index + 2);
+}
+
 bool IsKey(int k, std::initializer_list<int> keys) {
   for (int x : keys)
     if (k == x) return true;
@@ -40,7 +48,8 @@ const std::initializer_list<int> kExitKeys = {68, 100, 130, 162};
 
 class Vrkauto : public PassportHost {
  public:
-  Vrkauto() : sio_(fossil_), link_(sio_, status_) {}
+  explicit Vrkauto(SerialFossil::Opener opener)
+      : fossil_(std::move(opener)), sio_(fossil_), status_("Vrkauto"), link_(sio_, status_) {}
 
   int Run(int argc, char** argv);
 
@@ -130,6 +139,8 @@ void Vrkauto::Connect() {
         break;
     }
     Print(Fmt(text, port_ + 1));
+    // A port that could not be opened at all is named with the system's reason.
+    if (r == kSioNoDriver) Print("Vrkauto: " + Cp866(PortOpenFailure(fossil_, port_)) + "\n");
     const int64_t second = CalendarSeconds();
     while (CalendarSeconds() == second) {
       if (CurrentKeyboard().KeyWaiting()) {
@@ -157,7 +168,12 @@ void Vrkauto::Checks() {
     sio_.SIOExit();
     throw ProgramExit{2};
   }
-  link_.ReadIdentBlock();
+  // Without its block the version is unknown: that is an analyser not ready, not a wrong one.
+  if (link_.ReadIdentBlock() != 1) {
+    Print(Cp866("\nVrkauto: анализатор не готов\n\a"));
+    sio_.SIOExit();
+    throw ProgramExit{2};
+  }
   if (link_.Calibration.SoftVersion < 302) {
     Print(Fmt("\nVrkauto: F.%ld - несоответствующая версия встроенного ПО\n\a",
               link_.Calibration.SoftVersion));
@@ -331,9 +347,13 @@ void Vrkauto::Install() {
     v.BlockTime = p.block;
     EditAutoprogram(index, 0);
     if (link_.WriteAutoprogram(static_cast<int16_t>(index)) != 2) {
-      // Success is shown only for what the analyser took.
+      // Success is shown only for what the analyser took; the text stays until a key, as the
+      // menu would cover row 1 within the second.
       PutLine(1, 1, 12, Fmt("Автопрограмма номер %ld не установлена: анализатор не ответил", n), 0);
       Beep(1000, 500);
+      EmptyKeys();
+      CurrentKeyboard().ReadKey();
+      lastSecond_ = -1;
       return;
     }
   }
@@ -354,9 +374,8 @@ void Vrkauto::View() {
   const int index =
       AskNumber("Номер просматриваемой автопрограммы (2...10) ", 2, lastViewed_ + 2, 0, 8);
   lastViewed_ = index;
-  if (link_.ReadAutoprogram(static_cast<int16_t>(index)) != 1) {
-    PutLine(2, 1, 12, Fmt("Автопрограмма номер %ld не прочитана: анализатор не ответил", index + 2),
-            1);
+  if (const int r = link_.ReadAutoprogram(static_cast<int16_t>(index)); r != 1) {
+    PutLine(2, 1, 12, NotRead(index, r), 1);
     return;
   }
   EditAutoprogram(index, 0);
@@ -432,9 +451,8 @@ void Vrkauto::Try() {
   lastTried_ = index;
   if (index >= 9) TryFixed(index);
   PutLine(2, 1, 11, "", 0);
-  if (link_.ReadAutoprogram(static_cast<int16_t>(index)) != 1) {
-    PutLine(3, 1, 12, Fmt("Автопрограмма номер %ld не прочитана: анализатор не ответил", index + 2),
-            1);
+  if (const int r = link_.ReadAutoprogram(static_cast<int16_t>(index)); r != 1) {
+    PutLine(3, 1, 12, NotRead(index, r), 1);
     return;
   }
   EditAutoprogram(index, 0);
@@ -558,10 +576,10 @@ int Vrkauto::Run(int argc, char** argv) {
 
 }  // namespace
 
-int VrkautoMain(int argc, char** argv) {
+int VrkautoMain(int argc, char** argv, SerialFossil::Opener opener) {
   ProgramKeys keys;
   ResetTextUi();
-  Vrkauto program;
+  Vrkauto program(std::move(opener));
   try {
     return program.Run(argc, argv);
   } catch (const ProgramExit& e) {

@@ -59,6 +59,7 @@ class Vrkcal {
   explicit Vrkcal(PortOpener opener)
       : fossil_(std::move(opener)),
         sio_(fossil_),
+        status_("Vrkcal"),
         link_(sio_, status_),
         screens_(link_.Dsp.Engine) {}
 
@@ -78,6 +79,8 @@ class Vrkcal {
   void StatusLine();
   [[noreturn]] void ExitSequence();
   [[noreturn]] void LinkLossEnd(const char* utf8Message);
+  // The loss text of the line lost, or of an analyser that stopped answering, then the end.
+  [[noreturn]] void LostAnalyserEnd();
 
   // Identification and calibration.
   void IdentScreen(int editable);
@@ -93,7 +96,7 @@ class Vrkcal {
   void MeterCalibration();
   void Identification();
   void DateStamp();
-  void WriteSequence();
+  bool WriteSequence();
   bool BlockReadable();
   void RowTwo(const std::string& cp866, int colour, int beeps);
   void Mark(int row, int column, const std::string& cp866);
@@ -118,6 +121,7 @@ class Vrkcal {
   int64_t lastSecond_ = -1;
   int statusBackground_ = 8;
   bool blockRead_ = false;
+  std::string accessError_;  // why the access code could not be checked
 
   float referenceLevel_ = -25;
   bool autoBlockDone_ = false;
@@ -174,6 +178,8 @@ void Vrkcal::Connect() {
         break;
     }
     Print(F(text, port_ + 1));
+    // A port that could not be opened at all is named with the system's reason.
+    if (r == kSioNoDriver) Print("Vrkcal: " + Cp866(PortOpenFailure(fossil_, port_)) + "\n");
     if (r != 0) Beep(1000, 40);
     const int64_t second = CalendarSeconds();
     while (CalendarSeconds() == second) {
@@ -222,6 +228,7 @@ void Vrkcal::StartUp() {
   todayMonth_ = now.month;
   todayYear_ = now.year;
   blockRead_ = link_.ReadIdentBlock() == 1;
+  if (link_.AnalyserLost()) LostAnalyserEnd();
   static const struct {
     const char* prompt;
     int item;
@@ -253,6 +260,7 @@ void Vrkcal::StartUp() {
   InputImpedance = 600;
   C().SetMode(131);
   C().SendCurrentMode();
+  if (link_.AnalyserLost()) LostAnalyserEnd();
   IdentScreen(0);
   PutLine(23, 50, 15, Cp866("Отметка_проведения_калибровки:"), 0);
   PutLine(24, 50, 7, Cp866("Генератор"), 0);
@@ -328,6 +336,8 @@ void Vrkcal::MainLoop() {
       lastKey_ = keys.ReadKey();
       if (lastKey_ == 0) lastKey_ = 0x100 | keys.ReadKey();  // an extended key
       HandleKey(lastKey_);
+      // A step whose wait for the analyser failed has stopped there; the analyser is gone.
+      if (link_.AnalyserLost()) LostAnalyserEnd();
     }
     if (lastKey_ != 0) {
       PutLine(1, 1, 14, "", 0);
@@ -374,6 +384,12 @@ void Vrkcal::ExitSequence() {
   sio_.SIOExit();
   CloseGraphics();
   throw ProgramExit{0};
+}
+
+void Vrkcal::LostAnalyserEnd() {
+  LinkLossEnd(link_.LineLoss() == kFrameDsrLost
+                  ? "Vrkcal: обнаружен физический разрыв RS-232C"
+                  : "Vrkcal: обнаружено слyчайное выключение анализатора");
 }
 
 void Vrkcal::LinkLossEnd(const char* utf8Message) {
@@ -436,7 +452,7 @@ bool Vrkcal::AskAccessCode() {
       Beep(2000, 10);
     }
   }
-  const bool ok = IsAccessCode(digits);
+  const bool ok = IsAccessCode(digits, &accessError_);
   std::fill(digits.begin(), digits.end(), '\0');
   return ok;
 }
@@ -505,10 +521,21 @@ int Vrkcal::ToggleInputImpedance() {
   return C().SendCurrentMode();
 }
 
-void Vrkcal::WriteSequence() {
-  link_.WriteIdentBlock();
-  link_.ReadAutoprogram(0);
-  link_.FinishWrite();
+// The block goes out with 12, then 17 with 0 awaits autoprogram block 0 and 14 commits it; the
+// write is taken only when each step and the 14 itself were acknowledged. At the first step that
+// failed nothing more is sent: the row-2 text says so, and a lost analyser ends the program.
+bool Vrkcal::WriteSequence() {
+  int r = link_.WriteIdentBlock() ? 1 : 0;
+  if (r == 1) r = link_.ReadAutoprogram(0);
+  if (r == 1) r = link_.FinishWrite() ? 1 : 0;
+  if (r == 1) r = link_.WaitReady();
+  if (r == 1) return true;
+  blockRead_ = false;  // what the analyser holds now is not known
+  RowTwo(Cp866(r == kBlockWrongSize ? "Блок_калибровки_не_записан:_ответ_анализатора_неверной_длины"
+                                    : "Блок_калибровки_не_записан:_анализатор_не_ответил"),
+         12, 1);
+  if (link_.AnalyserLost() || link_.LineLoss()) LostAnalyserEnd();
+  return false;
 }
 
 bool Vrkcal::BlockReadable() {
@@ -527,6 +554,11 @@ void Vrkcal::GeneratorCalibration() {
     RowTwo(F("Уровень_Генератора_[%4.0fГц;%+3.0fдБм]_ниже_-20дБм",
              static_cast<double>(GeneratorFrequency), static_cast<double>(GeneratorLevel)),
            15, 1);
+    return;
+  }
+  // A frequency of 0 or below has no tolerance window: no reading could ever be taken.
+  if (GeneratorFrequency <= 0) {
+    RowTwo(Cp866("Калибровка_невозможна:_нулевая_частота_-_шаг_отменен"), 12, 1);
     return;
   }
   if (!BlockReadable()) return;
@@ -567,7 +599,7 @@ void Vrkcal::GeneratorCalibration() {
   b.Generator_Att = static_cast<int16_t>(att);
   b.ADC_Fs_plus = static_cast<int16_t>(static_cast<uint16_t>(b.ADC_Fs_plus + D));
   b.DAC_Fs_plus = static_cast<int16_t>(static_cast<uint16_t>(b.DAC_Fs_plus + R * D));
-  WriteSequence();
+  if (!WriteSequence()) return;
   C().SetMode(0);
   C().SendCurrentMode();
   PauseMs(1000);
@@ -639,6 +671,8 @@ void Vrkcal::MeterCalibration() {
   *factor = static_cast<int16_t>(corrected);
   if (range == 1 && !high)
     b.Meter_ADC_null = static_cast<int16_t>(b.Meter_ADC_null + static_cast<int>(E().BlockMean()));
+  // Marked, counted and moved to the next range only once the analyser took the block.
+  if (!WriteSequence()) return;
   const std::string mark = high ? F("Изм40000_%+2.0fдБм", static_cast<double>(MaxLevel))
                                 : F("Изм600_%+2.0fдБм", static_cast<double>(MaxLevel));
   Mark(25 + range, high ? 65 : 50, mark);
@@ -663,31 +697,37 @@ void Vrkcal::MeterCalibration() {
       PutLine(29, 50, 10, "", 0);
       break;
   }
-  WriteSequence();
   C().SendCurrentMode();
   PauseMs(1000);
   C().SetGenSine(GeneratorLevel, GeneratorFrequency);
 }
 
 void Vrkcal::Identification() {
-  if (!blockRead_) {
-    RowTwo(Cp866("Блок_калибровки_не_прочитан:_шаг_отменен"), 12, 1);
-    return;
-  }
+  // After a write the analyser did not confirm, the block is read again first.
+  if (!blockRead_ && !BlockReadable()) return;
   IdentScreen(0);
   IdentScreen(1);
-  WriteSequence();
+  if (!accessError_.empty()) RowTwo(Cp866("Код_доступа_не_проверен:_" + accessError_), 12, 1);
+  if (!WriteSequence()) return;
   PauseMs(1000);
   C().SetGenSine(GeneratorLevel, GeneratorFrequency);
 }
 
 void Vrkcal::DateStamp() {
+  if (!blockRead_ && !BlockReadable()) {
+    PutLine(2, 1, 12, Cp866("Дата_калибровки_не_записана"), -1);
+    return;
+  }
   Calibr& b = Block();
   b.CalibrDay = static_cast<int16_t>(todayDay_);
   b.CalibrMonth = static_cast<int16_t>(todayMonth_);
   b.CalibrYear = static_cast<int16_t>(todayYear_);
   IdentScreen(0);
-  WriteSequence();
+  if (!WriteSequence()) {
+    // Shown until a key: the program ends right after.
+    PutLine(2, 1, 12, Cp866("Дата_калибровки_не_записана"), -1);
+    return;
+  }
   C().SetGenSine(GeneratorLevel, GeneratorFrequency);
   for (int f : {100, 200, 300}) {
     Beep(f, 100);
@@ -705,14 +745,16 @@ int Vrkcal::Run(int argc, char** argv) {
       return 7;
     }
     ProgramKeys keys;  // terminal, key script and window keys for the program's run
-    // The screen (window and font) is checked before the port is opened.
-    if (InitGraphics(1) < 0) {
-      Print("\nVrkcal: " + GraphicsError() + "\n");
+    // Connected first, on the terminal, then the screen: the window shows no black wait.
+    Connect();
+    std::string error;
+    const DosFont* font = InitGraphics(1) < 0 ? nullptr : ScreenFont(8, &error);
+    if (!font) {
+      Print("\nVrkcal: " + (error.empty() ? GraphicsError() : Cp866(error)) + "\n");
+      sio_.SIOExit();
       return 1;
     }
-    const DosFont* font = ScreenFont(8);
     SetFont(font->bitmaps.data(), 8, 0);
-    Connect();
     StartUp();
     MainLoop();
   } catch (const ProgramExit& e) {
