@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +15,13 @@
 
 #include "dos/dspburn/core/exit_request.h"
 #include "link/identification.h"
+#include "platform/code_page.h"
 #include "platform/pty.h"
 #include "platform/serial_port.h"
+#include "platform/system_error.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "sim/vrk5sim/core/boot_monitor_sim.h"
+#include "tests/platform/temp_folder.h"
 
 namespace vrk::dos::burn {
 namespace {
@@ -135,6 +139,36 @@ TEST_F(Dspburn, CommandLine) {
   EXPECT_EQ(Run({"../image"}, noPort), 1);  // a name with a dot opens as it stands
   EXPECT_EQ(out, "\n\aEOF record expected\n");
   fs::current_path(dir);
+  EXPECT_EQ(noPort.inits, 0);
+}
+
+// A word that begins with '/' is the image when it is a path (a second '/', or a file there);
+// ".bnm" is added only to a name without any '.'.
+TEST_F(Dspburn, ImagePaths) {
+  Write("image.bnm", Record(0, 0, {1}) + "\n" + kEnd + "\n");  // too small: stops before the port
+  fs::create_directories(dir / "dir.v2");
+  Write("dir.v2/image", "garbage\n");
+  Write("dir.v2/image.bnm", Record(0, 0, {1}) + "\n" + kEnd + "\n");
+  const std::string absolute = (dir / "image").string();
+  ASSERT_EQ(absolute.find('.'), std::string::npos) << "a temporary folder without a dot";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{absolute, "-w", "-g"}, 1, "\n\aFlash memory size < 32(loader size)\n"},
+      {{"-w", absolute + ".bnm"}, 1, "\n\aFlash memory size < 32(loader size)\n"},
+      {{absolute + "-missing"}, 255, "\aCannot open input file: " + absolute + "-missing\n"},
+      {{"dir.v2/image"}, 1, "\n\aEOF record expected\n"},  // opened as it stands
+      {{"/w", "-h"}, 0, Usage()},
+      {{"/x"}, 255, "\aIllegal switch: /x\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(Run(c.args, noPort), c.code);
+    EXPECT_EQ(out, c.out);
+  }
   EXPECT_EQ(noPort.inits, 0);
 }
 
@@ -363,6 +397,22 @@ TEST_F(OnPty, IdentitiesFromTheAnalyser) {
   EXPECT_NE(out.find("\n Last calibrating date     7.12.2026"), std::string::npos) << out;
   EXPECT_NE(out.find("\n Hardoptions bit mask     0x01FF"), std::string::npos) << out;
   analyser.Stop();
+
+  // A port another program holds: the driver's text, then the device and the reason.
+  {
+    vrk::test::ScopedEnv com2("VRK_COM2", pty.SlavePath());
+    auto holder = OpenSerialDevice(pty.SlavePath());
+    ASSERT_NE(holder, nullptr);
+    SerialFossil byNumber;  // COM2 through the port map, as the program opens it
+    const std::string why =
+        FromUtf8(SystemErrorMessage(pty.SlavePath(), EBUSY, ErrorSubject::Device), CodePage::Cp866);
+    EXPECT_EQ(Run({"-v", "-2"}, byNumber), 1);
+    EXPECT_EQ(out, "\n\aError: No Fossil\n" + why + "\n");
+    std::vector<uint8_t> model;
+    Write("dsp.bnm", TwoPageImage(model));
+    EXPECT_EQ(Run({"dsp", "-w", "-2"}, byNumber), 255);
+    EXPECT_EQ(out, "\n\a" + why + "\n");
+  }
 
   // Nobody answers ESC 'Q'.
   sim::AnalyserSim mute(kDefaultIdentificationText);

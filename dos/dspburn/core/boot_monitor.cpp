@@ -5,8 +5,7 @@
 
 #include "dos/dspburn/core/exit_request.h"
 #include "dos/platform/bios_clock.h"
-#include "platform/clock.h"
-#include "platform/serial_port.h"
+#include "platform/code_page.h"
 
 namespace vrk::dos::burn {
 
@@ -23,13 +22,9 @@ void BootMonitor::PutCh(uint8_t b) {
 }
 
 int BootMonitor::GetCh(uint32_t limitMs) {
-  Clock& clock = GetClock();
-  const uint64_t end = clock.Milliseconds() + limitMs;
-  for (;;) {
-    if (fossil_.Peek(com_port_) != kFossilNothing) return fossil_.Get(com_port_) & 0xFF;
-    if (clock.Milliseconds() >= end) return -1;
-    PauseMs(1);
-  }
+  // Waits on the line itself: each echo of a record costs a round trip, not a polling pause.
+  if (!fossil_.WaitReceive(com_port_, limitMs)) return -1;
+  return fossil_.Get(com_port_) & 0xFF;
 }
 
 bool BootMonitor::RxReady() {
@@ -51,9 +46,7 @@ void BootMonitor::FossilInstall(int port) {
     return;
   }
   // No resident driver is started here: the serial port itself could not be opened.
-  const auto* serial = dynamic_cast<SerialFossil*>(&fossil_);
-  const int err = serial ? serial->OpenError() : ENODEV;
-  FossilFailure(ComPortPath(port + 1) + ": " + std::strerror(err));
+  FossilFailure(FromUtf8(PortOpenFailure(fossil_, port), CodePage::Cp866));
 }
 
 void BootMonitor::FossilDeactivate() {

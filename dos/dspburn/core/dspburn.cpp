@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "dos/dspburn/core/exit_request.h"
@@ -10,6 +11,7 @@
 #include "dos/lib/sio.h"
 #include "dos/platform/bios_clock.h"
 #include "platform/clock.h"
+#include "platform/code_page.h"
 
 namespace vrk::dos::burn {
 namespace {
@@ -88,7 +90,10 @@ int Ident(int port, Fossil& fossil, BurnConsole& console) {
                                        "\n\aError: Bad answer\n",
                                        "\n\aError: Bad speed\n"};
   if (r >= 1 && r <= 6) {
-    Print(console, std::string(kTexts[r - 1]) + "\n");
+    // A port the driver cannot serve is named with the system's reason.
+    const std::string why =
+        r == kSioNoDriver ? FromUtf8(PortOpenFailure(fossil, port), CodePage::Cp866) : "";
+    Print(console, std::string(kTexts[r - 1]) + why + "\n");
     return -1;
   }
   if (r != 0) return -1;
@@ -150,14 +155,26 @@ int Ident(int port, Fossil& fossil, BurnConsole& console) {
   return 0;
 }
 
-// Opens the image: ".bnm" is added to a name without a '.' in its file-name part.
+// Opens the image: ".bnm" is added to a name without any '.', as the command line has always
+// read it ("../image" and "dir.v2/image" open as they stand).
 std::FILE* OpenFileBnm(const std::string& arg) {
   std::string name = arg;
-  const size_t slash = name.find_last_of('/');
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (base.find('.') == std::string::npos && name.find("..") == std::string::npos) name += ".bnm";
+  if (name.find('.') == std::string::npos) name += ".bnm";
   if (name.size() > kNameChars) return nullptr;
   return std::fopen(name.c_str(), "r");
+}
+
+// A word beginning with '/' is a switch, unless it is a path: it has a second '/' or names an
+// existing file (as given or with ".bnm").
+bool IsSwitch(const std::string& a) {
+  if (a.empty()) return false;
+  if (a[0] == '-') return true;
+  if (a[0] != '/') return false;
+  if (a.find('/', 1) != std::string::npos) return false;
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(a, ec) ||
+                      (a.find('.') == std::string::npos && std::filesystem::exists(a + ".bnm", ec));
+  return !exists;
 }
 
 }  // namespace
@@ -240,7 +257,7 @@ int RunDspburn(const std::vector<std::string>& args, Fossil& fossil, BurnConsole
     if (args.empty()) HelpExit(console, 0);
     Options o;
     for (const std::string& a : args) {
-      if (!a.empty() && (a[0] == '-' || a[0] == '/')) {
+      if (IsSwitch(a)) {
         const char s =
             a.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(a[1]))) : '\0';
         switch (s) {

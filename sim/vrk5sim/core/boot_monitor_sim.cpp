@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -61,23 +62,62 @@ std::vector<MonitorCommand> BootMonitorSim::Commands() const {
   return log_;
 }
 
+std::chrono::nanoseconds BootMonitorSim::ByteTime() const {
+  const uint32_t speed = paced_ && speedProbe_ ? speedProbe_() : 0;
+  if (!speed) return std::chrono::nanoseconds(0);
+  return std::chrono::nanoseconds(10'000'000'000ull / speed);  // 8N1: ten bits a byte
+}
+
+void BootMonitorSim::WaitUntil(std::chrono::steady_clock::time_point t) {
+  // A sleep overshoots by tens of microseconds; the last stretch is waited out by spinning.
+  const auto spin = std::chrono::microseconds(200);
+  if (t - std::chrono::steady_clock::now() > spin) std::this_thread::sleep_until(t - spin);
+  while (std::chrono::steady_clock::now() < t) {
+  }
+}
+
 void BootMonitorSim::Loop() {
   uint8_t buf[512];
   while (running_) {
+    // Paced, the line is watched without a pause, as a UART sees a byte the moment it ends.
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
+    if (!paced_ && ::poll(&p, 1, 20) <= 0) continue;
     const ssize_t n = ::read(fd_, buf, sizeof buf);
+    const auto arrived = std::chrono::steady_clock::now();
     if (n <= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!paced_ || (n < 0 && errno != EAGAIN)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(paced_ ? 1 : 10));
+      }
       continue;
     }
     std::lock_guard lock(mutex_);
-    for (ssize_t i = 0; i < n; ++i) OnByte(buf[i]);
+    byteTime_ = ByteTime();
+    for (ssize_t i = 0; i < n; ++i) {
+      if (byteTime_.count()) {
+        // A byte is the monitor's once it has crossed the line, after the one before it.
+        rxDone_ = std::max(rxDone_, i == 0 ? arrived : rxDone_) + byteTime_;
+        WaitUntil(rxDone_);
+      }
+      OnByte(buf[i]);
+    }
   }
 }
 
 void BootMonitorSim::Send(const std::string& bytes) {
   if (faults_.silent || mute_) return;
+  if (byteTime_.count()) {
+    // Each byte reaches the program once it has crossed the line, one after the other.
+    for (char b : bytes) {
+      txDone_ = std::max(txDone_, std::chrono::steady_clock::now()) + byteTime_;
+      WaitUntil(txDone_);
+      Write(std::string(1, b));
+    }
+    return;
+  }
+  Write(bytes);
+}
+
+void BootMonitorSim::Write(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size() && running_) {
     const ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -42,6 +43,9 @@ class BootMonitorSim {
   // after each change. Returns an empty string or the reason the file cannot serve.
   std::string SetFlashFile(const std::string& path);
   void SetFaults(const BootMonitorFaults& f);
+  // Paced, each byte takes its time on the line both ways: ten bits at the speed the probe
+  // reports (a pseudo-terminal alone moves bytes at once). Off by default.
+  void SetPaced(bool paced) { paced_ = paced; }
 
   void Start(int fd);  // serves fd (not owned, non-blocking) until Stop
   void Stop();
@@ -53,11 +57,20 @@ class BootMonitorSim {
   void Loop();
   void OnByte(uint8_t b);
   void Send(const std::string& bytes);
+  void Write(const std::string& bytes);
   void Echo(uint8_t b);
   void Save();
   uint8_t LoadOrCompare(bool load);
 
+  // The line time of one byte at the probed speed, zero when not paced.
+  std::chrono::nanoseconds ByteTime() const;
+  // Waits until t with a precision below a byte's time.
+  static void WaitUntil(std::chrono::steady_clock::time_point t);
+
   std::function<uint32_t()> speedProbe_;
+  std::atomic<bool> paced_{false};
+  std::chrono::nanoseconds byteTime_{0};  // of the batch being served
+  std::chrono::steady_clock::time_point rxDone_{}, txDone_{};
   int fd_ = -1;
   std::atomic<bool> running_{false};
   std::thread thread_;
