@@ -6,6 +6,7 @@
 // of both ways one after the other.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/pty.h"
 #include "platform/serial_port.h"
 #include "sim/vrk5sim/core/boot_monitor_sim.h"
+#include "tests/dspburn/hex_record.h"
 
 namespace {
 
@@ -26,22 +28,6 @@ using namespace vrk::dos::burn;
 constexpr uint32_t kImageBytes = 128 * 1024;
 constexpr int kRecordBytes = 32;
 constexpr double kLineBps = 57600;
-
-std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> bytes{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
-                             static_cast<uint8_t>(address & 0xFF), type};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-  bytes.push_back(static_cast<uint8_t>(-sum));
-  std::string line = ":";
-  char hex[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(hex, sizeof hex, "%02X", b);
-    line += hex;
-  }
-  return line + "\r\n";
-}
 
 struct Image {
   std::string text;
@@ -54,7 +40,7 @@ struct Image {
 Image MakeImage() {
   Image im;
   auto add = [&im](uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-    im.text += Record(type, address, data);
+    im.text += burn::test::Record(type, address, data) + "\r\n";
     im.sent += 2 + 1 + 3 + data.size() + 1;
     im.answered += 3 + 1;
     ++im.records;
@@ -65,7 +51,7 @@ Image MakeImage() {
     for (int i = 0; i < kRecordBytes; ++i) data[i] = static_cast<uint8_t>((at + i) * 7 + 1);
     add(0, static_cast<uint16_t>(at & 0xFFFF), data);
   }
-  im.text += Record(1, 0, {});
+  im.text += burn::test::Record(1, 0, {}) + "\r\n";
   return im;
 }
 

@@ -227,6 +227,19 @@ class DropAckPort : public SerialPort {
   std::vector<uint8_t> frame_;
 };
 
+// The device at path as a program's port, with the acknowledgement after the command `word`
+// dropped; port is set to it once the program opens it.
+inline SerialFossil::Opener DroppingAckOf(const std::string& path, uint16_t word,
+                                          DropAckPort*& port) {
+  return [path, word, &port](int, int* error) -> std::unique_ptr<SerialPort> {
+    auto inner = OpenSerialDevice(path, error);
+    if (!inner) return nullptr;
+    auto p = std::make_unique<DropAckPort>(std::move(inner), word, 400000);
+    port = p.get();
+    return p;
+  };
+}
+
 class RecordingStatus : public StatusSink {
  public:
   void ShowStatus(int16_t code) override { codes.push_back(code); }

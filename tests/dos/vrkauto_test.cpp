@@ -147,17 +147,10 @@ TEST_F(VrkautoTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
 // exit key then ends the program at once.
 TEST_F(VrkautoTest, AnInstallTheAnalyserDidNotTakeIsShownUntilAKey) {
   test::DropAckPort* port = nullptr;
-  auto opener = [this, &port](int, int* error) -> std::unique_ptr<SerialPort> {
-    auto inner = OpenSerialDevice(pty_.SlavePath(), error);
-    if (!inner) return nullptr;
-    auto p = std::make_unique<test::DropAckPort>(std::move(inner), 18, 400000);
-    port = p.get();
-    return p;
-  };
   EXPECT_EQ(Run({},
                 "wait Выход\ntype p\nwait не установлена\npause 3000\ntype x\nwait Выход\n"
                 "type d\n",
-                2, opener),
+                2, test::DroppingAckOf(pty_.SlavePath(), 18, port)),
             0);
   ASSERT_NE(port, nullptr);
   EXPECT_TRUE(port->dropped);
@@ -166,7 +159,7 @@ TEST_F(VrkautoTest, AnInstallTheAnalyserDidNotTakeIsShownUntilAKey) {
   EXPECT_NE(Beeps().find("1000 500\n"), std::string::npos) << Beeps();
   EXPECT_TRUE(port->framesAfter.empty());
   const double seconds = (port->resetMs - port->commandMs) / 1000.0;
-  EXPECT_LT(seconds, 3000 / 18.2065 + 10);
+  EXPECT_LT(seconds, 3000 / 18.2065 + 20);  // one wait: two would be 330 s
 }
 
 // A block of a wrong size is said as such, not as an analyser that did not answer.

@@ -21,6 +21,7 @@
 #include "platform/system_error.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "sim/vrk5sim/core/boot_monitor_sim.h"
+#include "tests/dspburn/hex_record.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk::dos::burn {
@@ -49,22 +50,7 @@ class NoPort : public Fossil {
   void FlowControl(int, uint8_t) override {}
 };
 
-// One Intel HEX record line with its checksum.
-std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> bytes{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
-                             static_cast<uint8_t>(address & 0xFF), type};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-  bytes.push_back(static_cast<uint8_t>(-sum));
-  std::string line = ":";
-  char hex[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(hex, sizeof hex, "%02X", b);
-    line += hex;
-  }
-  return line;
-}
+using test::Record;
 
 const std::string kEnd = Record(1, 0, {});
 

@@ -66,16 +66,6 @@ class VrkcalTest : public ::testing::Test {
     for (auto& a : args) argv.push_back(a.data());
     return VrkcalMain(static_cast<int>(argv.size()), argv.data(), std::move(opener));
   }
-  // The pseudo-terminal as the port, with the acknowledgement of the block write (12) dropped.
-  PortOpener DroppingTheBlockAck(test::DropAckPort*& port) {
-    return [this, &port](int, int* error) -> std::unique_ptr<SerialPort> {
-      auto inner = OpenSerialDevice(pty_.SlavePath(), error);
-      if (!inner) return nullptr;
-      auto p = std::make_unique<test::DropAckPort>(std::move(inner), 12, 400000);
-      port = p.get();
-      return p;
-    };
-  }
   std::string Console() { return ToUtf8(Console::Get().Captured(), CodePage::Cp866); }
   std::string Screen() {
     std::ifstream in(screenText_);
@@ -328,6 +318,17 @@ TEST_F(VrkcalTest, IdentificationBehindTheAccessCode) {
       << Screen();
   EXPECT_EQ(sim_.Calibration()[9], 123);
   EXPECT_EQ(Screen().find("2749"), std::string::npos);
+  // A damaged access file lets not even the delivered code through, and says why.
+  std::ofstream(AccessCodePath()).close();
+  ASSERT_EQ(Run({},
+                "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
+                "type e\nwait ПАРОЛЬ\ntype 2749\\r\ntype \\r000055\\r\\r\nwait текущая_дата\n"
+                "pause 3000\nkey 27\n"),
+            0)
+      << Screen();
+  EXPECT_EQ(sim_.Calibration()[9], 123);  // the serial number typed did not get through
+  EXPECT_NE(Screen().find("Код_не_принят:_vrkcal.access: файл пуст"), std::string::npos)
+      << Screen();
 }
 
 TEST(AccessCode, KeptAsAHash) {
@@ -519,7 +520,7 @@ TEST_F(MeterCalibration, AWriteTheAnalyserDidNotTakeIsNotCounted) {
     test::DropAckPort* port = nullptr;
     const auto before = sim_.Calibration();
     ASSERT_EQ(Run({}, start + c.keys + "wait обнаружен\npause 500\ntype x\n", 2,
-                  DroppingTheBlockAck(port)),
+                  test::DroppingAckOf(pty_.SlavePath(), 12, port)),
               0)
         << Screen();
     ASSERT_NE(port, nullptr);

@@ -1,7 +1,6 @@
 #include "dos/dspburn/core/boot_monitor.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "dos/dspburn/core/exit_request.h"
 #include "dos/platform/bios_clock.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "dos/lib/link_commands.h"
 #include "platform/code_page.h"

@@ -707,7 +707,13 @@ void Vrkcal::Identification() {
   if (!blockRead_ && !BlockReadable()) return;
   IdentScreen(0);
   IdentScreen(1);
-  if (!accessError_.empty()) RowTwo(Cp866("Код_доступа_не_проверен:_" + accessError_), 12, 1);
+  if (!accessError_.empty()) {
+    // Named without its folder, so that the reason fits before the status field.
+    std::string why = accessError_;
+    const std::string path = AccessCodePath();
+    if (why.rfind(path, 0) == 0) why.replace(0, path.size(), "vrkcal.access");
+    RowTwo(Cp866("Код_не_принят:_" + why), 12, 1);
+  }
   if (!WriteSequence()) return;
   PauseMs(1000);
   C().SetGenSine(GeneratorLevel, GeneratorFrequency);
