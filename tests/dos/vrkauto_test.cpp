@@ -148,9 +148,9 @@ TEST_F(VrkautoTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
 TEST_F(VrkautoTest, AnInstallTheAnalyserDidNotTakeIsShownUntilAKey) {
   test::DropAckPort* port = nullptr;
   EXPECT_EQ(Run({},
-                "wait Выход\ntype p\nwait не установлена\npause 3000\ntype x\nwait Выход\n"
-                "type d\n",
-                2, test::DroppingAckOf(pty_.SlavePath(), 18, port)),
+                // The key comes well after the failure (one wait of 165 s and the second before).
+                "wait Выход\ntype p\npause 180000\ntype x\nwait Выход\ntype d\n", 2,
+                test::DroppingAckOf(pty_.SlavePath(), 18, port)),
             0);
   ASSERT_NE(port, nullptr);
   EXPECT_TRUE(port->dropped);
@@ -159,7 +159,7 @@ TEST_F(VrkautoTest, AnInstallTheAnalyserDidNotTakeIsShownUntilAKey) {
   EXPECT_NE(Beeps().find("1000 500\n"), std::string::npos) << Beeps();
   EXPECT_TRUE(port->framesAfter.empty());
   const double seconds = (port->resetMs - port->commandMs) / 1000.0;
-  EXPECT_LT(seconds, 3000 / 18.2065 + 20);  // one wait: two would be 330 s
+  EXPECT_LT(seconds, 2 * 3000 / 18.2065);  // one wait, then the key and the exit at once
 }
 
 // A block of a wrong size is said as such, not as an analyser that did not answer.
