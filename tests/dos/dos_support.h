@@ -154,14 +154,23 @@ struct MemoryLine {
   }
 };
 
+// What a dropping port saw; kept by the test, as the program frees its port when it ends.
+struct DropAckLog {
+  bool dropped = false;
+  uint64_t commandMs = 0;  // when the frame whose ACK is dropped went out
+  uint64_t resetMs = 0;    // when the program reset the analyser (ESC 'Z') last
+  std::vector<std::vector<uint16_t>> framesAfter;  // frames written after that one
+};
+
 // The program's port with the analyser's acknowledgement of one command dropped: the first ACK
 // after a frame that starts with the word `dropAfter` never reaches the program. What the
 // program wrote is timed on the process clock. switchOffAfterMs after that frame the analyser
 // reads as switched off (DSR and CTS off), so that a program that never stops waiting still ends.
 class DropAckPort : public SerialPort {
  public:
-  DropAckPort(std::unique_ptr<SerialPort> inner, uint16_t dropAfter, uint64_t switchOffAfterMs)
-      : inner_(std::move(inner)), dropAfter_(dropAfter), switchOff_(switchOffAfterMs) {}
+  DropAckPort(std::unique_ptr<SerialPort> inner, uint16_t dropAfter, uint64_t switchOffAfterMs,
+              DropAckLog& log)
+      : inner_(std::move(inner)), dropAfter_(dropAfter), switchOff_(switchOffAfterMs), log_(log) {}
 
   bool Configure(const PortSettings& s) override { return inner_->Configure(s); }
   int Read(void* buf, size_t n, uint32_t t) override {
@@ -173,7 +182,7 @@ class DropAckPort : public SerialPort {
         std::copy(p + i + 1, p + r, p + i);
         --r;
         armed_ = false;
-        dropped = true;
+        log_.dropped = true;
         break;
       }
     }
@@ -189,7 +198,7 @@ class DropAckPort : public SerialPort {
   int Available() override { return inner_->Available(); }
   bool ModemStatus(ModemLines& lines) override {
     const bool ok = inner_->ModemStatus(lines);
-    if (dropped && GetClock().Milliseconds() - commandMs > switchOff_) lines = {};
+    if (log_.dropped && GetClock().Milliseconds() - log_.commandMs > switchOff_) lines = {};
     return ok;
   }
   bool SetDtr(bool on) override { return inner_->SetDtr(on); }
@@ -197,24 +206,19 @@ class DropAckPort : public SerialPort {
   bool IsOpen() const override { return inner_->IsOpen(); }
   int LastError() const override { return inner_->LastError(); }
 
-  bool dropped = false;
-  uint64_t commandMs = 0;  // when the frame whose ACK is dropped went out
-  uint64_t resetMs = 0;    // when the program reset the analyser (ESC 'Z') last
-  std::vector<std::vector<uint16_t>> framesAfter;  // frames written after that one
-
  private:
   void Watch(uint8_t b) {
-    if (last_ == 0x1B && b == 'Z') resetMs = GetClock().Milliseconds();
+    if (last_ == 0x1B && b == 'Z') log_.resetMs = GetClock().Milliseconds();
     last_ = b;
     frame_.push_back(b);
     if (b != 0x0D) return;
     const auto frames = SentFramesOf(frame_);
     frame_.clear();
     if (frames.empty() || frames.back().empty()) return;
-    if (commandMs) {
-      framesAfter.push_back(frames.back());
+    if (log_.commandMs) {
+      log_.framesAfter.push_back(frames.back());
     } else if (frames.back()[0] == dropAfter_) {
-      commandMs = GetClock().Milliseconds();
+      log_.commandMs = GetClock().Milliseconds();
       armed_ = true;
     }
   }
@@ -222,21 +226,19 @@ class DropAckPort : public SerialPort {
   std::unique_ptr<SerialPort> inner_;
   uint16_t dropAfter_;
   uint64_t switchOff_;
+  DropAckLog& log_;
   bool armed_ = false;
   uint8_t last_ = 0;
   std::vector<uint8_t> frame_;
 };
 
 // The device at path as a program's port, with the acknowledgement after the command `word`
-// dropped; port is set to it once the program opens it.
-inline SerialFossil::Opener DroppingAckOf(const std::string& path, uint16_t word,
-                                          DropAckPort*& port) {
-  return [path, word, &port](int, int* error) -> std::unique_ptr<SerialPort> {
+// dropped; what it saw goes to log.
+inline SerialFossil::Opener DroppingAckOf(const std::string& path, uint16_t word, DropAckLog& log) {
+  return [path, word, &log](int, int* error) -> std::unique_ptr<SerialPort> {
     auto inner = OpenSerialDevice(path, error);
     if (!inner) return nullptr;
-    auto p = std::make_unique<DropAckPort>(std::move(inner), word, 400000);
-    port = p.get();
-    return p;
+    return std::make_unique<DropAckPort>(std::move(inner), word, 400000, log);
   };
 }
 

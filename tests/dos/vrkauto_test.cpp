@@ -146,19 +146,18 @@ TEST_F(VrkautoTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
 // menu would cover it within the second), the install stops after one timed-out wait, and the
 // exit key then ends the program at once.
 TEST_F(VrkautoTest, AnInstallTheAnalyserDidNotTakeIsShownUntilAKey) {
-  test::DropAckPort* port = nullptr;
+  test::DropAckLog line;
   EXPECT_EQ(Run({},
                 // The key comes well after the failure (one wait of 165 s and the second before).
                 "wait Выход\ntype p\npause 180000\ntype x\nwait Выход\ntype d\n", 2,
-                test::DroppingAckOf(pty_.SlavePath(), 18, port)),
+                test::DroppingAckOf(pty_.SlavePath(), 18, line)),
             0);
-  ASSERT_NE(port, nullptr);
-  EXPECT_TRUE(port->dropped);
+  EXPECT_TRUE(line.dropped);
   // The key after the pause ended the hold: the menu never saw it as an unknown key.
   EXPECT_EQ(Beeps().find("100 100\n1000 50\n100 100\n1000 100\n"), std::string::npos) << Beeps();
   EXPECT_NE(Beeps().find("1000 500\n"), std::string::npos) << Beeps();
-  EXPECT_TRUE(port->framesAfter.empty());
-  const double seconds = (port->resetMs - port->commandMs) / 1000.0;
+  EXPECT_TRUE(line.framesAfter.empty());
+  const double seconds = (line.resetMs - line.commandMs) / 1000.0;
   EXPECT_LT(seconds, 2 * 3000 / 18.2065);  // one wait, then the key and the exit at once
 }
 

@@ -517,14 +517,13 @@ TEST_F(MeterCalibration, AWriteTheAnalyserDidNotTakeIsNotCounted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::DropAckPort* port = nullptr;
+    test::DropAckLog line;
     const auto before = sim_.Calibration();
     ASSERT_EQ(Run({}, start + c.keys + "wait обнаружен\npause 500\ntype x\n", 2,
-                  test::DroppingAckOf(pty_.SlavePath(), 12, port)),
+                  test::DroppingAckOf(pty_.SlavePath(), 12, line)),
               0)
         << Screen();
-    ASSERT_NE(port, nullptr);
-    EXPECT_TRUE(port->dropped);
+    EXPECT_TRUE(line.dropped);
     const std::string screen = Screen();
     EXPECT_EQ(screen.find(c.mark), std::string::npos) << screen;
     EXPECT_NE(screen.find("Блок_калибровки_не_записан:_анализатор_не_ответил"), std::string::npos)
@@ -533,8 +532,8 @@ TEST_F(MeterCalibration, AWriteTheAnalyserDidNotTakeIsNotCounted) {
         << screen;
     // Nothing more went out after the unanswered write, and the loss was told after one wait of
     // 3000 ticks (the end follows it by a second).
-    EXPECT_TRUE(port->framesAfter.empty()) << port->framesAfter.size();
-    const double seconds = (port->resetMs - port->commandMs) / 1000.0;
+    EXPECT_TRUE(line.framesAfter.empty()) << line.framesAfter.size();
+    const double seconds = (line.resetMs - line.commandMs) / 1000.0;
     EXPECT_GT(seconds, 3000 / 18.2065);
     EXPECT_LT(seconds, 3000 / 18.2065 + 10);
     // The analyser committed nothing: no corrected factor, no date.
