@@ -1,19 +1,29 @@
-// dspburn's flash write: a 128 KB image of 32-byte records through the simulated boot monitor
-// on a pseudo-terminal, the monitor paced at 57 600 bit/s (ten bits a byte both ways), against
-// the time the protocol's own bytes take on such a line. Each record is '$', 'L' and the count
-// (each echoed before the next goes), the three header bytes, the data and the checksum, then
-// the status byte: the program waits for every echo and status, so the line carries the bytes
-// of both ways one after the other.
+// dspburn's flash write: a 128 KB image of 32-byte records through the simulated boot monitor,
+// paced at 57 600 bit/s (ten bits a byte both ways), against the time the protocol's own bytes
+// take on such a line. Each record is '$', 'L' and the count (each echoed before the next goes),
+// the three header bytes, the data and the checksum, then the status byte: the program waits for
+// every echo and status, so the line carries the bytes of both ways one after the other.
+// The paced line is a socket pair: a pseudo-terminal hands every write to a kernel worker thread,
+// whose turn on a loaded machine would be measured instead of the program. The same write on a
+// pseudo-terminal without pacing is the second case.
 #include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dos/dspburn/core/boot_monitor.h"
 #include "dos/dspburn/core/dspburn.h"
 #include "dos/dspburn/core/exit_request.h"
+#include "platform/fd_io.h"
 #include "platform/pty.h"
 #include "platform/serial_port.h"
 #include "sim/vrk5sim/core/boot_monitor_sim.h"
@@ -55,6 +65,89 @@ Image MakeImage() {
   return im;
 }
 
+// The program's end of a socket pair as its serial port: reads and writes with deadlines as on a
+// terminal; the speed it was set to paces the monitor.
+class SocketPort : public SerialPort {
+ public:
+  explicit SocketPort(int fd) : fd_(fd) {}
+  ~SocketPort() override { Close(); }
+  bool Configure(const PortSettings& s) override {
+    baud = s.baud;
+    return true;
+  }
+  int Read(void* buf, size_t n, uint32_t t) override {
+    return Result(ReadWithDeadline(fd_, buf, n, t, true));
+  }
+  int Write(const void* buf, size_t n, uint32_t t) override {
+    return Result(WriteWithDeadline(fd_, buf, n, t));
+  }
+  bool PurgeBuffers(bool input, bool) override {
+    char b[256];
+    while (input && ::read(fd_, b, sizeof b) > 0) {
+    }
+    return true;
+  }
+  bool Flush(uint32_t) override { return true; }
+  int Available() override { return 0; }
+  bool ModemStatus(ModemLines& lines) override {
+    lines = {true, true};
+    return true;
+  }
+  bool SetDtr(bool) override { return true; }
+  bool Close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return true;
+  }
+  bool IsOpen() const override { return fd_ >= 0; }
+  int LastError() const override { return error_; }
+
+  std::atomic<uint32_t> baud{9600};
+
+ private:
+  int Result(const FdIoResult& r) {
+    error_ = r.error;
+    return r.count;
+  }
+  int fd_;
+  int error_ = 0;
+};
+
+// The line between the program and the monitor: a paced socket pair or a pseudo-terminal.
+struct Line {
+  explicit Line(bool paced) {
+    if (paced) {
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds) != 0) return;
+      monitorFd = fds[1];
+      speed = [this] { return port ? port->baud.load() : 0u; };
+      opener = [this](int, int*) {
+        auto p = std::make_unique<SocketPort>(::dup(fds[0]));
+        port = p.get();
+        return std::unique_ptr<SerialPort>(std::move(p));
+      };
+    } else {
+      if (!pty.Open()) return;
+      monitorFd = pty.MasterFd();
+      speed = [this] {
+        PortSettings s;
+        return pty.SlaveSettings(s) ? s.baud : 0u;
+      };
+      opener = [this](int, int* error) { return OpenSerialDevice(pty.SlavePath(), error); };
+    }
+  }
+  ~Line() {
+    if (fds[0] >= 0) ::close(fds[0]);
+    if (fds[1] >= 0) ::close(fds[1]);
+  }
+
+  int fds[2] = {-1, -1};
+  PtyPair pty;
+  int monitorFd = -1;
+  SocketPort* port = nullptr;
+  std::function<uint32_t()> speed;
+  SerialFossil::Opener opener;
+};
+
 void FlashWrite(benchmark::State& state) {
   const bool paced = state.range(0) != 0;
   const Image image = MakeImage();
@@ -62,15 +155,12 @@ void FlashWrite(benchmark::State& state) {
   std::fwrite(image.text.data(), 1, image.text.size(), file);
   std::fflush(file);
 
-  PtyPair pty;
-  if (!pty.Open()) return state.SkipWithError("no pseudo-terminal");
-  sim::BootMonitorSim monitor([&pty] {
-    PortSettings s;
-    return pty.SlaveSettings(s) ? s.baud : 0u;
-  });
+  Line line(paced);
+  if (line.monitorFd < 0) return state.SkipWithError("no line to the monitor");
+  sim::BootMonitorSim monitor(line.speed);
   monitor.SetPaced(paced);
-  monitor.Start(pty.MasterFd());
-  SerialFossil fossil([&pty](int, int* error) { return OpenSerialDevice(pty.SlavePath(), error); });
+  monitor.Start(line.monitorFd);
+  SerialFossil fossil(line.opener);
   BurnConsole console;
   console.out = [](const std::string&) {};
   console.keyWaiting = [] { return false; };
@@ -107,9 +197,25 @@ void FlashWrite(benchmark::State& state) {
   state.counters["data_s"] = kImageBytes * byteSeconds;
   // The goal: at most 1.1 on the paced line.
   state.counters["ratio_to_protocol"] = seconds / protocol;
-  state.SetLabel(paced ? "monitor paced at 57600 bit/s 8N1" : "pseudo-terminal without pacing");
+  double load[1] = {0};
+  getloadavg(load, 1);
+  state.counters["load_average"] = load[0];  // of the machine while it ran
+  state.SetLabel(paced ? "socket pair, monitor paced at 57600 bit/s 8N1"
+                       : "pseudo-terminal without pacing");
 }
 
-BENCHMARK(FlashWrite)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// Each write is timed once per repetition; the line's bytes are waited for one by one, so other
+// load on the machine only adds to a write: the fastest of the repetitions ("min") is the figure.
+BENCHMARK(FlashWrite)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) {
+                          return *std::min_element(v.begin(), v.end());
+                        })
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
