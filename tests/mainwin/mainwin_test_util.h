@@ -7,6 +7,11 @@
 #include <thread>
 
 #include "mainwin/main_form.h"
+#include "mainwin/winmain.h"
+
+namespace vrk {
+class InstanceSlot;
+}
 
 namespace vrk {
 
@@ -34,6 +39,9 @@ class MainFormFixture {
 
   QString ProgramDir() const { return dir.path() + "/"; }
   std::unique_ptr<TMainForm> MakeForm();
+  // The whole program as its start-up builds it in this folder: every window of the vrkwin
+  // program's table, its start-up steps, and the idle step that minimises the children.
+  std::unique_ptr<TMainForm> StartProgram(InstanceSlot& slot);
 
   QTemporaryDir dir;
 };

@@ -12,7 +12,9 @@
 #include "link/results_block.h"
 #include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
+#include "mainwin/winmain.h"
 #include "mainwin_test_util.h"
+#include "platform/instance_slot.h"
 
 namespace vrk {
 namespace {
@@ -196,6 +198,74 @@ TEST(Arrangement, SignalChangeOfAFrameArrangesTheMainWindowsViews) {
   form->ShowFrame(r, ui, true, 0, 0);
   EXPECT_EQ(frame->geometry(), QRect(6, 5, 111, 222));
   form.reset();
+}
+
+// The program as start-up leaves it: every window built, the idle step's minimising done and
+// the main window shown; then frames presented with the automatic window change on.
+class StartedProgram : public MainFormFixture {
+ public:
+  StartedProgram() {
+    main = StartProgram(slot);
+    if (!main) return;
+    icon = main->MdiArea->subWindowList(QMdiArea::CreationOrder).front()->size();
+    main->resize(1280, 900);
+    main->show();
+    Pump();
+    main->Options.AutoChangeForm = true;
+  }
+  ~StartedProgram() { main.reset(); }
+  static void Pump() {
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  }
+  void Frames(std::initializer_list<int> types) {
+    TResultsBlock r{};
+    r.LineType = 9;  // "PSTN 2 G 600  M  40000"
+    DeviceSettings ui{};
+    for (int t : types) {
+      r.SignalType = static_cast<int16_t>(t);
+      main->ShowFrame(r, ui, true, 0, 0);
+      Pump();
+    }
+  }
+  QWidget* TrendFrame() { return MainArrangement(main.get()).ViewFrame(V::Param); }
+  static QRect RectOf(const WindowPlacement& p) { return {p.Left, p.Top, p.Width, p.Height}; }
+
+  InstanceSlot slot;
+  std::unique_ptr<TMainForm> main;
+  QSize icon;
+};
+
+TEST(Arrangement, TrendWindowComesBackFromItsCommandAtItsSlotAfterAnAutomaticChange) {
+  const std::vector<std::vector<int>> routes = {{0, 326}, {-6, 326}, {0, -6, 326}, {0, -6, 0}};
+  for (const auto& route : routes) {
+    StartedProgram program;
+    ASSERT_NE(program.main, nullptr);
+    ASSERT_GT(program.icon.height(), 0);
+    for (int t : route) program.Frames({t});
+    program.main->Param_ButtonClick();  // "Окна" -> "Выбранные параметры"
+    StartedProgram::Pump();
+    std::string at = "route";
+    for (int t : route) at += " " + std::to_string(t);
+    QWidget* frame = program.TrendFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isMinimized()) << at;
+    EXPECT_EQ(program.main->MdiArea->activeSubWindow(), frame) << at;
+    const int slot = route.back() > 0 ? 7 : 0;
+    EXPECT_EQ(frame->geometry(), StartedProgram::RectOf(Form_Signal->Placements[slot])) << at;
+    EXPECT_GT(frame->height(), 3 * program.icon.height()) << at;
+    // No view keeps an icon's bounds in any slot it uses.
+    const int bottom = program.main->MdiArea->height();
+    for (V v : kViews) {
+      const Placements* p = MainArrangement(program.main.get()).ViewPlacements(v);
+      ASSERT_NE(p, nullptr) << Name(v);
+      for (int s = 0; s < 8; ++s) {
+        if (!(*p)[s].Enabled) continue;
+        EXPECT_GT((*p)[s].Height, program.icon.height()) << at << " " << Name(v) << " slot " << s;
+        EXPECT_LT((*p)[s].Top, bottom - program.icon.height())
+            << at << " " << Name(v) << " slot " << s;
+      }
+    }
+  }
 }
 
 }  // namespace
