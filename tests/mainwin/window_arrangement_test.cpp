@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <map>
@@ -212,6 +214,7 @@ class StartedProgram : public MainFormFixture {
     main->show();
     Pump();
     main->Options.AutoChangeForm = true;
+    SessionState.LastSignalType = -999;  // as a session's start leaves it
   }
   ~StartedProgram() { main.reset(); }
   static void Pump() {
@@ -223,7 +226,12 @@ class StartedProgram : public MainFormFixture {
     DeviceSettings ui{};
     for (int t : types) {
       r.SignalType = static_cast<int16_t>(t);
+      r.ResultCode = static_cast<int16_t>(t);
       main->ShowFrame(r, ui, true, 0, 0);
+      if (t > 0) {  // and a tone's random events
+        r.ResultCode = -4;
+        main->ShowFrame(r, ui, true, 0, 0);
+      }
       Pump();
     }
   }
@@ -263,6 +271,63 @@ TEST(Arrangement, TrendWindowComesBackFromItsCommandAtItsSlotAfterAnAutomaticCha
         EXPECT_GT((*p)[s].Height, program.icon.height()) << at << " " << Name(v) << " slot " << s;
         EXPECT_LT((*p)[s].Top, bottom - program.icon.height())
             << at << " " << Name(v) << " slot " << s;
+      }
+    }
+  }
+}
+
+// The rows of a group box that overlap one another or leave the box, or the box the window.
+std::vector<std::string> Piled(const QWidget& window, const QGroupBox& box) {
+  std::vector<std::string> faults;
+  const QRect inside = box.contentsRect();
+  std::vector<const QLineEdit*> edits;
+  for (const QLineEdit* e : box.findChildren<QLineEdit*>())
+    if (e->isVisibleTo(&box)) edits.push_back(e);
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const QRect a(edits[i]->mapTo(&box, QPoint(0, 0)), edits[i]->size());
+    if (!inside.contains(a)) faults.push_back(edits[i]->objectName().toStdString() + " leaves");
+    for (size_t j = i + 1; j < edits.size(); ++j)
+      if (a.intersects(QRect(edits[j]->mapTo(&box, QPoint(0, 0)), edits[j]->size())))
+        faults.push_back(edits[i]->objectName().toStdString() + " on " +
+                         edits[j]->objectName().toStdString());
+  }
+  if (!window.rect().contains(QRect(box.mapTo(&window, QPoint(0, 0)), box.size())))
+    faults.push_back(box.objectName().toStdString() + " squeezed by the window");
+  return faults;
+}
+
+TEST(Arrangement, RandomEventsGroupsKeepTheirRowsAtEachArrangementsSize) {
+  struct Case {
+    int t;
+    std::vector<const char*> groups;
+  };
+  const Case cases[] = {
+      {0, {"GroupBox10", "GroupBox2", "GroupBox3"}},
+      {326, {"GroupBox10", "GroupBox2", "GroupBox3", "GroupBox5", "GroupBox6", "GroupBox4"}},
+  };
+  StartedProgram program;
+  ASSERT_NE(program.main, nullptr);
+  QWidget* rand = program.main->GetViewWindow(V::Rand);
+  ASSERT_NE(rand, nullptr);
+  auto* view = dynamic_cast<MdiView*>(rand);
+  ASSERT_NE(view, nullptr);
+  // The noise bounds as the arrangement gives them, then lower ones, as an operator's resize or
+  // a configuration may leave them in the slots.
+  for (int height : {0, 150, 60}) {
+    if (height > 0)
+      for (int slot : {0, 7}) view->Placements[slot].Height = height;
+    for (const Case& c : cases) {
+      program.Frames({c.t});
+      const std::string at = std::to_string(c.t) + " at " + std::to_string(height);
+      const QWidget* frame = MainArrangement(program.main.get()).ViewFrame(V::Rand);
+      ASSERT_FALSE(frame->isMinimized()) << at;
+      // The window's height follows the tone's panel: all of it is shown.
+      EXPECT_GE(frame->contentsRect().height(), rand->height()) << at;
+      for (const char* name : c.groups) {
+        const auto* box = rand->findChild<QGroupBox*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_TRUE(box->isVisibleTo(rand)) << at << " " << name;
+        EXPECT_EQ(Piled(*rand, *box), std::vector<std::string>()) << at << " " << name;
       }
     }
   }
