@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <vector>
@@ -74,6 +76,24 @@ TEST(Dialogs, ScriptedAnswersAreRecordedAndDefaultToTheFirstButton) {
   EXPECT_EQ(dialogs.shown[1].text, "t2");
   EXPECT_EQ(dialogs.shown[2].kind, ScriptedDialogs::Kind::Open);
   EXPECT_EQ(dialogs.shown[2].caption, "/data");
+}
+
+TEST(Dialogs, ABoxIsAsWideAsItsCaptionSoTheTitleBarKeepsIt) {
+  // A short text under a long caption, as the link's boxes have them.
+  const QString caption = QString::fromUtf8("Анализатор VRK-5 Ошибка инициализации!");
+  int width = 0, needed = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QFont title = box->font();
+    title.setBold(true);
+    needed = QFontMetrics(title).horizontalAdvance(caption);
+    width = box->width();
+    box->accept();
+  });
+  QtDialogs().MessageBox(nullptr, "COM1: OK", caption, MsgButtons::Ok, MsgIcon::Warning);
+  EXPECT_GT(needed, 0);
+  EXPECT_GE(width, needed + 100);  // the caption and the title bar's icon and buttons
 }
 
 TEST(Dialogs, FiltersBecomeQtNameFilters) {

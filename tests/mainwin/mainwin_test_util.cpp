@@ -1,14 +1,8 @@
 #include "mainwin_test_util.h"
 
-#include <string_view>
-
 #include "mainwin/globals.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
-#include "results/config_files.h"
-#include "results/protocol.h"
-#include "results/results_install.h"
-#include "settings/mask_wiring.h"
 #include "settings/set_device_form.h"
 #include "settings/settings_form.h"
 
@@ -30,26 +24,6 @@ std::unique_ptr<TMainForm> MainFormFixture::MakeForm() {
   auto form = std::make_unique<TMainForm>(ProgramDir());
   form->FormCreate();
   return form;
-}
-
-std::unique_ptr<TMainForm> MainFormFixture::StartProgram(InstanceSlot& slot) {
-  // The windows the program's entry adds to the table, and its start-up steps.
-  std::vector<AutoForm> forms = DefaultAutoForms();
-  for (AutoForm& form : forms) {
-    const std::string_view name = form.name;
-    if (name == "TForm_SetDevice") form.create = CreateSetDeviceForm;
-    if (name == "TForm_Settings") form.create = CreateSettingsForm;
-    if (name == "TForm_MaskEdit") form.create = CreateMaskEditor;
-  }
-  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), "", forms));
-  if (!main) return main;
-  InstallResultFiles(main.get());
-  InstallProtocol(main.get());
-  InstallConfigFiles(main.get());
-  main->UpdateCommandAvailability();
-  main->StartIdle();
-  for (int i = 0; i < 10; ++i) QApplication::processEvents();
-  return main;
 }
 
 }  // namespace vrk
