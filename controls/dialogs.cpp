@@ -8,7 +8,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStyle>
-#include <algorithm>
 
 #include "controls/string_table.h"
 
@@ -30,7 +29,8 @@ void WidenForCaption(QMessageBox& box, const QString& caption) {
   const int icon =
       box.iconPixmap().width() + 2 * box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
   const int width = QFontMetrics(title).horizontalAdvance(caption) + kCaptionRoom - icon;
-  label->setMinimumWidth(std::max(label->minimumWidth(), width));
+  // Only ever wider: a minimum below the text's own width would cut the text instead.
+  if (width > label->sizeHint().width()) label->setMinimumWidth(width);
 }
 
 QFileDialog::Options FileOptions() {
