@@ -40,7 +40,8 @@ class MainFormFixture {
   QString ProgramDir() const { return dir.path() + "/"; }
   std::unique_ptr<TMainForm> MakeForm();
   // The whole program as its start-up builds it in this folder: every window of the vrkwin
-  // program's table, its start-up steps, and the idle step that minimises the children.
+  // program's table and its start-up steps; its idle step (StartIdle) is the caller's, after
+  // showing it as the program does.
   std::unique_ptr<TMainForm> StartProgram(InstanceSlot& slot);
 
   QTemporaryDir dir;

@@ -29,8 +29,6 @@ std::unique_ptr<TMainForm> MainFormFixture::StartProgram(InstanceSlot& slot) {
   InstallProtocol(main.get());
   InstallConfigFiles(main.get());
   main->UpdateCommandAvailability();
-  main->StartIdle();
-  for (int i = 0; i < 10; ++i) QApplication::processEvents();
   return main;
 }
 

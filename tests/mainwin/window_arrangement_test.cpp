@@ -14,9 +14,11 @@
 #include "link/results_block.h"
 #include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
+#include "mainwin/views_setup.h"
 #include "mainwin/winmain.h"
 #include "mainwin_test_util.h"
 #include "platform/instance_slot.h"
+#include "views/table_graph.h"
 
 namespace vrk {
 namespace {
@@ -209,10 +211,12 @@ class StartedProgram : public MainFormFixture {
   StartedProgram() {
     main = StartProgram(slot);
     if (!main) return;
-    icon = main->MdiArea->subWindowList(QMdiArea::CreationOrder).front()->size();
     main->resize(1280, 900);
     main->show();
     Pump();
+    main->StartIdle();  // minimises the children, as the program's first idle moment does
+    Pump();
+    icon = main->MdiArea->subWindowList(QMdiArea::CreationOrder).front()->size();
     main->Options.AutoChangeForm = true;
     SessionState.LastSignalType = -999;  // as a session's start leaves it
   }
@@ -220,8 +224,10 @@ class StartedProgram : public MainFormFixture {
   static void Pump() {
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
   }
+  // Frames as the link hands them over: in its record, which the windows read as well.
   void Frames(std::initializer_list<int> types) {
-    TResultsBlock r{};
+    TResultsBlock& r = main->Link().ResultsBlock;
+    r = TResultsBlock{};
     r.LineType = 9;  // "PSTN 2 G 600  M  40000"
     DeviceSettings ui{};
     for (int t : types) {
@@ -329,6 +335,41 @@ TEST(Arrangement, RandomEventsGroupsKeepTheirRowsAtEachArrangementsSize) {
         EXPECT_TRUE(box->isVisibleTo(rand)) << at << " " << name;
         EXPECT_EQ(Piled(*rand, *box), std::vector<std::string>()) << at << " " << name;
       }
+    }
+  }
+}
+
+TEST(Arrangement, AMinimisedWindowIsRestoredToTheSlotOfTheNewSignalWhichKeepsIt) {
+  StartedProgram program;
+  ASSERT_NE(program.main, nullptr);
+  Placements& p = Form_Signal->Placements;
+  p[7] = {30, 40, 300, 500, 1};  // as a configuration holds them
+  p[4] = {60, 70, 250, 350, 1};
+  program.Frames({0, -6});  // the echo places the trends, then minimises them
+  ASSERT_TRUE(program.TrendFrame()->isMinimized());
+  program.Frames({326});
+  EXPECT_EQ(program.TrendFrame()->geometry(), QRect(40, 30, 500, 300));
+  EXPECT_EQ(StartedProgram::RectOf(p[7]), QRect(40, 30, 500, 300));
+  EXPECT_EQ(StartedProgram::RectOf(p[4]), QRect(70, 60, 350, 250));
+}
+
+// The main window settles lower after start-up has laid out and minimised its views: the
+// views the next signal shows lie inside the MDI area (the frequency table's chart keeps its
+// "Частота,Гц" above the status bar).
+TEST(Arrangement, ViewsShownByASignalLieInsideTheAreaTheMainWindowSettledTo) {
+  StartedProgram program;
+  ASSERT_NE(program.main, nullptr);
+  program.main->resize(program.main->width(), program.main->height() - 60);
+  StartedProgram::Pump();
+  for (int t : {0, 326, -1, 0}) {
+    program.Frames({t});
+    const QRect area = program.main->MdiArea->viewport()->rect();
+    for (V v : kViews) {
+      const QWidget* frame = MainArrangement(program.main.get()).ViewFrame(v);
+      if (!frame || frame->isMinimized()) continue;
+      EXPECT_TRUE(area.contains(frame->geometry()))
+          << t << " " << Name(v) << " bottom " << frame->geometry().bottom() << " of "
+          << area.bottom();
     }
   }
 }
