@@ -108,6 +108,29 @@ TEST(ClampSettings, FieldRangesAndUnits) {
   }
 }
 
+// A duration the operator typed comes back from the link as he typed it: the dialog shows the
+// value the link wrote back, and 3 s written back as 3.0000002 shows as "3.00000".
+TEST(ClampSettings, DurationsInRangeComeBackExactly) {
+  const struct {
+    float DeviceSettings::*field;
+    float value;
+  } cases[] = {
+      {&DeviceSettings::AUTO_DT1, 3},          {&DeviceSettings::AUTO_DT1, 7},
+      {&DeviceSettings::AUTO_DT1, 59},         {&DeviceSettings::AUTO_DT1, 1.5f},
+      {&DeviceSettings::SIN_AUTO_DT2, 3},      {&DeviceSettings::O131_AUTO_DT2, 13},
+      {&DeviceSettings::O42_AUTO_DT2, 33},     {&DeviceSettings::ECHO_T1, 330},
+      {&DeviceSettings::ECHO_T2, 2500},        {&DeviceSettings::ECHO_T, 30},
+      {&DeviceSettings::ECHO_REMOTE_T1, 7000},
+  };
+  for (const auto& c : cases) {
+    DeviceSettings d = Defaults();
+    d.*c.field = c.value;
+    LinkState st;
+    ClampSettings(d, st, true);
+    EXPECT_EQ(d.*c.field, c.value) << c.value;
+  }
+}
+
 TEST(ClampSettings, LinkStateKeepsSecondsAndMilliseconds) {
   DeviceSettings d = Defaults();
   d.ECHO_T1 = 2500;
