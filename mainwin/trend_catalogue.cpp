@@ -246,12 +246,8 @@ void PlaceTrendWindowByDefault(TMainForm* main) {
     SetPlacementSlot(p, resultsHeight, left, slot, width, client - resultsHeight);
   SetPlacementSlot(p, client / 2, left, 5, width, client / 2);
   SetPlacementSlot(p, 0, left, 6, width, client);
-  if (QWidget* frame = FrameOf(Form_Signal)) {
-    const bool minimized = frame->isMinimized();
-    if (minimized) frame->showNormal();
-    frame->setGeometry(left, top, width, client - top);
-    if (minimized) frame->showMinimized();
-  }
+  if (QWidget* frame = FrameOf(Form_Signal))
+    PlaceWindow(*frame, QRect(left, top, width, client - top));
 }
 
 }  // namespace vrk

@@ -331,7 +331,7 @@ void TTable_Graph::Place(const QRect& result, QSize client, int controlBarHeight
   const int height = static_cast<int>(client.height() * 0.95) - controlBarHeight - top;
   QWidget* frame = Frame();
   const QRect g(0, top, result.left(), height);
-  if (!frame->isMinimized()) frame->setGeometry(g);
+  PlaceWindow(*frame, g);
   for (int slot = 0; slot < static_cast<int>(kPlacementSlots); ++slot)
     Placements[slot].Enabled = slot != 2 && slot != 3 && slot != 4;
   for (int slot : {0, 7}) SetPlacementSlot(Placements, g.top(), g.left(), slot, g.width(), height);

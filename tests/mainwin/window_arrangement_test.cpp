@@ -361,6 +361,27 @@ TEST(Arrangement, ViewsShownByASignalLieInsideTheAreaTheMainWindowSettledTo) {
   ASSERT_NE(program.main, nullptr);
   program.main->resize(program.main->width(), program.main->height() - 60);
   StartedProgram::Pump();
+  // Brought back by their commands ("Окна"), as in a replay without the automatic change.
+  StartedProgram commands;
+  ASSERT_NE(commands.main, nullptr);
+  commands.main->resize(commands.main->width(), commands.main->height() - 60);
+  StartedProgram::Pump();
+  for (void (TMainForm::*command)() :
+       {&TMainForm::Result_ButtonClick, &TMainForm::Rand_ButtonClick,
+        &TMainForm::Spectr_ButtonClick, &TMainForm::Modul_ButtonClick,
+        &TMainForm::Param_ButtonClick, &TMainForm::Signal_ButtonClick,
+        &TMainForm::SN_ToolButtonClick, &TMainForm::Kg_ToolButtonClick,
+        &TMainForm::SNF_ToolButtonClick})
+    (commands.main.get()->*command)();
+  StartedProgram::Pump();
+  const QRect shown = commands.main->MdiArea->viewport()->rect();
+  for (V v : kViews) {
+    const QWidget* frame = MainArrangement(commands.main.get()).ViewFrame(v);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isMinimized()) << Name(v);
+    EXPECT_TRUE(shown.contains(frame->geometry()))
+        << Name(v) << " bottom " << frame->geometry().bottom() << " of " << shown.bottom();
+  }
   for (int t : {0, 326, -1, 0}) {
     program.Frames({t});
     const QRect area = program.main->MdiArea->viewport()->rect();
