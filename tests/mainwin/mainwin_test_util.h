@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "mainwin/main_form.h"
 #include "mainwin/winmain.h"
@@ -30,6 +31,11 @@ bool WaitPumping(Pred pred, int ms = 20000) {
 // The view windows and both settings dialogs in the program's start-up order (the large-digit
 // window and the mask editor left out).
 void CreateProgramWindows(TMainForm* form);
+
+// The window table of the vrkwin program (the libraries above the main window's included) and
+// the start-up steps its entry adds, then the commands' availability (tests of this area only).
+std::vector<AutoForm> ProgramAutoForms();
+void RunProgramStartUpSteps(TMainForm* main);
 
 // A program folder of its own for each test, and a main window built in it as start-up does.
 class MainFormFixture {

@@ -14,8 +14,7 @@
 
 namespace vrk {
 
-std::unique_ptr<TMainForm> MainFormFixture::StartProgram(InstanceSlot& slot) {
-  // The windows the program's entry adds to the table, and its start-up steps.
+std::vector<AutoForm> ProgramAutoForms() {
   std::vector<AutoForm> forms = DefaultAutoForms();
   for (AutoForm& form : forms) {
     const std::string_view name = form.name;
@@ -23,12 +22,19 @@ std::unique_ptr<TMainForm> MainFormFixture::StartProgram(InstanceSlot& slot) {
     if (name == "TForm_Settings") form.create = CreateSettingsForm;
     if (name == "TForm_MaskEdit") form.create = CreateMaskEditor;
   }
-  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), "", forms));
-  if (!main) return main;
-  InstallResultFiles(main.get());
-  InstallProtocol(main.get());
-  InstallConfigFiles(main.get());
+  return forms;
+}
+
+void RunProgramStartUpSteps(TMainForm* main) {
+  InstallResultFiles(main);
+  InstallProtocol(main);
+  InstallConfigFiles(main);
   main->UpdateCommandAvailability();
+}
+
+std::unique_ptr<TMainForm> MainFormFixture::StartProgram(InstanceSlot& slot) {
+  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), "", ProgramAutoForms()));
+  if (main) RunProgramStartUpSteps(main.get());
   return main;
 }
 
