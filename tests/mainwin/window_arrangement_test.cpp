@@ -259,7 +259,7 @@ TEST(Arrangement, TrendWindowComesBackFromItsCommandAtItsSlotAfterAnAutomaticCha
     program.main->Param_ButtonClick();  // "Окна" -> "Выбранные параметры"
     StartedProgram::Pump();
     std::string at = "route";
-    for (int t : route) at += " " + std::to_string(t);
+    for (int t : route) at.append(" ").append(std::to_string(t));
     QWidget* frame = program.TrendFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->isMinimized()) << at;
