@@ -2,9 +2,12 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStyle>
 
 #include "controls/string_table.h"
 
@@ -12,6 +15,23 @@ namespace vrk {
 namespace {
 
 Dialogs* g_installed = nullptr;
+
+constexpr int kCaptionRoom = 120;  // a title bar's icon and buttons
+
+// A box narrower than its caption has the caption cut by the window manager ("Анализатор VRK-...
+// инициализации!"): the box is made as wide as the caption in a bold title font, with room for
+// the title bar's icon and buttons.
+void WidenForCaption(QMessageBox& box, const QString& caption) {
+  auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+  if (!label) return;
+  QFont title = box.font();
+  title.setBold(true);
+  const int icon =
+      box.iconPixmap().width() + 2 * box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+  const int width = QFontMetrics(title).horizontalAdvance(caption) + kCaptionRoom - icon;
+  // Only ever wider: a minimum below the text's own width would cut the text instead.
+  if (width > label->sizeHint().width()) label->setMinimumWidth(width);
+}
 
 QFileDialog::Options FileOptions() {
   // The descriptions already show their patterns as the program words them ("( *.cfg)"); the
@@ -104,6 +124,7 @@ int QtDialogs::MessageBox(QWidget* parent, const QString& text, const QString& c
       box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
       break;
   }
+  WidenForCaption(box, caption);
   switch (box.exec()) {
     case QMessageBox::Ok:
       return IdOk;

@@ -105,19 +105,22 @@ float Clamp(float& field, float max, float min) {
   return out;
 }
 
-// Durations kept in another unit by the link: scaled, clamped, written back unscaled.
-float ClampScaled(float& field, float scale, float back, float max, float min) {
-  float v = field * scale;
+// Durations kept in another unit by the link: scaled, clamped, written back unscaled. The
+// thousandth is taken by dividing by 1000: 0.001 has no exact float, and 3 s times 1000 times
+// 0.001f came back as 3.0000002 s, which the dialog then showed as "3.00000".
+float ClampSeconds(float& ms, float max, float min) {
+  float v = ms / 1000;
   float out = 0;
   ClampValue(out, v, max, min);
-  field = v * back;
+  ms = v * 1000;
   return out;
 }
-float ClampSeconds(float& ms, float max, float min) {
-  return ClampScaled(ms, 0.001f, 1000, max, min);
-}
 float ClampMillis(float& s) {
-  return ClampScaled(s, 1000, 0.001f, 60000, 1000);
+  float v = s * 1000;
+  float out = 0;
+  ClampValue(out, v, 60000, 1000);
+  s = v / 1000;
+  return out;
 }
 
 // Integers clamped as floats and rounded back.

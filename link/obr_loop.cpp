@@ -120,7 +120,9 @@ void TObrThread::Execute() {
     if (Since(ClockTickTime) > 1000) ClockTick();
     if (LinkErrorCode != 0) {
       StopRequest = true;
-      ShowLinkError("Ошибка!", LinkErrorCode, "", ComPort);
+      // A port that did not open has had its box at the start, with its device and reason.
+      if (!(openFailureShown_ && LinkErrorCode == kLinkPortBusy))
+        ShowLinkError("Ошибка!", LinkErrorCode, "", ComPort);
     }
     if (StopRequest) {
       CloseLink();

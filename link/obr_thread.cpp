@@ -8,6 +8,7 @@
 #include "link/identification.h"
 #include "platform/clock.h"
 #include "platform/debug_trace.h"
+#include "platform/system_error.h"
 
 namespace vrk {
 
@@ -103,7 +104,16 @@ void TObrThread::OpenPort() {
   const int code = InitPort();
   LinkErrorCode = code;
   if (code != 0) {
-    ShowLinkError("Ошибка инициализации!", code, "", ComPort);
+    std::string device;
+    if (code == kLinkPortBusy) {
+      // The device and the system's reason after the code's text: this box is the start's one
+      // report of a port that does not open.
+      const std::string path = ComPortPath(ComPort);
+      device =
+          "\n" + (openError_ ? SystemErrorMessage(path, openError_, ErrorSubject::Device) : path);
+      openFailureShown_ = true;
+    }
+    ShowLinkError("Ошибка инициализации!", code, device, ComPort);
     return;
   }
   Handshake();
@@ -118,7 +128,10 @@ int TObrThread::InitPort() {
   if (Terminated()) return kLinkTerminated;
   int err = 0;
   PortHandle = opener_(ComPort, &err);
-  if (!PortHandle) return kLinkPortBusy;
+  if (!PortHandle) {
+    openError_ = err;
+    return kLinkPortBusy;
+  }
   if (!PortHandle->Configure(LinkPortSettings(9600))) {
     Trace("Init SetCommState GetLastError()=", PortHandle->LastError());
     return kLinkSystemError;

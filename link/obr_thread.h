@@ -201,6 +201,8 @@ class TObrThread : public CommandSink {
   DeviceSettings takenUi_{};  // UiSettings as the last take left it
   uint32_t sendsAtTake_ = 0;
   LinkMessageBox& box_;
+  int openError_ = 0;              // errno of the last failed open of the port
+  bool openFailureShown_ = false;  // that failure's box, with its device, is shown
   std::string ident_;
   PortOpener opener_;
   PacketDecoder* decoder_ = nullptr;

@@ -131,6 +131,16 @@ void TLiveSession::RefreshChartsStep() {
 }
 
 void TLiveSession::EndOfRun() {
+  EndOfLiveRun();
+}
+
+void TLiveSession::EndOfLiveRun() {
+  // A live run that ended by itself (its link failed or did not start) leaves the window as
+  // between sessions, not in the working mode its start announced; End and Exit say their own.
+  if (!SessionState.ReplayMode && !EndRequested) {
+    form_.setWindowTitle("Vrkwin");
+    form_.ShowStatus(0);
+  }
   form_.EndOfRun();
 }
 
@@ -199,7 +209,7 @@ void TLiveSession::LinkThreadEnded() {
     if (DisplayThreadExists())
       form_.Timer1->start();
     else
-      form_.EndOfRun();
+      EndOfLiveRun();
   });
 }
 

@@ -76,6 +76,8 @@ class TLiveSession : public SessionThreads,
   bool AskYesNo(const std::string& caption, const std::string& text) override;
 
  private:
+  void EndOfLiveRun();
+
   TMainForm& form_;
   LinkShared& shared_;
   LinkControl control_;

@@ -233,6 +233,7 @@ TMainForm::~TMainForm() {
   if (SessionState.MainForm == this) SessionState.MainForm = nullptr;
   if (SessionState.WorkMutex == workMutex_.get()) SessionState.WorkMutex = nullptr;
   delete Form1;  // a splash that start-up did not close
+  Form1 = nullptr;
 }
 
 void TMainForm::FormCreate() {

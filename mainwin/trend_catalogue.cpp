@@ -230,24 +230,24 @@ void PlaceTrendWindowByDefault(TMainForm* main) {
   Placements& p = Form_Signal->Placements;
   // Below the spectrum window and as wide as the main-parameters window; the whole area's
   // width while those are not there. The MDI area is the client height less the tool bars.
+  // Their bounds are those they were placed at, not their icons' while start-up has them
+  // minimised.
   const int client = static_cast<int>(main->MdiArea->height() * 0.95);
-  const QWidget* spectrum = FrameOf(main->GetViewWindow(ViewWindow::Spectr));
-  const QWidget* results = FrameOf(main->GetViewWindow(ViewWindow::Result));
-  const int top = spectrum ? spectrum->geometry().bottom() + 1 : 0;
-  const int left = results ? results->x() : 0;
-  const int width = results ? results->width() : main->MdiArea->width();
-  const int resultsHeight = results ? results->height() : 0;
+  const auto* spectrum = dynamic_cast<const MdiView*>(main->GetViewWindow(ViewWindow::Spectr));
+  const auto* results = dynamic_cast<const MdiView*>(main->GetViewWindow(ViewWindow::Result));
+  const WindowPlacement* below = spectrum ? &spectrum->Placements[0] : nullptr;
+  const WindowPlacement* beside = results ? &results->Placements[0] : nullptr;
+  const int top = below ? below->Top + below->Height : 0;
+  const int left = beside ? beside->Left : 0;
+  const int width = beside ? beside->Width : main->MdiArea->width();
+  const int resultsHeight = beside ? beside->Height : 0;
   for (int slot : {0, 1, 7}) SetPlacementSlot(p, top, left, slot, width, client - top);
   for (int slot : {2, 3, 4})
     SetPlacementSlot(p, resultsHeight, left, slot, width, client - resultsHeight);
   SetPlacementSlot(p, client / 2, left, 5, width, client / 2);
   SetPlacementSlot(p, 0, left, 6, width, client);
-  if (QWidget* frame = FrameOf(Form_Signal)) {
-    const bool minimized = frame->isMinimized();
-    if (minimized) frame->showNormal();
-    frame->setGeometry(left, top, width, client - top);
-    if (minimized) frame->showMinimized();
-  }
+  if (QWidget* frame = FrameOf(Form_Signal))
+    PlaceWindow(*frame, QRect(left, top, width, client - top));
 }
 
 }  // namespace vrk

@@ -452,6 +452,12 @@ int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
   std::rewind(S.DataFile);
   if (std::fread(bytes, 1, sizeof bytes, S.DataFile) == sizeof bytes) {
     DecodeHeader(bytes, header);
+    if (header.magic != kWinFileMagic) {  // no header the recorder writes: another format
+      std::memset(S.FileComment, 0, sizeof S.FileComment);
+      CloseStream(S.IndexFile);
+      CloseStream(S.DataFile);
+      return 2;
+    }
   } else {
     damaged = true;
     header.version = "6.10";

@@ -158,8 +158,11 @@ void TForm_SetDevice::FillPortList() {
       missing = true;
   }
   if (missing) {
+    // With no port free the operator's port stays chosen: the start then names it, its device
+    // and why it does not open.
+    if (Port->count() == 0) return;
     Port->setCurrentIndex(0);
-    PortNumber = Port->count() > 0 ? Port->currentText().toInt() : 0;
+    PortNumber = Port->currentText().toInt();
     return;
   }
   const int index = Port->findText(QString::number(PortNumber));

@@ -63,7 +63,7 @@ void DiagramWindow::Place(int resultLeft, int clientHeight, int controlBarHeight
   const int top = 0;
   const int height = static_cast<int>(clientHeight * 0.95 - controlBarHeight - top);
   QWidget* frame = Frame();
-  if (!frame->isMinimized()) frame->setGeometry(0, top, resultLeft, height);
+  PlaceWindow(*frame, QRect(0, top, resultLeft, height));
   for (auto& p : this->Placements) p.Enabled = false;
   for (int slot : EnabledSlots) {
     Placements[slot].Enabled = true;

@@ -36,7 +36,7 @@ void TForm_Spectr_Signal::FormCreate(const QRect& result, QSize client) {
   QWidget* frame = Frame();
   const int top = result.height();
   const QRect g(result.left(), top, result.width(), (client.height() - top) / 2);
-  if (!frame->isMinimized()) frame->setGeometry(g);
+  PlaceWindow(*frame, g);
   for (int slot = 0; slot < static_cast<int>(kPlacementSlots); ++slot)
     Placements[slot].Enabled = slot != 4 && slot != 6;
   SetPlacementSlot(Placements, g.top(), g.left(), 0, g.width(), g.height());

@@ -177,6 +177,9 @@ TRand_Form::TRand_Form(QWidget* parent) : MdiView(parent) {
   };
 
   auto* outer = new QVBoxLayout(this);
+  // Lower bounds than the rows need (a slot, the operator) clip the window as the designed form
+  // does; its rows are never squeezed onto one another.
+  outer->setSizeConstraint(QLayout::SetMinimumSize);
   outer->setContentsMargins(4, 4, 4, 4);
   outer->setSpacing(4);
   auto* top = new QHBoxLayout;
@@ -357,7 +360,8 @@ void TRand_Form::ShowSinePanel(bool show) {
   const int client = show ? Panel1->y() + Panel1->sizeHint().height() + 5 : Panel1->y() + 5;
   QWidget* frame = Frame();
   if (frame->isMinimized()) return;  // an icon keeps its size; the panel shows when restored
-  const int extra = frame == this ? 0 : frame->height() - height();
+  // The frame's title and borders; the window itself may be clipped by a lower frame.
+  const int extra = frame == this ? 0 : frame->height() - frame->contentsRect().height();
   frame->resize(frame->width(), client + extra);
 }
 

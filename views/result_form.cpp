@@ -77,7 +77,7 @@ void TForm_Result::FormCreate(int clientWidth) {
   const QSize size =
       frame->isMinimized() && last.Width > 0 ? QSize(last.Width, last.Height) : frame->size();
   const QRect g(clientWidth - size.width() - 5, 0, size.width(), size.height());
-  if (!frame->isMinimized()) frame->setGeometry(g);
+  PlaceWindow(*frame, g);
   for (int slot = 0; slot < static_cast<int>(kPlacementSlots); ++slot)
     Placements[slot].Enabled = slot <= 4 || slot == 7;
   for (int slot : {0, 1, 2, 3, 4, 7})

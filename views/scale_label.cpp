@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +42,31 @@ QString Printf(const char* format, double v) {
   const int len = std::snprintf(buf, sizeof buf, format, v);
   if (len < 0 || len > kMaxNumberText) return kOverflow;
   return QString::fromLatin1(buf, len);
+}
+
+// The largest pixel size whose line (ascent and descent) is at most lineHeight high: the
+// letters' height of the designed form is their cell's, not their em's.
+int PixelSizeForLine(QFont font, int lineHeight) {
+  constexpr int kProbe = 100;
+  font.setPixelSize(kProbe);
+  int size = std::max(1, lineHeight * kProbe / std::max(1, QFontMetrics(font).height()));
+  auto lineAt = [&font](int pixels) {
+    font.setPixelSize(pixels);
+    return QFontMetrics(font).height();
+  };
+  while (size > 1 && lineAt(size) > lineHeight) --size;
+  while (lineAt(size + 1) <= lineHeight) ++size;
+  return size;
+}
+
+// Width a centred line needs so that its ink, which bold glyphs carry past their advance on
+// either side, stays inside.
+int LineWidth(const QLabel* l) {
+  const QFontMetrics m = l->fontMetrics();
+  const int advance = m.horizontalAdvance(l->text());
+  const QRect ink = m.boundingRect(l->text());
+  const int overhang = std::max({0, -ink.left(), ink.right() + 1 - advance});
+  return advance + 2 * overhang;
 }
 
 QString Counter(double v) {
@@ -171,21 +197,15 @@ void TFormScaleLabel::FormatScaleValue(int n, float value, const QString& unit) 
 void TFormScaleLabel::FormResize() {
   const int h = height();
   QFont f1 = Label1->font(), f2 = Label2->font();
-  f1.setPixelSize(std::max(1, static_cast<int>(h * 0.4)));
-  f2.setPixelSize(std::max(1, static_cast<int>(h * 0.6)));
+  f1.setPixelSize(PixelSizeForLine(f1, static_cast<int>(h * 0.4)));
+  f2.setPixelSize(PixelSizeForLine(f2, static_cast<int>(h * 0.6)));
   Label1->setFont(f1);
   Label2->setFont(f2);
   FitWidth();
 }
 
 void TFormScaleLabel::FitWidth() {
-  // The ink of bold glyphs may reach past their advance.
-  const auto textWidth = [](const QLabel* l) {
-    const QFontMetrics m = l->fontMetrics();
-    return std::max(m.horizontalAdvance(l->text()), m.boundingRect(l->text()).width());
-  };
-  const int w1 = textWidth(Label1), w2 = textWidth(Label2);
-  const int width = std::max(w1, w2) + 5;
+  const int width = std::max(LineWidth(Label1), LineWidth(Label2)) + 5;
   const int h1 = Label1->fontMetrics().height();
   Label1->setGeometry(0, 0, width, h1);
   Label2->setGeometry(0, h1, width, Label2->fontMetrics().height());

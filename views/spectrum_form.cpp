@@ -51,7 +51,7 @@ void TForm_Bar::FormCreate(const QRect& result, QSize client) {
   QWidget* frame = Frame();
   const int top = result.height();
   const QRect g(result.left(), top, result.width(), (client.height() - top) / 2);
-  if (!frame->isMinimized()) frame->setGeometry(g);
+  PlaceWindow(*frame, g);
   for (int slot = 0; slot < static_cast<int>(kPlacementSlots); ++slot)
     Placements[slot].Enabled = slot != 6;
   for (int slot : {0, 1, 7})

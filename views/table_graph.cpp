@@ -7,8 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -172,6 +174,18 @@ void TableParamGrid::SetCell(int col, int row, const QString& text) {
 
 void TableParamGrid::Flush() {
   model_->Changed();
+  // A column is at least as wide as its header text ("Частота,Гц" in 70 pixels loses its
+  // last letter); a width the operator chose stays until that header changes.
+  QHeaderView* h = horizontalHeader();
+  const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2;
+  for (int c = 0; c < cols_; ++c) {
+    const QString& text = cells_[c][0];
+    if (text == fittedHeaders_[c]) continue;
+    fittedHeaders_[c] = text;
+    const int wanted =
+        std::max(h->defaultSectionSize(), h->fontMetrics().horizontalAdvance(text) + margin);
+    if (h->sectionSize(c) != wanted) h->resizeSection(c, wanted);
+  }
 }
 
 bool TableParamGrid::CellAt(QPoint p, int& col, int& row) const {
@@ -317,7 +331,7 @@ void TTable_Graph::Place(const QRect& result, QSize client, int controlBarHeight
   const int height = static_cast<int>(client.height() * 0.95) - controlBarHeight - top;
   QWidget* frame = Frame();
   const QRect g(0, top, result.left(), height);
-  if (!frame->isMinimized()) frame->setGeometry(g);
+  PlaceWindow(*frame, g);
   for (int slot = 0; slot < static_cast<int>(kPlacementSlots); ++slot)
     Placements[slot].Enabled = slot != 2 && slot != 3 && slot != 4;
   for (int slot : {0, 7}) SetPlacementSlot(Placements, g.top(), g.left(), slot, g.width(), height);

@@ -73,6 +73,7 @@ class TableParamGrid : public QTableView {
   Model* model_;
   int cols_ = kTableColumns, rows_ = kTableRows;
   std::array<std::array<QString, kTableRows>, kTableColumns> cells_;
+  std::array<QString, kTableColumns> fittedHeaders_;  // the header texts the widths were fitted to
 };
 
 class TTable_Graph : public ChartWindow {

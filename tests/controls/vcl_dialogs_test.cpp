@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <vector>
@@ -74,6 +77,38 @@ TEST(Dialogs, ScriptedAnswersAreRecordedAndDefaultToTheFirstButton) {
   EXPECT_EQ(dialogs.shown[1].text, "t2");
   EXPECT_EQ(dialogs.shown[2].kind, ScriptedDialogs::Kind::Open);
   EXPECT_EQ(dialogs.shown[2].caption, "/data");
+}
+
+TEST(Dialogs, ABoxKeepsBothItsCaptionAndItsText) {
+  struct Case {
+    const char* caption;
+    const char* text;
+  };
+  // A short text under a long caption, as the link's boxes have them, and the other way round.
+  const Case cases[] = {
+      {"Анализатор VRK-5 Ошибка инициализации!", "COM1: OK"},
+      {"Ошибка!", "Несовместимый формат файла результатов"},
+  };
+  for (const Case& c : cases) {
+    const QString caption = QString::fromUtf8(c.caption), text = QString::fromUtf8(c.text);
+    int width = 0, captionWidth = 0, labelWidth = 0, textWidth = 0;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      QFont title = box->font();
+      title.setBold(true);
+      captionWidth = QFontMetrics(title).horizontalAdvance(caption);
+      width = box->width();
+      const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+      ASSERT_NE(label, nullptr);
+      labelWidth = label->width();
+      textWidth = label->fontMetrics().horizontalAdvance(text);
+      box->accept();
+    });
+    QtDialogs().MessageBox(nullptr, text, caption, MsgButtons::Ok, MsgIcon::Warning);
+    EXPECT_GE(width, captionWidth + 100) << c.caption;  // and the title bar's icon and buttons
+    EXPECT_GE(labelWidth, textWidth) << c.text;
+  }
 }
 
 TEST(Dialogs, FiltersBecomeQtNameFilters) {

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/debug_trace.h"
 #include "platform/memory_port.h"
+#include "platform/serial_port.h"
 #include "tests/link/recording_box.h"
 #include "tests/platform/temp_folder.h"
 
@@ -109,7 +110,8 @@ TEST_F(InMemoryLink, BusyPortGivesCode1) {
   link_.Connect();
   EXPECT_EQ(link_.LinkErrorCode, kLinkPortBusy);
   ASSERT_EQ(box_.shown().size(), 1u);
-  EXPECT_EQ(box_.shown()[0].text, "COM1: Нет доступа ! COM - порт занят!");
+  // The device the port maps to follows the code's text (an opener without an errno: no reason).
+  EXPECT_EQ(box_.shown()[0].text, "COM1: Нет доступа ! COM - порт занят!\n" + ComPortPath(1));
 }
 
 TEST_F(InMemoryLink, FailedSystemCallsAreLoggedAsCode7) {

@@ -98,13 +98,26 @@ TEST(ClampSettings, FieldRangesAndUnits) {
       {"phase forced to 0", &DeviceSettings::ECHO_PHASE1, 45, 0},
       {"band width", &DeviceSettings::Freq_Spectr, 1, 3.125f},
       {"command tone", &DeviceSettings::LEVEL_COMMAND_REMOTE, 10, 7},
+      // Durations in range come back exactly as typed (3 s came back as 3.0000002 s, which
+      // the dialog showed as "3.00000").
+      {"dwell 3 s", &DeviceSettings::AUTO_DT1, 3, 3},
+      {"dwell 7 s", &DeviceSettings::AUTO_DT1, 7, 7},
+      {"dwell 59 s", &DeviceSettings::AUTO_DT1, 59, 59},
+      {"dwell 1.5 s", &DeviceSettings::AUTO_DT1, 1.5f, 1.5f},
+      {"sine level dwell 3 s", &DeviceSettings::SIN_AUTO_DT2, 3, 3},
+      {"O.131 dwell 13 s", &DeviceSettings::O131_AUTO_DT2, 13, 13},
+      {"O.42 dwell 33 s", &DeviceSettings::O42_AUTO_DT2, 33, 33},
+      {"echo pulse 330 ms", &DeviceSettings::ECHO_T1, 330, 330},
+      {"echo pause 2500 ms", &DeviceSettings::ECHO_T2, 2500, 2500},
+      {"decay time 30 ms", &DeviceSettings::ECHO_T, 30, 30},
+      {"remote pulse 7000 ms", &DeviceSettings::ECHO_REMOTE_T1, 7000, 7000},
   };
   for (const auto& c : cases) {
     DeviceSettings d = Defaults();
     d.*c.field = c.in;
     LinkState st;
     ClampSettings(d, st, true);
-    EXPECT_FLOAT_EQ(d.*c.field, c.stored) << c.name;
+    EXPECT_EQ(d.*c.field, c.stored) << c.name;
   }
 }
 

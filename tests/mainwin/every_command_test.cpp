@@ -82,21 +82,11 @@ class EveryCommandTest : public ::testing::Test, public LiveFixture {
     modalCloser.start(20);
     ASSERT_TRUE(Open());
     // The program's windows in start-up's order, the libraries above the main window's included.
-    std::vector<AutoForm> forms = DefaultAutoForms();
-    for (AutoForm& f : forms) {
-      const std::string name = f.name;
-      if (name == "TForm_SetDevice") f.create = CreateSetDeviceForm;
-      if (name == "TForm_Settings") f.create = CreateSettingsForm;
-      if (name == "TForm_MaskEdit") f.create = CreateMaskEditor;
-    }
-    for (const AutoForm& f : forms)
+    for (const AutoForm& f : ProgramAutoForms())
       if (f.create) f.create(form.get());
     ASSERT_TRUE(Form_SetDevice && Form_Settings);
     Form_SetDevice->PortProber = [](int) { return true; };
-    InstallResultFiles(form.get());
-    InstallProtocol(form.get());
-    InstallConfigFiles(form.get());
-    form->UpdateCommandAvailability();
+    RunProgramStartUpSteps(form.get());
     form->resize(1280, 1000);
     form->show();
     QApplication::processEvents();

@@ -5,8 +5,14 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "mainwin/main_form.h"
+#include "mainwin/winmain.h"
+
+namespace vrk {
+class InstanceSlot;
+}
 
 namespace vrk {
 
@@ -26,6 +32,11 @@ bool WaitPumping(Pred pred, int ms = 20000) {
 // window and the mask editor left out).
 void CreateProgramWindows(TMainForm* form);
 
+// The window table of the vrkwin program (the libraries above the main window's included) and
+// the start-up steps its entry adds, then the commands' availability (tests of this area only).
+std::vector<AutoForm> ProgramAutoForms();
+void RunProgramStartUpSteps(TMainForm* main);
+
 // A program folder of its own for each test, and a main window built in it as start-up does.
 class MainFormFixture {
  public:
@@ -34,6 +45,10 @@ class MainFormFixture {
 
   QString ProgramDir() const { return dir.path() + "/"; }
   std::unique_ptr<TMainForm> MakeForm();
+  // The whole program as its start-up builds it in this folder: every window of the vrkwin
+  // program's table and its start-up steps; its idle step (StartIdle) is the caller's, after
+  // showing it as the program does.
+  std::unique_ptr<TMainForm> StartProgram(InstanceSlot& slot);
 
   QTemporaryDir dir;
 };

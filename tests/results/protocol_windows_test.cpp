@@ -155,6 +155,10 @@ TEST_F(ProtocolWindowsTest, SinePicturesAreSixteenColourBitmapsOfTheirCharts) {
   ASSERT_NE(spectrum, nullptr);
   spectrum->showNormal();
   spectrum->resize(500, 360);
+  // As the operator's resize during a tone stores it: the tone's arrangement brings it back.
+  const QRect bounds = spectrum->geometry();
+  SetPlacementSlot(Chart(ViewWindow::Spectr)->Placements, bounds.top(), bounds.left(), 7,
+                   bounds.width(), bounds.height());
   QApplication::processEvents();
   const QSize normal = Chart(ViewWindow::Spectr)->Chart1.Widget()->size();
   spectrum->showMinimized();

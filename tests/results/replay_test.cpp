@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <random>
 
 #include "controls/panel.h"
 #include "controls/string_table.h"
@@ -250,6 +252,34 @@ TEST_F(ReplayTest, MissingPartnersAndForeignNamesAreRefused) {
   EXPECT_EQ(files->PlayForm(), nullptr);
   files->OpenResultFile(QString::fromStdString(Dir() + "DATA/run.txt"));
   EXPECT_EQ(dialogs.shown.back().text, LoadStr(283));
+}
+
+// A pair of random bytes under the program's extensions: its header is none the recorder
+// writes, so it is refused as a pair of another format instead of replaying its garbage (a
+// comment of noise, a date of 1972, a commutator box for the rest of the run).
+TEST_F(ReplayTest, APairWhoseHeaderTheRecorderDidNotWriteIsRefused) {
+  std::mt19937 random(42);
+  auto garbage = [&random](const std::string& path, size_t n) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  garbage(Dir() + "DATA/noise.vwr", 8192);
+  garbage(Dir() + "DATA/noise.vwd", 1200);
+  const int channels = form->Commutator->count();
+  files->OpenResultFile(QString::fromStdString(Dir() + "DATA/noise.vwr"));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, LoadStr(283));
+  EXPECT_EQ(dialogs.shown[0].caption, LoadStr(5));
+  EXPECT_EQ(SessionState.ReplayMode, 0);
+  EXPECT_EQ(files->PlayForm(), nullptr);
+  EXPECT_EQ(SessionState.IndexFile, nullptr);
+  EXPECT_EQ(SessionState.DataFile, nullptr);
+  EXPECT_EQ(form->Commutator->count(), channels);
+  // The program's own pair opens as before.
+  dialogs.shown.clear();
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(ReplayTest, TheCommandLineOpensAPairAndSetsPortAndSpeed) {

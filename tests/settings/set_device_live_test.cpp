@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,15 +262,58 @@ TEST_F(SetDeviceLiveTest, ThePortThatOpensIsListedAndTheSessionRunsAtTheChosenSp
   for (int n = 1; n <= 16; ++n) qunsetenv(("VRK_COM" + QByteArray::number(n)).constData());
 }
 
-TEST_F(SetDeviceLiveTest, WithNoPortFreeStartShowsTheLinksOpenFailure) {
-  form->LiveSession()->Control().SetPortOpener({});
-  dialog->PortProber = [](int) { return false; };
-  form->Start_Button->click();
-  EXPECT_EQ(dialog->Port->count(), 0);
-  EXPECT_EQ(dialog->PortNumber, 0);
-  EXPECT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
-  ASSERT_FALSE(dialogs.shown.empty());
-  EXPECT_TRUE(dialogs.shown[0].text.startsWith("COM0")) << dialogs.shown[0].text.toStdString();
+// COM1 chosen and no port of the sixteen opens: the start names COM1, not a port the program
+// lacks, and ends with one box that gives the device and the system's reason; the window goes
+// back to its idle caption.
+TEST_F(SetDeviceLiveTest, APortThatDoesNotOpenEndsTheStartWithOneBoxNamingItsDeviceAndReason) {
+  PtyPair other;  // a device another program holds
+  ASSERT_TRUE(other.Open());
+  std::unique_ptr<SerialPort> holder = OpenSerialDevice(other.SlavePath());
+  ASSERT_NE(holder, nullptr);
+  struct Case {
+    const char* what;
+    std::string path;
+    int injected;  // an errno the opener gives instead of opening, 0: the real open
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", "/nonexistent/i42-ttyS0", 0, "устройство не найдено"},
+      {"busy", other.SlavePath(), 0, "занято другой программой"},
+      {"forbidden", other.SlavePath(), EACCES,
+       "нет прав доступа: пользователь не в группе dialout"},
+  };
+  for (int n = 2; n <= 16; ++n)
+    qputenv(("VRK_COM" + QByteArray::number(n)).constData(),
+            "/nonexistent/i42-com" + QByteArray::number(n));
+  dialog->PortProber = [](int n) { return ProbeComPort(n); };  // as the program probes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qputenv("VRK_COM1", QByteArray::fromStdString(c.path));
+    if (c.injected)
+      form->LiveSession()->Control().SetPortOpener([&c](int, int* err) {
+        if (err) *err = c.injected;
+        return std::unique_ptr<SerialPort>();
+      });
+    else
+      form->LiveSession()->Control().SetPortOpener({});  // the session opens COM n itself
+    dialogs.shown.clear();
+    dialog->PortNumber = 1;  // the operator's choice
+    form->Start_Button->click();
+    EXPECT_EQ(dialog->PortNumber, 1);
+    ASSERT_TRUE(WaitPumping([&] {
+      return form->Start_Button->isEnabled() && !form->LiveSession()->LinkThreadExists() &&
+             !form->LiveSession()->DisplayThreadExists();
+    }));
+    QApplication::processEvents();  // a box the ending link may still queue
+    ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.shown.back().text.toStdString();
+    const QString text = dialogs.shown[0].text;
+    EXPECT_TRUE(text.startsWith("COM1: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(c.path) + ": " + QString::fromUtf8(c.reason)))
+        << text.toStdString();
+    EXPECT_EQ(form->StatusPanel(0)->Caption(), QString::fromUtf8(" Порт:1"));
+    EXPECT_EQ(form->windowTitle(), "Vrkwin");
+  }
+  for (int n = 1; n <= 16; ++n) qunsetenv(("VRK_COM" + QByteArray::number(n)).constData());
 }
 
 TEST_F(SetDeviceLiveTest, TheRemoteSineGoesOutWithItsCommandTonesAndTheEndFreesTheLine) {

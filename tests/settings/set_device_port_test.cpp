@@ -38,7 +38,7 @@ TEST_F(SetDevicePortTest, TheListHoldsThePortsThatOpenAndAMissingOneGivesWayToTh
       {{1, 3}, 2, {"1", "3"}, "1", 1},
       {{1, 3}, 0, {"1", "3"}, "1", 1},     // none chosen yet: 1
       {{2, 16}, 40, {"2", "16"}, "2", 2},  // outside the sixteen: missing
-      {{}, 3, {}, "", 0},
+      {{}, 3, {}, "", 3},  // none free: the chosen port stays, for the start to name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);

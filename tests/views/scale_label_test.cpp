@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -124,13 +125,55 @@ TEST_F(ScaleLabelTest, ResizeScalesBothLinesAndFitsTheWidth) {
   for (int h : {100, 250}) {
     w.resize(w.width(), h);
     QApplication::processEvents();
-    EXPECT_EQ(w.Label1->font().pixelSize(), static_cast<int>(h * 0.4)) << h;
-    EXPECT_EQ(w.Label2->font().pixelSize(), static_cast<int>(h * 0.6)) << h;
+    // The lines' heights (ascent and descent) are 0.4 and 0.6 of the client height, as near
+    // as the font's sizes come without passing them.
+    const int h1 = w.Label1->fontMetrics().height(), h2 = w.Label2->fontMetrics().height();
+    EXPECT_LE(h1, static_cast<int>(h * 0.4)) << h;
+    EXPECT_GE(h1, static_cast<int>(h * 0.4) - 3) << h;
+    EXPECT_LE(h2, static_cast<int>(h * 0.6)) << h;
+    EXPECT_GE(h2, static_cast<int>(h * 0.6) - 3) << h;
     EXPECT_EQ(w.Label2->y(), w.Label1->geometry().bottom() + 1);
     const int wider = std::max(w.Label1->fontMetrics().horizontalAdvance(w.Label1->text()),
                                w.Label2->fontMetrics().horizontalAdvance(w.Label2->text()));
     EXPECT_GE(w.width(), wider + 5) << h;
     EXPECT_LE(w.width(), wider + 5 + h / 10) << h;  // at most the ink beyond the advance
+  }
+}
+
+// Where a centred label's text puts its ink, in its window's coordinates, by the font's own
+// account of the glyphs (bold ones reach past their advance).
+QRect InkOf(const QLabel* l) {
+  const QFontMetrics m = l->fontMetrics();
+  const QRect ink = m.boundingRect(l->text());
+  const int x = l->x() + (l->width() - m.horizontalAdvance(l->text())) / 2;
+  const int baseline = l->y() + (l->height() - m.height()) / 2 + m.ascent();
+  return ink.translated(x, baseline);
+}
+
+TEST_F(ScaleLabelTest, BothLinesStayInsideTheClientAreaAtEverySize) {
+  record.SignalType = 326;
+  record.SineMain.SignalLevel = -16.0f;
+  struct Case {
+    int n;
+    const char* value;
+  };
+  const Case cases[] = {{0, "-16.0 дБм"}, {11, "Не измеряется"}};
+  w.Resolution01 = [] { return true; };
+  for (const Case& c : cases) {
+    w.ShowScaleLabel(c.n);
+    ASSERT_EQ(w.Label2->text(), QString::fromUtf8(c.value));
+    for (int h : {60, 139, 320}) {
+      w.resize(w.width(), h);
+      QApplication::processEvents();
+      const std::string at = std::string(c.value) + " at " + std::to_string(h);
+      ASSERT_EQ(w.height(), h) << at;
+      for (const QLabel* l : {w.Label1, w.Label2}) {
+        EXPECT_GE(l->height(), l->fontMetrics().height()) << at;  // the line is not clipped
+        EXPECT_TRUE(w.rect().contains(l->geometry())) << at;
+        EXPECT_TRUE(w.rect().contains(InkOf(l))) << at << " " << l->objectName().toStdString();
+      }
+      EXPECT_LE(w.Label1->geometry().bottom(), w.Label2->y()) << at;
+    }
   }
 }
 

@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "controls/dialogs.h"
 #include "diagram_fixture.h"
@@ -118,6 +120,28 @@ TEST_F(TableTest, SineToSineAndSignalChangeRunNoSetUp) {
     EXPECT_EQ(Cursor(0), std::pair(100.0, 50.0)) << t;
   }
   EXPECT_EQ(w.LastMode, 1020);  // one sine mode; -10 is never taken as a mode
+}
+
+// Every mode's header texts ("Частота,Гц", "Сиг/Шум,дБ", "L,мГн") fit their columns.
+TEST_F(TableTest, EveryModesHeaderCellsShowTheirWholeText) {
+  const struct {
+    const char* mode;
+    std::function<void()> set;
+  } modes[] = {{"noise", [&] { Noise(); }}, {"sine", [&] { Sine(); }},
+               {"MCS", [&] { Mcs(); }},     {"impedance", [&] { Impedance(); }},
+               {"O.81", [&] { O81(); }},    {"MCS again", [&] { Mcs(); }}};
+  QHeaderView* header = w.Table_Param->horizontalHeader();
+  const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  for (const auto& m : modes) {
+    m.set();
+    w.UpdateGraph();
+    QApplication::processEvents();
+    for (int c = 0; c < w.Table_Param->ColCount(); ++c) {
+      const QString text = Cell(c, 0);
+      EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(text) + margin)
+          << m.mode << " column " << c << " " << text.toStdString();
+    }
+  }
 }
 
 TEST_F(TableTest, NoiseThroughO42KeepsTheNoiseGridAndSlotFour) {
