@@ -26,6 +26,7 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kValueRole = Qt::UserRole + 2;
+constexpr int kDeviceRole = Qt::UserRole + 3;
 
 QString Cased(const QString& text, TEditCharCase c) {
   return c == TEditCharCase::ecUpperCase   ? text.toUpper()
@@ -114,8 +115,11 @@ class DrawItemDelegate : public QStyledItemDelegate {
     p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     p->setFont(option.font);
     const QRect text(r.left() + w + 6, r.top(), r.width() - w - 6, r.height());
-    p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                index.data(Qt::DisplayRole).toString());
+    QString caption = index.data(Qt::DisplayRole).toString();
+    // A port's entry keeps its text ("Порт:3"); its device stands beside it in the list.
+    if (const QString device = index.data(kDeviceRole).toString(); !device.isEmpty())
+      caption += " (" + device + ")";
+    p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -259,6 +263,10 @@ QString TComboBoxConnect::EntryValue(int index) const {
   return itemData(index, kValueRole).toString();
 }
 
+QString TComboBoxConnect::EntryDevice(int index) const {
+  return itemData(index, kDeviceRole).toString();
+}
+
 void TComboBoxConnect::SetCharCase(TEditCharCase charCase) {
   FCharCase = charCase;
   const QSignalBlocker block(this);
@@ -266,8 +274,11 @@ void TComboBoxConnect::SetCharCase(TEditCharCase charCase) {
 }
 
 void TComboBoxConnect::EnumComPorts(int kind) {
-  for (int n = 1; n <= 64; ++n)
-    if (Probe && Probe(n)) AddDriveItem(kPortPrefix + QString::number(n), kind);
+  for (int n = 1; n <= 64; ++n) {
+    if (!Probe || !Probe(n)) continue;
+    AddDriveItem(kPortPrefix + QString::number(n), kind);
+    setItemData(count() - 1, QString::fromStdString(ComPortPath(n)), kDeviceRole);
+  }
 }
 
 void TComboBoxConnect::AddMountEntries() {

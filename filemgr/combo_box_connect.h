@@ -84,6 +84,8 @@ class TComboBoxConnect : public QComboBox {
   const QPixmap& Icon(int kind) const { return FIcons[static_cast<size_t>(kind)]; }
   // The mount point an entry stands for (empty for the network and the ports).
   QString EntryPath(int index) const;
+  // The device a port's entry opens, shown beside it in the list (empty for other entries).
+  QString EntryDevice(int index) const;
 
   TWin_FS* WinFS() const { return FWinFS; }
   TNetwork_FS* NetworkFS() const { return FNetworkFS; }

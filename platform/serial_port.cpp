@@ -7,8 +7,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/fd_io.h"
@@ -47,12 +54,139 @@ uint32_t BaudFromConstant(unsigned constant) {
   return 0;
 }
 
-std::string ComPortPath(int n) {
-  if (n < 1) return {};
-  std::string name = "COM" + std::to_string(n);
+namespace {
+
+// The COM number's own mapping: VRK_COM<n>, then [Ports] of "Vrkwin.ini" (its text given).
+std::string MappedPath(int n, const std::optional<std::string>& ini) {
+  const std::string name = "COM" + std::to_string(n);
   if (const char* env = std::getenv(("VRK_" + name).c_str()); env && *env) return env;
-  if (auto v = ReadIniValue(ProgramFile("Vrkwin.ini"), "Ports", name); v && !v->empty()) return *v;
-  return "/dev/ttyS" + std::to_string(n - 1);
+  if (ini) {
+    if (auto v = IniValueInText(*ini, "Ports", name); v && !v->empty()) return *v;
+  }
+  return {};
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The number after prefix in name ("ttyUSB12" -> 12), or -1.
+int DeviceNumber(const std::string& name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return -1;
+  int n = 0;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || n > 100000) return -1;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n;
+}
+
+// The numbers k of the devices <dev>/<prefix>k, ascending.
+std::vector<int> NumberedDevices(const std::string& dev, std::string_view prefix) {
+  std::vector<int> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dev, ec), end; !ec && it != end; it.increment(ec)) {
+    const int k = DeviceNumber(it->path().filename().string(), prefix);
+    if (k >= 0) out.push_back(k);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A ttyS node exists for every port the driver could have; the serial core's "type" says
+// whether a UART answers behind it (0 is none).
+bool HasUart(const DeviceRoots& roots, int k) {
+  const auto type = ReadWholeFile(roots.sys + "/class/tty/ttyS" + std::to_string(k) + "/type");
+  if (!type) return false;
+  char* end = nullptr;
+  return std::strtol(type->c_str(), &end, 10) > 0 && end != type->c_str();
+}
+
+// The same device for two paths: the names they resolve to, or the paths themselves.
+std::string Resolved(const std::string& path) {
+  std::error_code ec;
+  const auto canonical = std::filesystem::canonical(path, ec);
+  return ec ? std::filesystem::path(path).lexically_normal().string() : canonical.string();
+}
+
+// USB and ACM adaptors as the kernel names them under dev: the order of udev's by-id links,
+// then those without a link.
+std::vector<std::string> Adaptors(const DeviceRoots& roots) {
+  std::vector<std::string> out;
+  auto add = [&out](const std::string& path) {
+    if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+  };
+  std::vector<std::filesystem::path> links;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(roots.dev + "/serial/by-id", ec), end;
+       !ec && it != end; it.increment(ec))
+    links.push_back(it->path());
+  std::sort(links.begin(), links.end());
+  for (const auto& link : links) {
+    const auto target = std::filesystem::read_symlink(link, ec);
+    if (ec) continue;
+    const std::string path = roots.dev + "/" + target.filename().string();
+    if (std::filesystem::exists(path, ec)) add(path);
+  }
+  for (const char* prefix : {"ttyUSB", "ttyACM"})
+    for (int k : NumberedDevices(roots.dev, prefix))
+      add(roots.dev + "/" + prefix + std::to_string(k));
+  return out;
+}
+
+}  // namespace
+
+std::string ComPortPath(int n) {
+  return ComPortPath(n, DeviceRoots{});
+}
+
+std::string ComPortPath(int n, const DeviceRoots& roots) {
+  if (n < 1) return {};
+  // Read once for every number the mapping looks at; a file refused for its size maps none.
+  const std::string iniPath = ProgramFile("Vrkwin.ini");
+  const std::optional<std::string> ini =
+      OversizedIniFile(iniPath) != 0 ? std::nullopt : ReadWholeFile(iniPath);
+  if (std::string mapped = MappedPath(n, ini); !mapped.empty()) return mapped;
+  const std::string fallback = roots.dev + "/ttyS" + std::to_string(n - 1);
+  if (n > kMaxComPort) return fallback;
+
+  // Numbers 1..kMaxComPort: what is mapped, then the devices that exist.
+  std::vector<std::string> com(kMaxComPort + 1);
+  std::vector<bool> used(kMaxComPort + 1, false);
+  std::vector<std::string> taken;
+  for (int k = 1; k <= kMaxComPort; ++k) {
+    const std::string mapped = MappedPath(k, ini);
+    if (mapped.empty()) continue;
+    used[static_cast<size_t>(k)] = true;
+    taken.push_back(Resolved(mapped));
+  }
+  auto unmapped = [&taken](const std::string& path) {
+    return std::find(taken.begin(), taken.end(), Resolved(path)) == taken.end();
+  };
+  std::vector<std::string> rest;
+  for (int k : NumberedDevices(roots.dev, "ttyS")) {
+    const std::string path = roots.dev + "/ttyS" + std::to_string(k);
+    if (!HasUart(roots, k) || !unmapped(path)) continue;
+    if (k < kMaxComPort && !used[static_cast<size_t>(k + 1)]) {
+      com[static_cast<size_t>(k + 1)] = path;
+      used[static_cast<size_t>(k + 1)] = true;
+    } else {
+      rest.push_back(path);
+    }
+  }
+  for (const std::string& path : Adaptors(roots))
+    if (unmapped(path)) rest.push_back(path);
+  int next = 1;
+  for (const std::string& path : rest) {
+    while (next <= kMaxComPort && used[static_cast<size_t>(next)]) ++next;
+    if (next > kMaxComPort) break;
+    com[static_cast<size_t>(next)] = path;
+    used[static_cast<size_t>(next)] = true;
+  }
+  const std::string& found = com[static_cast<size_t>(n)];
+  return found.empty() ? fallback : found;
 }
 
 namespace {

@@ -56,9 +56,23 @@ class SerialPort {
   virtual int LastError() const = 0;
 };
 
+// Where serial devices are looked for; a running system's own by default.
+struct DeviceRoots {
+  std::string dev = "/dev";
+  std::string sys = "/sys";
+};
+
+// The highest COM number a serial device gets on its own.
+constexpr int kMaxComPort = 64;
+
 // Device path of COM n: environment VRK_COM<n>, then key COM<n> of section [Ports] of
-// "Vrkwin.ini" in the program folder, then /dev/ttyS<n-1>. Empty for n < 1.
+// "Vrkwin.ini" in the program folder. A number neither maps goes to a serial device that
+// exists, as adaptors get COM numbers on Windows: a ttyS<k> with a UART behind it is COM k+1,
+// then the USB and ACM adaptors (in /dev/serial/by-id order, then ttyUSB*, ttyACM* the
+// udev links miss) take the lowest numbers left. Devices a COM number already maps to are not
+// given a second. Any other number is /dev/ttyS<n-1>. Empty for n < 1.
 std::string ComPortPath(int n);
+std::string ComPortPath(int n, const DeviceRoots& roots);
 
 // Opens a serial device exclusively (TIOCEXCL and flock), raw, 9600 8N1, DTR on. A second
 // open of the same device fails with EBUSY. On failure returns null and stores errno in *error.

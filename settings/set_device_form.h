@@ -12,6 +12,7 @@
 
 #include "link/device_settings.h"
 #include "mainwin/device_dialog.h"
+#include "platform/serial_port.h"
 
 class QCheckBox;
 class QComboBox;
@@ -121,6 +122,8 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   void FormActivate();
   // Whether COM n can be opened now; tests give their own.
   std::function<bool(int n)> PortProber;
+  // Where the list finds the serial devices behind the COM numbers (a test: a tree of its own).
+  DeviceRoots PortRoots;
   // The port and speed the next session starts with (the list filled first).
   void SessionPort(std::int16_t& port, std::int32_t& baud);
 

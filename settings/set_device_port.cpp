@@ -17,7 +17,7 @@
 namespace vrk {
 
 void TForm_SetDevice::BuildGeneralPage() {
-  PortProber = [](int n) { return ProbeComPort(n); };
+  PortProber = [this](int n) { return ProbeSerialDevice(ComPortPath(n, PortRoots)); };
   auto* page = new QVBoxLayout(TabSheet4);
   page->setContentsMargins(3, 3, 3, 3);
   page->setSpacing(3);
@@ -153,7 +153,9 @@ void TForm_SetDevice::FillPortList() {
   bool missing = PortNumber < 1 || PortNumber > 16;
   for (int n = 1; n <= 16; ++n) {
     if (PortProber && PortProber(n))
-      Port->addItem(QString::number(n));
+      // The device beside its number: "3 (/dev/ttyUSB0)".
+      Port->addItem(
+          QString("%1 (%2)").arg(n).arg(QString::fromStdString(ComPortPath(n, PortRoots))), n);
     else if (n == PortNumber)
       missing = true;
   }
@@ -162,15 +164,16 @@ void TForm_SetDevice::FillPortList() {
     // and why it does not open.
     if (Port->count() == 0) return;
     Port->setCurrentIndex(0);
-    PortNumber = Port->currentText().toInt();
+    PortNumber = Port->currentData().toInt();
     return;
   }
-  const int index = Port->findText(QString::number(PortNumber));
+  const int index = Port->findData(PortNumber);
   if (index >= 0) Port->setCurrentIndex(index);
 }
 
 void TForm_SetDevice::PortChange() {
-  PortNumber = static_cast<std::int32_t>(Port->currentText().toDouble());
+  // The number that starts the item's text; the device path follows it.
+  PortNumber = static_cast<std::int32_t>(Port->currentText().section(' ', 0, 0).toDouble());
 }
 
 void TForm_SetDevice::PortDropDown() {

@@ -175,6 +175,7 @@ TEST_F(ComboBox, PortNumberAfterFiveCharacters) {
   Prepare(box);
   box.CreateWnd();
   EXPECT_EQ(Entries(box), QStringList({U("Порт:12")}));
+  EXPECT_EQ(box.EntryDevice(0), "/nonexistent-i33/com12");
   Choose(box, U("Порт:12"));
   EXPECT_EQ(box.Drive(), U("Порт:12"));
   ASSERT_EQ(dialogs_.shown.size(), 1u);

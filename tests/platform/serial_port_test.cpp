@@ -7,11 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/pty.h"
+#include "tests/platform/fake_devices.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk {
@@ -220,19 +223,82 @@ TEST(PtyPairTest, ReadsDoNotBlockWithoutAPeer) {
 TEST(ComPortPathTest, EnvironmentThenIniThenDefault) {
   test::TempFolder home;
   test::ScopedEnv envHome("VRKWIN_HOME", home.Path());
-  test::ScopedEnv env3("VRK_COM3", std::nullopt);
+  test::FakeDevices devices;  // no serial device at all
   std::ofstream(home.File("Vrkwin.ini"))
       << "[Vrkwin]\r\nCOM3=/wrong\r\n[ports]\r\n com3 = \"/dev/ttyUSB0\"\r\nCOM4=\r\n";
+  const std::string dev = devices.Roots().dev;
   struct Case {
     int n;
-    const char* expected;
+    std::string expected;
   };
-  for (const Case& c : {Case{1, "/dev/ttyS0"}, Case{3, "/dev/ttyUSB0"}, Case{4, "/dev/ttyS3"},
-                        Case{16, "/dev/ttyS15"}, Case{0, ""}}) {
-    EXPECT_EQ(ComPortPath(c.n), c.expected) << c.n;
+  for (const Case& c : {Case{1, dev + "/ttyS0"}, Case{3, "/dev/ttyUSB0"}, Case{4, dev + "/ttyS3"},
+                        Case{16, dev + "/ttyS15"}, Case{0, ""}}) {
+    EXPECT_EQ(ComPortPath(c.n, devices.Roots()), c.expected) << c.n;
   }
   test::ScopedEnv env3b("VRK_COM3", std::string("/tmp/vrk-pty"));
-  EXPECT_EQ(ComPortPath(3), "/tmp/vrk-pty");
+  EXPECT_EQ(ComPortPath(3, devices.Roots()), "/tmp/vrk-pty");
+}
+
+// Adaptors reach a COM number without configuration: a ttyS with a UART keeps its own number,
+// then USB and ACM devices take the lowest numbers left, in udev's by-id order, then in the
+// kernel's; a device a number is mapped to gets no second one.
+TEST(ComPortPathTest, DevicesThatExistGetTheNumbersNothingMaps) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> nodes;
+    std::vector<std::pair<int, int>> uarts;                 // ttyS k, port type
+    std::vector<std::pair<std::string, std::string>> byId;  // link, node
+    std::vector<std::pair<int, std::string>> mapped;        // VRK_COMn, node
+    std::vector<std::string> com;                           // COM1, COM2, ... (nodes)
+  };
+  const Case cases[] = {
+      {"ttyS0 without a UART",
+       {"ttyS0", "ttyS1", "ttyUSB0", "ttyACM0"},
+       {{0, 0}, {1, 0}},
+       {},
+       {},
+       {"ttyUSB0", "ttyACM0", "ttyS2"}},
+      {"udev's order",
+       {"ttyS0", "ttyUSB0", "ttyACM0"},
+       {{0, 0}},
+       {{"usb-Maker_B_0002-if00-port0", "ttyUSB0"}, {"usb-Maker_A_0001-if00", "ttyACM0"}},
+       {},
+       {"ttyACM0", "ttyUSB0", "ttyS2"}},
+      {"a UART keeps its number",
+       {"ttyS0", "ttyS1", "ttyUSB0", "ttyUSB1", "ttyUSB10", "ttyUSB2"},
+       {{0, 4}, {1, 0}},
+       {},
+       {},
+       {"ttyS0", "ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB10", "ttyS5"}},
+      {"a second UART before the adaptors",
+       {"ttyS0", "ttyS1", "ttyACM0"},
+       {{0, 0}, {1, 4}},
+       {},
+       {},
+       {"ttyACM0", "ttyS1", "ttyS2"}},
+      {"mapped numbers and devices",
+       {"ttyS0", "ttyUSB0", "ttyACM0", "ttyACM1"},
+       {{0, 4}},
+       {},
+       {{1, "ttyUSB0"}, {2, "elsewhere"}},
+       {"ttyUSB0", "elsewhere", "ttyS0", "ttyACM0", "ttyACM1", "ttyS5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder home;
+    test::ScopedEnv envHome("VRKWIN_HOME", home.Path());
+    test::FakeDevices devices;
+    for (const std::string& node : c.nodes) devices.Node(node);
+    for (const auto& [k, type] : c.uarts) devices.Uart(k, type);
+    for (const auto& [link, node] : c.byId) devices.ById(link, node);
+    std::vector<std::unique_ptr<test::ScopedEnv>> env;
+    for (const auto& [n, node] : c.mapped)
+      env.push_back(std::make_unique<test::ScopedEnv>(("VRK_COM" + std::to_string(n)).c_str(),
+                                                      devices.Path(node)));
+    for (size_t i = 0; i < c.com.size(); ++i)
+      EXPECT_EQ(ComPortPath(static_cast<int>(i) + 1, devices.Roots()), devices.Path(c.com[i]))
+          << "COM" << i + 1;
+  }
 }
 
 TEST(ComPortPathTest, OpenComPortReachesTheMappedDevice) {

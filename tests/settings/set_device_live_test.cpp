@@ -246,7 +246,7 @@ TEST_F(SetDeviceLiveTest, ThePortThatOpensIsListedAndTheSessionRunsAtTheChosenSp
   dialog->PortProber = [](int n) { return ProbeComPort(n); };
   dialog->FormActivate();
   EXPECT_EQ(dialog->Port->count(), 1);
-  EXPECT_EQ(dialog->Port->currentText(), "3");
+  EXPECT_EQ(dialog->Port->currentText(), QString("3 (%1)").arg(pty.SlavePath().c_str()));
   EXPECT_EQ(dialog->PortNumber, 3);
   dialog->Speed->setCurrentIndex(dialog->Speed->findText("57600"));
   StartOn("loss=6 noise=-60");

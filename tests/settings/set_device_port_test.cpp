@@ -8,13 +8,26 @@
 #include <set>
 
 #include "controls/help_service.h"
+#include "platform/pty.h"
 #include "set_device_fixture.h"
+#include "tests/platform/fake_devices.h"
 
 namespace vrk {
 namespace {
 
 class SetDevicePortTest : public ::testing::Test, public SetDeviceFixture {
  protected:
+  SetDevicePortTest() { dialog->PortRoots = devices.Roots(); }
+  // The item of COM n with the device it maps to in the empty tree.
+  QString Item(int n) const {
+    return QString("%1 (%2)").arg(n).arg(QString::fromStdString(devices.Path("ttyS")) +
+                                         QString::number(n - 1));
+  }
+  QStringList ItemsOf(std::initializer_list<int> ports) const {
+    QStringList items;
+    for (int n : ports) items << Item(n);
+    return items;
+  }
   void Free(std::set<int> ports) {
     dialog->PortProber = [ports](int n) { return ports.count(n) > 0; };
   }
@@ -23,30 +36,34 @@ class SetDevicePortTest : public ::testing::Test, public SetDeviceFixture {
     for (int i = 0; i < dialog->Port->count(); ++i) items << dialog->Port->itemText(i);
     return items;
   }
+
+  test::FakeDevices devices;
 };
 
 TEST_F(SetDevicePortTest, TheListHoldsThePortsThatOpenAndAMissingOneGivesWayToTheFirst) {
   struct Case {
     std::set<int> free;
     int number;
-    QStringList items;
-    QString selected;
+    int selected;  // 0: none
     int numberAfter;
   };
   const Case cases[] = {
-      {{1, 3}, 3, {"1", "3"}, "3", 3},
-      {{1, 3}, 2, {"1", "3"}, "1", 1},
-      {{1, 3}, 0, {"1", "3"}, "1", 1},     // none chosen yet: 1
-      {{2, 16}, 40, {"2", "16"}, "2", 2},  // outside the sixteen: missing
-      {{}, 3, {}, "", 3},  // none free: the chosen port stays, for the start to name
+      {{1, 3}, 3, 3, 3},      // free
+      {{1, 3}, 2, 1, 1},      // missing: the first
+      {{1, 3}, 0, 1, 1},      // none chosen yet: 1
+      {{2, 16}, 40, 2, 2},    // outside the sixteen: missing
+      {{12, 16}, 1, 12, 12},  // a number of two digits
+      {{}, 3, 0, 3},          // none free: the chosen port stays, for the start to name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     Free(c.free);
     dialog->PortNumber = c.number;
     dialog->FillPortList();
-    EXPECT_EQ(Items(), c.items);
-    EXPECT_EQ(dialog->Port->currentText(), c.selected);
+    QStringList items;
+    for (int n : c.free) items << Item(n);
+    EXPECT_EQ(Items(), items);
+    EXPECT_EQ(dialog->Port->currentText(), c.selected ? Item(c.selected) : QString());
     EXPECT_EQ(dialog->PortNumber, c.numberAfter);
   }
   // The operator's choice.
@@ -59,8 +76,33 @@ TEST_F(SetDevicePortTest, TheListHoldsThePortsThatOpenAndAMissingOneGivesWayToTh
   form->Start_Button->setEnabled(false);
   Free({7});
   dialog->FillPortList();
-  EXPECT_EQ(Items(), QStringList({"1", "3", "5"}));
+  EXPECT_EQ(Items(), ItemsOf({1, 3, 5}));
   EXPECT_EQ(dialog->PortNumber, 5);
+}
+
+// Without [Ports] or VRK_COMn the list holds the adaptors that exist, each with its device; a
+// ttyS without a UART behind it is none.
+TEST_F(SetDevicePortTest, AdaptorsAreListedWithTheirDevicesWithoutConfiguration) {
+  PtyPair serial, usb, acm;
+  ASSERT_TRUE(serial.Open(devices.Path("ttyS0")));
+  ASSERT_TRUE(usb.Open(devices.Path("ttyUSB0")));
+  ASSERT_TRUE(acm.Open(devices.Path("ttyACM0")));
+  devices.Uart(0, 0);
+  // The dialog probes with what start-up gave it; only the device tree is the test's.
+  dialog->PortNumber = 1;
+  dialog->FormActivate();
+  const QString dev = QString::fromStdString(devices.Roots().dev);
+  EXPECT_EQ(Items(), QStringList({"1 (" + dev + "/ttyUSB0)", "2 (" + dev + "/ttyACM0)"}));
+  EXPECT_EQ(dialog->PortNumber, 1);
+  dialog->Port->setCurrentIndex(1);
+  emit dialog->Port->activated(1);
+  EXPECT_EQ(dialog->PortNumber, 2);
+  // An adaptor in use by a session, or by another program, is left out.
+  auto held = OpenSerialDevice(devices.Path("ttyACM0"));
+  ASSERT_TRUE(held);
+  dialog->FormActivate();
+  EXPECT_EQ(Items(), QStringList({"1 (" + dev + "/ttyUSB0)"}));
+  EXPECT_EQ(dialog->PortNumber, 1);
 }
 
 TEST_F(SetDevicePortTest, StartTakesThePortAndTheSpeedText) {
