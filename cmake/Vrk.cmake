@@ -1,5 +1,10 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+include(GNUInstallDirs)
+# The project's own run-time data (the window icon, the simulator's scenarios), from data/.
+set(VRK_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/vrk5)
+set(VRK_INSTALL_FULL_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/vrk5)
+
 # vrk_library(<name> [DEPS <targets>...])
 # A static library of every .cpp in the calling folder (recursively); the folder's parent is
 # the include root, so code includes "platform/clock.h", "link/frame.h" and so on.

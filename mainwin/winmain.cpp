@@ -1,6 +1,7 @@
 #include "mainwin/winmain.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStringList>
@@ -19,6 +20,7 @@
 #include "mainwin/splash_form.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
+#include "platform/data_file.h"
 #include "platform/instance_slot.h"
 #include "platform/program_folder.h"
 #include "platform/qt/qt_dispatcher.h"
@@ -123,6 +125,9 @@ int WinMain(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale
   LoadQtTranslation();  // "Да"/"Нет" on Qt's own buttons; English where it is missing
   app.setStyle(new HintStyle);
+  // The desktop entry's icon, for the title bars and the task bar.
+  if (const std::string icon = DataFile("vrkwin.png"); !icon.empty())
+    app.setWindowIcon(QIcon(QString::fromStdString(icon)));
   QtDispatcher dispatcher;  // the worker threads' Synchronize onto this thread
   QStringList words = app.arguments();
   if (!words.isEmpty()) words.removeFirst();
