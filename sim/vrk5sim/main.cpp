@@ -1,5 +1,6 @@
 // vrk5sim: the simulated VRK-5 analyser on a pseudo-terminal. Prints the path a program opens
 // as its COM port (VRK_COM1=<path>) and serves it until killed.
+#include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,12 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
 #include "link/identification.h"
+#include "platform/data_file.h"
 #include "platform/pty.h"
+#include "sim/options/options.h"
 #include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "sim/vrk5sim/core/boot_monitor_sim.h"
@@ -25,9 +30,9 @@ void OnSignal(int) {
   gStop = true;
 }
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: vrk5sim [options]\n"
+void Usage(FILE* to) {
+  std::fprintf(to,
+               "usage: vrk5sim [options]   (a value after a space or '=': --link=PATH)\n"
                "  --link PATH            also publish the port as a symlink at PATH\n"
                "  --exit-with-parent     end when the starting process ends\n"
                "  --ident TEXT           identification text (31 printable ASCII characters)\n"
@@ -52,22 +57,86 @@ void Usage() {
                "  --scenario TEXT|FILE   the line the generator is looped through, as key=value\n"
                "                         items (loss noise h2 h3 pj pjf aj ajf delay band r c l\n"
                "                         erl echodelay imp intr phit ghit seed) or a file of\n"
-               "                         them; imp, intr, phit, ghit: random events per minute\n"
+               "                         them (a bare name also from the installed scenarios,\n"
+               "                         e.g. default.scn); imp, intr, phit, ghit: random\n"
+               "                         events per minute\n"
                "  --verbose              print every received command on stderr\n"
                "  --boot-monitor         be the DSP's boot monitor instead of the analyser\n"
                "  --flash FILE           the boot monitor's 128 KB flash, kept in FILE\n"
                "  --monitor-fault MODE   fault: silent | no-echo | wrong-echo | bad-status\n"
-               "  --monitor-silent-after K  fault: no answer from the K-th record (from 0) on\n");
+               "  --monitor-silent-after K  fault: no answer from the K-th record (from 0) on\n"
+               "  --help                 this text\n");
 }
 
-bool ParseInt(const char* s, long lo, long hi, long& out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s, &end, 10);
-  if (errno != 0 || end == s || *end != '\0' || v < lo || v > hi) return false;
-  out = v;
-  return true;
+// A scenario argument: a file, a bare name of the installed scenarios, or the items themselves.
+std::string ScenarioSource(const std::string& arg) {
+  std::error_code ec;
+  if (std::filesystem::exists(arg, ec) || arg.find('=') != std::string::npos) return arg;
+  const std::string installed = vrk::DataFile("scenarios/" + arg);
+  return installed.empty() ? arg : installed;
 }
+
+enum Option {
+  kLink = 256,
+  kExitWithParent,
+  kIdent,
+  kCommutator,
+  kSoftVersion,
+  kSpeedEcho,
+  kIdentFault,
+  kDropAcks,
+  kAckDelay,
+  kBadCalibration,
+  kSilent,
+  kCalibrationWords,
+  kNoBlockAnswer,
+  kRemoteNotExecuted,
+  kOversizeFrame,
+  kStrayCr,
+  kAutoprogram60,
+  kStartRings,
+  kRingMs,
+  kStartCrLf,
+  kLog,
+  kScenario,
+  kVerbose,
+  kBootMonitor,
+  kFlash,
+  kMonitorFault,
+  kMonitorSilentAfter,
+};
+
+const option kOptions[] = {
+    {"link", required_argument, nullptr, kLink},
+    {"exit-with-parent", no_argument, nullptr, kExitWithParent},
+    {"ident", required_argument, nullptr, kIdent},
+    {"commutator", required_argument, nullptr, kCommutator},
+    {"soft-version", required_argument, nullptr, kSoftVersion},
+    {"speed-echo", required_argument, nullptr, kSpeedEcho},
+    {"ident-fault", required_argument, nullptr, kIdentFault},
+    {"drop-acks", required_argument, nullptr, kDropAcks},
+    {"ack-delay", required_argument, nullptr, kAckDelay},
+    {"bad-calibration", no_argument, nullptr, kBadCalibration},
+    {"silent", no_argument, nullptr, kSilent},
+    {"calibration-words", required_argument, nullptr, kCalibrationWords},
+    {"no-block-answer", no_argument, nullptr, kNoBlockAnswer},
+    {"remote-not-executed", no_argument, nullptr, kRemoteNotExecuted},
+    {"oversize-frame", no_argument, nullptr, kOversizeFrame},
+    {"stray-cr", no_argument, nullptr, kStrayCr},
+    {"autoprogram-60", no_argument, nullptr, kAutoprogram60},
+    {"start-rings", required_argument, nullptr, kStartRings},
+    {"ring-ms", required_argument, nullptr, kRingMs},
+    {"start-crlf", no_argument, nullptr, kStartCrLf},
+    {"log", required_argument, nullptr, kLog},
+    {"scenario", required_argument, nullptr, kScenario},
+    {"verbose", no_argument, nullptr, kVerbose},
+    {"boot-monitor", no_argument, nullptr, kBootMonitor},
+    {"flash", required_argument, nullptr, kFlash},
+    {"monitor-fault", required_argument, nullptr, kMonitorFault},
+    {"monitor-silent-after", required_argument, nullptr, kMonitorSilentAfter},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
 
 // Serves the pty as the DSP's boot monitor until a signal (or the parent's end).
 int RunBootMonitor(vrk::PtyPair& pty, const std::string& flashPath,
@@ -123,110 +192,140 @@ int main(int argc, char** argv) {
   vrk::sim::Scenario scenario;
   std::string scenarioError;
   vrk::sim::ParseScenario(vrk::sim::kDefaultScenario, scenario, scenarioError);
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "vrk5sim: %s needs a value\n", a.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
+  constexpr const char* kProgram = "vrk5sim";
+  int opt = 0, index = 0;
+  while ((opt = getopt_long(argc, argv, "h", kOptions, &index)) != -1) {
+    // The option's name as typed, for the messages.
+    const char* name = opt >= kLink ? kOptions[index].name : "";
+    auto number = [&](long lo, long hi) {
+      return vrk::sim::NumberValue(kProgram, name, optarg, lo, hi);
     };
-    long n = 0;
-    if (a == "--link") {
-      linkPath = value();
-    } else if (a == "--soft-version" && ParseInt(value(), -32768, 32767, n)) {
-      softVersion = n;
-    } else if (a == "--exit-with-parent") {
-      withParent = true;
-    } else if (a == "--ident") {
-      ident = value();
-      if (!vrk::IsValidIdentificationText(ident)) {
-        std::fprintf(stderr,
-                     "vrk5sim: the identification text must be 31 printable ASCII "
-                     "characters\n");
-        return 2;
+    auto choice = [&](std::initializer_list<const char*> choices) {
+      return vrk::sim::ChoiceValue(kProgram, name, optarg, choices);
+    };
+    switch (opt) {
+      case kLink:
+        linkPath = optarg;
+        break;
+      case kSoftVersion:
+        softVersion = number(-32768, 32767);
+        break;
+      case kExitWithParent:
+        withParent = true;
+        break;
+      case kIdent:
+        ident = optarg;
+        if (!vrk::IsValidIdentificationText(ident)) {
+          std::fprintf(stderr,
+                       "vrk5sim: the identification text must be 31 printable ASCII "
+                       "characters\n");
+          return 2;
+        }
+        break;
+      case kCommutator:
+        channels = number(0, 256);
+        break;
+      case kSpeedEcho: {
+        const vrk::sim::SpeedEchoFault modes[] = {vrk::sim::SpeedEchoFault::WrongDigit,
+                                                  vrk::sim::SpeedEchoFault::Short,
+                                                  vrk::sim::SpeedEchoFault::Silent};
+        faults.speedEcho = modes[choice({"wrong", "short", "silent"})];
+        break;
       }
-    } else if (a == "--commutator" && ParseInt(value(), 0, 256, n)) {
-      channels = n;
-    } else if (a == "--speed-echo") {
-      const std::string m = value();
-      if (m == "wrong")
-        faults.speedEcho = vrk::sim::SpeedEchoFault::WrongDigit;
-      else if (m == "short")
-        faults.speedEcho = vrk::sim::SpeedEchoFault::Short;
-      else if (m == "silent")
-        faults.speedEcho = vrk::sim::SpeedEchoFault::Silent;
-      else
-        return Usage(), 2;
-    } else if (a == "--ident-fault") {
-      const std::string m = value();
-      if (m == "short")
-        faults.ident = vrk::sim::IdentFault::Short;
-      else if (m == "wrong")
-        faults.ident = vrk::sim::IdentFault::Wrong;
-      else if (m == "silent")
-        faults.ident = vrk::sim::IdentFault::Silent;
-      else
-        return Usage(), 2;
-    } else if (a == "--drop-acks" && ParseInt(value(), 0, 1000000, n)) {
-      faults.dropAcks = static_cast<int>(n);
-    } else if (a == "--ack-delay" && ParseInt(value(), 0, 600000, n)) {
-      faults.ackDelayMs = static_cast<uint32_t>(n);
-    } else if (a == "--bad-calibration") {
-      faults.malformedCalibration = true;
-    } else if (a == "--silent") {
-      faults.silent = true;
-    } else if (a == "--calibration-words" && ParseInt(value(), 1, 600, n)) {
-      faults.calibrationWords = static_cast<int>(n);
-    } else if (a == "--no-block-answer") {
-      faults.noBlockAnswer = true;
-    } else if (a == "--remote-not-executed") {
-      faults.remoteNotExecuted = true;
-    } else if (a == "--oversize-frame") {
-      faults.oversizeFrame = true;
-    } else if (a == "--stray-cr") {
-      faults.strayCr = true;
-    } else if (a == "--autoprogram-60") {
-      faults.autoprogram60 = true;
-    } else if (a == "--start-rings" && ParseInt(value(), -1, 1000, n)) {
-      faults.startRings = static_cast<int>(n);
-    } else if (a == "--ring-ms" && ParseInt(value(), 0, 600000, n)) {
-      faults.ringPeriodMs = static_cast<uint32_t>(n);
-    } else if (a == "--start-crlf") {
-      faults.startTrailerCrLf = true;
-    } else if (a == "--log") {
-      logPath = value();
-    } else if (a == "--scenario") {
-      if (!vrk::sim::LoadScenario(value(), scenario, scenarioError)) {
-        std::fprintf(stderr, "vrk5sim: bad scenario: %s\n", scenarioError.c_str());
-        return 2;
+      case kIdentFault: {
+        const vrk::sim::IdentFault modes[] = {
+            vrk::sim::IdentFault::Short, vrk::sim::IdentFault::Wrong, vrk::sim::IdentFault::Silent};
+        faults.ident = modes[choice({"short", "wrong", "silent"})];
+        break;
       }
-    } else if (a == "--boot-monitor") {
-      bootMonitor = true;
-    } else if (a == "--flash") {
-      flashPath = value();
-    } else if (a == "--monitor-fault") {
-      const std::string m = value();
-      if (m == "silent")
-        monitorFaults.silent = true;
-      else if (m == "no-echo")
-        monitorFaults.noEcho = true;
-      else if (m == "wrong-echo")
-        monitorFaults.wrongEcho = true;
-      else if (m == "bad-status")
-        monitorFaults.badStatus = true;
-      else
-        return Usage(), 2;
-    } else if (a == "--monitor-silent-after" && ParseInt(value(), 0, 1000000, n)) {
-      monitorFaults.silentAfterRecord = static_cast<int>(n);
-    } else if (a == "--verbose") {
-      verbose = true;
-    } else {
-      if (a != "--help" && a != "-h") std::fprintf(stderr, "vrk5sim: bad option %s\n", a.c_str());
-      Usage();
-      return a == "--help" || a == "-h" ? 0 : 2;
+      case kDropAcks:
+        faults.dropAcks = static_cast<int>(number(0, 1000000));
+        break;
+      case kAckDelay:
+        faults.ackDelayMs = static_cast<uint32_t>(number(0, 600000));
+        break;
+      case kBadCalibration:
+        faults.malformedCalibration = true;
+        break;
+      case kSilent:
+        faults.silent = true;
+        break;
+      case kCalibrationWords:
+        faults.calibrationWords = static_cast<int>(number(1, 600));
+        break;
+      case kNoBlockAnswer:
+        faults.noBlockAnswer = true;
+        break;
+      case kRemoteNotExecuted:
+        faults.remoteNotExecuted = true;
+        break;
+      case kOversizeFrame:
+        faults.oversizeFrame = true;
+        break;
+      case kStrayCr:
+        faults.strayCr = true;
+        break;
+      case kAutoprogram60:
+        faults.autoprogram60 = true;
+        break;
+      case kStartRings:
+        faults.startRings = static_cast<int>(number(-1, 1000));
+        break;
+      case kRingMs:
+        faults.ringPeriodMs = static_cast<uint32_t>(number(0, 600000));
+        break;
+      case kStartCrLf:
+        faults.startTrailerCrLf = true;
+        break;
+      case kLog:
+        logPath = optarg;
+        break;
+      case kScenario:
+        if (!vrk::sim::LoadScenario(ScenarioSource(optarg), scenario, scenarioError)) {
+          std::fprintf(stderr, "vrk5sim: bad scenario: %s\n", scenarioError.c_str());
+          return 2;
+        }
+        break;
+      case kBootMonitor:
+        bootMonitor = true;
+        break;
+      case kFlash:
+        flashPath = optarg;
+        break;
+      case kMonitorFault:
+        switch (choice({"silent", "no-echo", "wrong-echo", "bad-status"})) {
+          case 0:
+            monitorFaults.silent = true;
+            break;
+          case 1:
+            monitorFaults.noEcho = true;
+            break;
+          case 2:
+            monitorFaults.wrongEcho = true;
+            break;
+          default:
+            monitorFaults.badStatus = true;
+            break;
+        }
+        break;
+      case kMonitorSilentAfter:
+        monitorFaults.silentAfterRecord = static_cast<int>(number(0, 1000000));
+        break;
+      case kVerbose:
+        verbose = true;
+        break;
+      case 'h':
+        Usage(stdout);
+        return 0;
+      default:  // getopt_long has said what is wrong
+        Usage(stderr);
+        return 2;
     }
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "vrk5sim: unexpected argument %s\n", argv[optind]);
+    Usage(stderr);
+    return 2;
   }
 
   vrk::PtyPair pty;

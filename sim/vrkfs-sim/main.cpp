@@ -1,5 +1,6 @@
 // vrkfs-sim: the simulated instrument file server on a pseudo-terminal. Prints the path a
 // program opens as its COM port (VRK_COM3=<path>) and serves it until killed.
+#include <getopt.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "sim/options/options.h"
 #include "sim/vrkfs-sim/core/file_server_sim.h"
 
 namespace {
@@ -22,9 +24,9 @@ void OnSignal(int) {
   gStop = true;
 }
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: vrkfs-sim [options]\n"
+void Usage(FILE* to) {
+  std::fprintf(to,
+               "usage: vrkfs-sim [options]   (a value after a space or '=': --link=PATH)\n"
                "  --root DIR             the flash disk's folder (default: a temporary one,\n"
                "                         removed at the end)\n"
                "  --link PATH            also publish the port as a symlink at PATH\n"
@@ -51,17 +53,69 @@ void Usage() {
                "  --unterminated         listing names without their NUL\n"
                "  --long-curdir          a current-directory text longer than 2048 bytes\n"
                "  --bogus-name NAME      list a file NAME in every folder, one no disk can hold\n"
-               "                         (with '/' or \"..\"); it reads as its own bytes\n");
+               "                         (with '/' or \"..\"); it reads as its own bytes\n"
+               "  --help                 this text\n");
 }
 
-bool ParseLong(const char* s, long lo, long hi, long& out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s, &end, 10);
-  if (errno != 0 || end == s || *end != '\0' || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
+enum Option {
+  kRoot = 256,
+  kLink,
+  kExitWithParent,
+  kServerVersion,
+  kHandshake,
+  kPace,
+  kDiskKb,
+  kMaxEntries,
+  kKeepAlive,
+  kTrace,
+  kCorrupt,
+  kDrop,
+  kRepeat,
+  kRandomFaults,
+  kSeed,
+  kWithholdAcks,
+  kLosePollAnswer,
+  kBreakAfter,
+  kDisconnectAfter,
+  kDisconnectWords,
+  kSilenceAfter,
+  kSilenceMs,
+  kOversized,
+  kUnterminated,
+  kLongCurdir,
+  kBogusName,
+};
+
+const option kOptions[] = {
+    {"root", required_argument, nullptr, kRoot},
+    {"link", required_argument, nullptr, kLink},
+    {"exit-with-parent", no_argument, nullptr, kExitWithParent},
+    {"server-version", required_argument, nullptr, kServerVersion},
+    {"handshake", required_argument, nullptr, kHandshake},
+    {"pace", required_argument, nullptr, kPace},
+    {"disk-kb", required_argument, nullptr, kDiskKb},
+    {"max-entries", required_argument, nullptr, kMaxEntries},
+    {"keep-alive", required_argument, nullptr, kKeepAlive},
+    {"trace", required_argument, nullptr, kTrace},
+    {"corrupt", required_argument, nullptr, kCorrupt},
+    {"drop", required_argument, nullptr, kDrop},
+    {"repeat", required_argument, nullptr, kRepeat},
+    {"random-faults", required_argument, nullptr, kRandomFaults},
+    {"seed", required_argument, nullptr, kSeed},
+    {"withhold-acks", required_argument, nullptr, kWithholdAcks},
+    {"lose-poll-answer", required_argument, nullptr, kLosePollAnswer},
+    {"break-after", required_argument, nullptr, kBreakAfter},
+    {"disconnect-after", required_argument, nullptr, kDisconnectAfter},
+    {"disconnect-words", required_argument, nullptr, kDisconnectWords},
+    {"silence-after", required_argument, nullptr, kSilenceAfter},
+    {"silence-ms", required_argument, nullptr, kSilenceMs},
+    {"oversized", no_argument, nullptr, kOversized},
+    {"unterminated", no_argument, nullptr, kUnterminated},
+    {"long-curdir", no_argument, nullptr, kLongCurdir},
+    {"bogus-name", required_argument, nullptr, kBogusName},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
 
 }  // namespace
 
@@ -71,96 +125,116 @@ int main(int argc, char** argv) {
   bool withParent = false;
   long breakAfter = -1, disconnectAfter = -1, silenceAfter = -1, silenceMs = 0;
   long dErr = 3, dV = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "vrkfs-sim: %s needs a value\n", a.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
+  constexpr const char* kProgram = "vrkfs-sim";
+  int opt = 0, index = 0;
+  while ((opt = getopt_long(argc, argv, "h", kOptions, &index)) != -1) {
+    // The option's name as typed, for the messages.
+    const char* name = opt >= kRoot ? kOptions[index].name : "";
+    auto number = [&](long lo, long hi, const char* value = optarg) {
+      return vrk::sim::NumberValue(kProgram, name, value, lo, hi);
     };
-    auto number = [&](long lo, long hi) {
-      long n = 0;
-      const char* v = value();
-      if (!ParseLong(v, lo, hi, n)) {
-        std::fprintf(stderr, "vrkfs-sim: bad value %s for %s\n", v, a.c_str());
-        std::exit(2);
+    switch (opt) {
+      case kRoot:
+        o.root = optarg;
+        break;
+      case kLink:
+        o.linkPath = optarg;
+        break;
+      case kExitWithParent:
+        withParent = true;
+        break;
+      case kServerVersion:
+        o.version = static_cast<uint32_t>(number(0, 0x7FFFFFFF));
+        break;
+      case kHandshake: {
+        const HandshakeMode modes[] = {HandshakeMode::Ready,         HandshakeMode::OldServer,
+                                       HandshakeMode::OtherFirmware, HandshakeMode::Silent,
+                                       HandshakeMode::WrongByte,     HandshakeMode::LoneThree};
+        o.handshake = modes[vrk::sim::ChoiceValue(
+            kProgram, name, optarg, {"ready", "old", "other", "silent", "wrong", "lone3"})];
+        break;
       }
-      return n;
-    };
-    if (a == "--root") {
-      o.root = value();
-    } else if (a == "--link") {
-      o.linkPath = value();
-    } else if (a == "--exit-with-parent") {
-      withParent = true;
-    } else if (a == "--server-version") {
-      o.version = static_cast<uint32_t>(number(0, 0x7FFFFFFF));
-    } else if (a == "--handshake") {
-      const std::string m = value();
-      if (m == "ready")
-        o.handshake = HandshakeMode::Ready;
-      else if (m == "old")
-        o.handshake = HandshakeMode::OldServer;
-      else if (m == "other")
-        o.handshake = HandshakeMode::OtherFirmware;
-      else if (m == "silent")
-        o.handshake = HandshakeMode::Silent;
-      else if (m == "wrong")
-        o.handshake = HandshakeMode::WrongByte;
-      else if (m == "lone3")
-        o.handshake = HandshakeMode::LoneThree;
-      else
-        return Usage(), 2;
-    } else if (a == "--pace") {
-      o.paceBps = static_cast<uint32_t>(number(300, 10000000));
-    } else if (a == "--disk-kb") {
-      o.diskBytes = static_cast<uint64_t>(number(1, 1L << 30)) * 1024;
-    } else if (a == "--max-entries") {
-      o.maxEntries = static_cast<int>(number(0, 1000000));
-    } else if (a == "--keep-alive") {
-      o.keepAliveMs = static_cast<uint32_t>(number(100, 600000));
-    } else if (a == "--trace") {
-      o.traceFolder = value();
-    } else if (a == "--corrupt") {
-      o.faults.corruptI.insert(static_cast<int>(number(1, 1 << 30)));
-    } else if (a == "--drop") {
-      o.faults.dropI.insert(static_cast<int>(number(1, 1 << 30)));
-    } else if (a == "--repeat") {
-      o.faults.repeatI.insert(static_cast<int>(number(1, 1 << 30)));
-    } else if (a == "--random-faults") {
-      o.faults.randomPerMille = o.faults.randomAckPerMille = static_cast<int>(number(0, 1000));
-    } else if (a == "--seed") {
-      o.faults.seed = static_cast<uint32_t>(number(0, 0x7FFFFFFF));
-    } else if (a == "--withhold-acks") {
-      o.faults.withholdAcks = static_cast<int>(number(0, 1 << 30));
-    } else if (a == "--lose-poll-answer") {
-      o.faults.losePollAnswers = static_cast<int>(number(0, 1 << 30));
-    } else if (a == "--break-after") {
-      breakAfter = number(0, 1L << 31);
-    } else if (a == "--disconnect-after") {
-      disconnectAfter = number(0, 1L << 31);
-    } else if (a == "--disconnect-words") {
-      dErr = number(-32768, 32767);
-      dV = number(-32768, 32767);
-    } else if (a == "--silence-after") {
-      silenceAfter = number(0, 1L << 31);
-    } else if (a == "--silence-ms") {
-      silenceMs = number(0, 1L << 31);
-    } else if (a == "--oversized") {
-      o.oversized = true;
-    } else if (a == "--unterminated") {
-      o.unterminatedNames = true;
-    } else if (a == "--long-curdir") {
-      o.longCurrentDir = true;
-    } else if (a == "--bogus-name") {
-      o.bogusNames.push_back(value());
-    } else {
-      if (a != "--help" && a != "-h") std::fprintf(stderr, "vrkfs-sim: bad option %s\n", a.c_str());
-      Usage();
-      return a == "--help" || a == "-h" ? 0 : 2;
+      case kPace:
+        o.paceBps = static_cast<uint32_t>(number(300, 10000000));
+        break;
+      case kDiskKb:
+        o.diskBytes = static_cast<uint64_t>(number(1, 1L << 30)) * 1024;
+        break;
+      case kMaxEntries:
+        o.maxEntries = static_cast<int>(number(0, 1000000));
+        break;
+      case kKeepAlive:
+        o.keepAliveMs = static_cast<uint32_t>(number(100, 600000));
+        break;
+      case kTrace:
+        o.traceFolder = optarg;
+        break;
+      case kCorrupt:
+        o.faults.corruptI.insert(static_cast<int>(number(1, 1 << 30)));
+        break;
+      case kDrop:
+        o.faults.dropI.insert(static_cast<int>(number(1, 1 << 30)));
+        break;
+      case kRepeat:
+        o.faults.repeatI.insert(static_cast<int>(number(1, 1 << 30)));
+        break;
+      case kRandomFaults:
+        o.faults.randomPerMille = o.faults.randomAckPerMille = static_cast<int>(number(0, 1000));
+        break;
+      case kSeed:
+        o.faults.seed = static_cast<uint32_t>(number(0, 0x7FFFFFFF));
+        break;
+      case kWithholdAcks:
+        o.faults.withholdAcks = static_cast<int>(number(0, 1 << 30));
+        break;
+      case kLosePollAnswer:
+        o.faults.losePollAnswers = static_cast<int>(number(0, 1 << 30));
+        break;
+      case kBreakAfter:
+        breakAfter = number(0, 1L << 31);
+        break;
+      case kDisconnectAfter:
+        disconnectAfter = number(0, 1L << 31);
+        break;
+      case kDisconnectWords:
+        // Two values: ERR here, V the next word.
+        dErr = number(-32768, 32767);
+        if (optind >= argc) {
+          std::fprintf(stderr, "vrkfs-sim: --disconnect-words needs ERR and V\n");
+          return 2;
+        }
+        dV = number(-32768, 32767, argv[optind++]);
+        break;
+      case kSilenceAfter:
+        silenceAfter = number(0, 1L << 31);
+        break;
+      case kSilenceMs:
+        silenceMs = number(0, 1L << 31);
+        break;
+      case kOversized:
+        o.oversized = true;
+        break;
+      case kUnterminated:
+        o.unterminatedNames = true;
+        break;
+      case kLongCurdir:
+        o.longCurrentDir = true;
+        break;
+      case kBogusName:
+        o.bogusNames.push_back(optarg);
+        break;
+      case 'h':
+        Usage(stdout);
+        return 0;
+      default:  // getopt_long has said what is wrong
+        Usage(stderr);
+        return 2;
     }
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "vrkfs-sim: unexpected argument %s\n", argv[optind]);
+    Usage(stderr);
+    return 2;
   }
 
   std::string tempRoot;

@@ -1,0 +1,39 @@
+#include "sim/options/options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace vrk::sim {
+
+long NumberValue(const char* program, const char* option, const char* value, long lo, long hi) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(value, &end, 10);
+  if (end == value || *end != '\0') {
+    std::fprintf(stderr, "%s: --%s: '%s' is not a whole number\n", program, option, value);
+    std::exit(2);
+  }
+  if (errno == ERANGE || v < lo || v > hi) {
+    std::fprintf(stderr, "%s: --%s: %s is out of range (%ld to %ld)\n", program, option, value, lo,
+                 hi);
+    std::exit(2);
+  }
+  return v;
+}
+
+int ChoiceValue(const char* program, const char* option, const char* value,
+                std::initializer_list<const char*> choices) {
+  int i = 0;
+  std::string list;
+  for (const char* c : choices) {
+    if (std::strcmp(c, value) == 0) return i;
+    list += (i++ ? ", " : "") + std::string(c);
+  }
+  std::fprintf(stderr, "%s: --%s: '%s' is none of %s\n", program, option, value, list.c_str());
+  std::exit(2);
+}
+
+}  // namespace vrk::sim
