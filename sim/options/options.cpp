@@ -1,5 +1,7 @@
 #include "sim/options/options.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,19 @@ int ChoiceValue(const char* program, const char* option, const char* value,
   }
   std::fprintf(stderr, "%s: --%s: '%s' is none of %s\n", program, option, value, list.c_str());
   std::exit(2);
+}
+
+int OptionsEnd(const char* program, int opt, int argc, char** argv, void (*usage)(FILE*)) {
+  if (opt == 'h') {
+    usage(stdout);
+    return 0;
+  }
+  if (opt == -1) {
+    if (optind >= argc) return -1;
+    std::fprintf(stderr, "%s: unexpected argument %s\n", program, argv[optind]);
+  }
+  usage(stderr);
+  return 2;
 }
 
 }  // namespace vrk::sim

@@ -3,6 +3,7 @@
 // a message that names the option, the value and what it may be.
 #pragma once
 
+#include <cstdio>
 #include <initializer_list>
 
 namespace vrk::sim {
@@ -11,5 +12,10 @@ long NumberValue(const char* program, const char* option, const char* value, lon
 // The index of value among choices.
 int ChoiceValue(const char* program, const char* option, const char* value,
                 std::initializer_list<const char*> choices);
+
+// What getopt_long's loop ends with: opt 'h' (--help) prints the usage on stdout, exit 0; another
+// opt is an option it refused (it has said why), and opt -1 with words left after the options
+// is refused here: the usage on stderr, exit 2. Returns the exit status, or -1 to go on.
+int OptionsEnd(const char* program, int opt, int argc, char** argv, void (*usage)(FILE*));
 
 }  // namespace vrk::sim

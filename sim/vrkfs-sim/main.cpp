@@ -223,19 +223,12 @@ int main(int argc, char** argv) {
       case kBogusName:
         o.bogusNames.push_back(optarg);
         break;
-      case 'h':
-        Usage(stdout);
-        return 0;
-      default:  // getopt_long has said what is wrong
-        Usage(stderr);
-        return 2;
+      default:  // --help, or an option getopt_long refused
+        return vrk::sim::OptionsEnd(kProgram, opt, argc, argv, Usage);
     }
   }
-  if (optind < argc) {
-    std::fprintf(stderr, "vrkfs-sim: unexpected argument %s\n", argv[optind]);
-    Usage(stderr);
-    return 2;
-  }
+  if (const int status = vrk::sim::OptionsEnd(kProgram, -1, argc, argv, Usage); status >= 0)
+    return status;
 
   std::string tempRoot;
   if (o.root.empty()) {
