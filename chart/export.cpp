@@ -1,6 +1,5 @@
 #include "chart/export.h"
 
-
 #include <QFileInfo>
 #include <array>
 #include <cerrno>

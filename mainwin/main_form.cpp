@@ -18,11 +18,11 @@
 #include <clocale>
 #include <cstring>
 
+#include "controls/dialogs.h"
 #include "controls/help_service.h"
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
 #include "controls/screen_cursor.h"
-#include "controls/dialogs.h"
 #include "controls/string_table.h"
 #include "controls/vcl.h"
 #include "link/identification.h"

@@ -68,8 +68,8 @@ void MainLoopPass(benchmark::State& state) {
     benchmark::DoNotOptimize(keys.KeyWaiting());
     ShowElapsed(60, 70, 14);
   }
-  state.counters["passes_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+  state.counters["passes_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["x_needed"] = benchmark::Counter(
       static_cast<double>(state.iterations()) / kPollsNeeded, benchmark::Counter::kIsRate);
   SetKeyboard(nullptr);

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     if (!seeds.empty() && (i & 1)) {
       buf = seeds[rng() % seeds.size()];
       const int flips = 1 + static_cast<int>(rng() % 8);
-      for (int f = 0; f < flips && !buf.empty(); ++f) buf[rng() % buf.size()] = static_cast<uint8_t>(rng());
+      for (int f = 0; f < flips && !buf.empty(); ++f)
+        buf[rng() % buf.size()] = static_cast<uint8_t>(rng());
       if (rng() % 4 == 0 && !buf.empty()) buf.resize(rng() % buf.size());
     } else {
       buf.resize(rng() % 2048);

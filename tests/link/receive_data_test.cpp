@@ -114,8 +114,8 @@ TEST_F(Display, EveryHandOverIsPresentedOnceInOrder) {
   if (!ui_.frames.empty() && ui_.frames.front() == 0) ui_.frames.erase(ui_.frames.begin());
   ASSERT_EQ(ui_.frames.size(), expected.size());
   const auto mismatch = std::mismatch(ui_.frames.begin(), ui_.frames.end(), expected.begin());
-  EXPECT_TRUE(mismatch.first == ui_.frames.end()) << "frame " << *mismatch.first << " where "
-                                                  << *mismatch.second << " was due";
+  EXPECT_TRUE(mismatch.first == ui_.frames.end())
+      << "frame " << *mismatch.first << " where " << *mismatch.second << " was due";
   EXPECT_EQ(ui_.ends, 1);
 }
 

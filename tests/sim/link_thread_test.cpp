@@ -19,8 +19,8 @@
 #include "platform/work_mutex.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "tests/link/recording_box.h"
-#include "tests/sim/dialog_defaults.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/sim/dialog_defaults.h"
 #include "tests/sim/paced_clock.h"
 
 namespace vrk {
