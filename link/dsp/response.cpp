@@ -1,5 +1,6 @@
 // Multi-frequency response (attenuation, S/N, phase, group delay) and the impedance bridge.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "link/dsp/fft.h"
@@ -15,6 +16,18 @@ constexpr float kImpZ[10] = {300, 600, 1000, 2000, 4000, 6000, 10000, 20000, 300
 constexpr float kImpTol[10] = {0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.3f, 0.5f, 1.0f};
 constexpr float kPiF = 3.1415927f;
 
+// The comb's Hann window, computed in double as the measurement always has, once: the cosines
+// cost more than the rest of a record.
+const std::array<float, kRecordSamples>& CombWindow() {
+  static const std::array<float, kRecordSamples> window = [] {
+    std::array<float, kRecordSamples> w{};
+    for (int i = 0; i < kRecordSamples; ++i)
+      w[i] = static_cast<float>(0.5 - 0.5 * std::cos(6.283185307 * i / 4096.0));
+    return w;
+  }();
+  return window;
+}
+
 }  // namespace
 
 float ToneStartPhase(int slot) {
@@ -23,9 +36,12 @@ float ToneStartPhase(int slot) {
 
 void MeasureEngine::MeasureMultiToneResponse(int16_t a) {
   float* x = spectrumBuffer_.get();
-  for (int i = 0; i < kRecordSamples; ++i) {
-    const float w = static_cast<float>(0.5 - 0.5 * std::cos(6.283185307 * i / 4096.0));
-    x[i] = w * TimeSample(i);
+  const float* w = CombWindow().data();
+  const int16_t* rec = signalRecord_.get();
+  // Time order: the even samples are the record's first half, the odd ones its second.
+  for (int j = 0; j < kRecordSamples / 2; ++j) {
+    x[2 * j] = w[2 * j] * rec[j];
+    x[2 * j + 1] = w[2 * j + 1] * rec[kRecordSamples / 2 + j];
   }
   RealFft(x, 2048, 1);
   int e = a % 32;
