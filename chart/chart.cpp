@@ -5,12 +5,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "chart/canvas.h"
 #include "chart/number_format.h"
+#include "chart/wide_lines.h"
 
 namespace vrk::chart {
 
@@ -95,6 +97,7 @@ class SeriesPlottable : public QCPAbstractPlottable {
       : QCPAbstractPlottable(key, value), s_(s) {}
 
   double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
+  void LegendIcon(QCPPainter* painter, const QRectF& rect) const { drawLegendIcon(painter, rect); }
   QCPRange getKeyRange(bool& found, QCP::SignDomain) const override {
     found = s_->Count() > 0;
     if (!found) return {};
@@ -232,16 +235,25 @@ class LinePlottable : public SeriesPlottable {
           Take<false>(static_cast<int>(next_ - base), last, map, reduce);
         next_ = lastAbs + 1;
       }
-      QPen pen(ColorFromTColor(s_->color_));
-      pen.setWidth(s_->lineWidth_);
-      painter->setPen(pen);
-      painter->setBrush(Qt::NoBrush);
-      for (const QVector<QPointF>& run : runs_)
-        painter->drawPolyline(run.constData(), static_cast<int>(run.size()));
       // The open run ends with the column still being gathered.
-      QVector<QPointF> open = run_;
-      AppendColumn(open, column_);
-      if (open.size() >= 2) painter->drawPolyline(open.constData(), static_cast<int>(open.size()));
+      QPointF tail[4];
+      const int tailCount = ColumnPoints(column_, tail);
+      const QColor color = ColorFromTColor(s_->color_);
+      if (auto wide = WideLines::For(*painter, color, s_->lineWidth_)) {
+        for (const std::vector<QPointF>& run : runs_)
+          wide->Polyline(run.data(), static_cast<int>(run.size()));
+        wide->Polyline(run_.data(), static_cast<int>(run_.size()), tail, tailCount);
+      } else {
+        QPen pen(color);
+        pen.setWidth(s_->lineWidth_);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        for (const std::vector<QPointF>& run : runs_)
+          painter->drawPolyline(run.data(), static_cast<int>(run.size()));
+        std::vector<QPointF> open = run_;
+        open.insert(open.end(), tail, tail + tailCount);
+        if (open.size() >= 2) painter->drawPolyline(open.data(), static_cast<int>(open.size()));
+      }
     }
 
     if (s_->pointerVisible_) {
@@ -306,14 +318,21 @@ class LinePlottable : public SeriesPlottable {
     QPointF first, low, high, last;
     uint64_t iLow = 0, iHigh = 0;
   };
-  static void AppendColumn(QVector<QPointF>& run, const Column& c) {
-    if (c.count == 0) return;
-    run << c.first;
+  // The points a gathered column adds to its line, in their order: at most four.
+  static int ColumnPoints(const Column& c, QPointF out[4]) {
+    if (c.count == 0) return 0;
+    int n = 0;
+    out[n++] = c.first;
     if (c.count > 1) {
       const bool lowFirst = c.iLow <= c.iHigh;
       for (const QPointF& p : {lowFirst ? c.low : c.high, lowFirst ? c.high : c.low, c.last})
-        if (p != run.back()) run << p;
+        if (p.x() != out[n - 1].x() || p.y() != out[n - 1].y()) out[n++] = p;
     }
+    return n;
+  }
+  static void AppendColumn(std::vector<QPointF>& run, const Column& c) {
+    QPointF points[4];
+    run.insert(run.end(), points, points + ColumnPoints(c, points));
   }
   // Takes the points from..to into the lines.
   template <bool Linear>
@@ -330,10 +349,10 @@ class LinePlottable : public SeriesPlottable {
       }
       const QPointF p = map.Pixel<Linear>(x, y);
       if (!reduce) {
-        run_ << p;
+        run_.push_back(p);
         return;
       }
-      const int col = static_cast<int>(std::floor(p.x() * map.cx + map.dx));
+      const int col = FloorToInt(p.x() * map.cx + map.dx);
       if (c.count > 0 && col != c.col) {
         AppendColumn(run_, c);
         c.count = 0;
@@ -368,14 +387,76 @@ class LinePlottable : public SeriesPlottable {
   Key key_{};
   bool taken_ = false;
   uint64_t firstAbs_ = 0, next_ = 0;
-  std::vector<QVector<QPointF>> runs_;  // the lines ended by a break, pixels
-  QVector<QPointF> run_;                // the open line, before the column being gathered
+  std::vector<std::vector<QPointF>> runs_;  // the lines ended by a break, pixels
+  std::vector<QPointF> run_;                // the open line, before the column being gathered
   Column column_;
 
   QCPScatterStyle Scatter() const {
     return QCPScatterStyle(ShapeOf(s_->pointer_), QColor(Qt::black), ColorFromTColor(s_->color_),
                            8);
   }
+};
+
+// A legend entry that lays its text out once: the library's lays it out three times a draw,
+// which for a legend of many series costs more than drawing their lines.
+class LegendItem : public QCPPlottableLegendItem {
+ public:
+  LegendItem(QCPLegend* legend, SeriesPlottable* plottable)
+      : QCPPlottableLegendItem(legend, plottable), series_(plottable) {}
+
+ protected:
+  void draw(QCPPainter* painter) override {
+    if (!mPlottable) return;
+    Lay();
+    const QSize icon = mParentLegend->iconSize();
+    painter->setFont(font_);
+    painter->setPen(QPen(getTextColor()));
+    painter->drawStaticText(
+        QPointF(mRect.x() + icon.width() + mParentLegend->iconTextPadding(), mRect.y()), text_);
+    const QRect iconRect(mRect.topLeft(), icon);
+    painter->save();
+    painter->setClipRect(iconRect, Qt::IntersectClip);
+    series_->LegendIcon(painter, iconRect);
+    painter->restore();
+    if (getIconBorderPen().style() != Qt::NoPen) {
+      painter->setPen(getIconBorderPen());
+      painter->setBrush(Qt::NoBrush);
+      const int halfPen = qCeil(painter->pen().widthF() * 0.5) + 1;
+      painter->setClipRect(mOuterRect.adjusted(-halfPen, -halfPen, halfPen, halfPen));
+      painter->drawRect(iconRect);
+    }
+  }
+  QSize minimumOuterSizeHint() const override {
+    if (!mPlottable) return {};
+    Lay();
+    const QSize icon = mParentLegend->iconSize();
+    return {icon.width() + mParentLegend->iconTextPadding() + textSize_.width() + mMargins.left() +
+                mMargins.right(),
+            std::max(textSize_.height(), icon.height()) + mMargins.top() + mMargins.bottom()};
+  }
+
+ private:
+  // The text and its size for the plottable's name in the legend's font, when either changed.
+  void Lay() const {
+    const QFont font = getFont();
+    const QString name = mPlottable->name();
+    if (laid_ && name == name_ && font == font_) return;
+    laid_ = true;
+    name_ = name;
+    font_ = font;
+    const QSize icon = mParentLegend->iconSize();
+    textSize_ =
+        QFontMetrics(font).boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, name).size();
+    text_ = QStaticText(name);
+    text_.setTextFormat(Qt::PlainText);
+    text_.prepare(QTransform(), font);
+  }
+  SeriesPlottable* series_;
+  mutable bool laid_ = false;
+  mutable QString name_;
+  mutable QFont font_;
+  mutable QSize textSize_;
+  mutable QStaticText text_;
 };
 
 // Topmost layer: takes the scales as drawn, draws value marks and upright titles, then raises
@@ -393,11 +474,56 @@ class OverlayLayer : public QCPLayerable {
   Chart* chart_;
 };
 
+// The chart's widget keeps its own picture, drawn only when the chart changed and can be
+// seen: a hidden (minimised) or empty chart is not drawn, and is drawn when it is shown.
 class PlotWidget : public QCustomPlot {
  public:
   PlotWidget(QWidget* parent, Chart* chart) : QCustomPlot(parent), chart_(chart) {}
 
+  // The picture must be drawn again before it is shown.
+  void SetStale() {
+    stale_ = true;
+    update();
+  }
+  // Draws the picture now, laid out for the widget's size; false (still stale) when the
+  // widget cannot be seen.
+  bool DrawPicture() {
+    if (!isVisible() || size().isEmpty()) {
+      stale_ = true;
+      return false;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (picture_.size() != pixels) picture_ = QImage(pixels, QImage::Format_RGB32);
+    picture_.setDevicePixelRatio(ratio);
+    setViewport(rect());
+    chart_->SyncSeries();
+    {
+      QCPPainter painter(&picture_);
+      painter.fillRect(rect(), ColorFromTColor(chart_->PanelColor()));
+      draw(&painter);  // the layout for this size, then every layer in order
+    }
+    stale_ = false;
+    ++Chart::drawCount_;
+    update();
+    return true;
+  }
+
  protected:
+  void paintEvent(QPaintEvent*) override {
+    if (stale_ && !DrawPicture()) return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), picture_);
+  }
+  // Laid out and drawn at once for a new size, as the library does but never at a size of
+  // nothing: the views take the plot's width for their data even while another window covers
+  // the chart.
+  void resizeEvent(QResizeEvent*) override {
+    if (!DrawPicture()) update();
+  }
+  void showEvent(QShowEvent*) override {
+    if (stale_) DrawPicture();
+  }
   void mousePressEvent(QMouseEvent* e) override {
     start_ = e->pos();
     dragging_ = false;
@@ -452,6 +578,8 @@ class PlotWidget : public QCustomPlot {
   QPoint start_, last_;
   Qt::MouseButton button_ = Qt::NoButton;
   bool dragging_ = false;
+  QImage picture_;
+  bool stale_ = true;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -781,10 +909,16 @@ void ChartSeries::Restyle() {
   const QColor c = ColorFromTColor(color_);
   QPen pen(c);
   pen.setWidth(lineWidth_);
-  if (inLegend_ && active_)
-    p->addToLegend();
-  else
+  QCPLegend* legend = chart_->plot_->legend;
+  if (inLegend_ && active_) {
+    auto* own = dynamic_cast<SeriesPlottable*>(p);
+    if (!own)
+      p->addToLegend();
+    else if (!legend->hasItemWithPlottable(p))
+      legend->addItem(new LegendItem(legend, own));
+  } else {
     p->removeFromLegend();
+  }
   const QCPScatterStyle scatter = pointerVisible_
                                       ? QCPScatterStyle(ShapeOf(pointer_), QColor(Qt::black), c, 8)
                                       : QCPScatterStyle(QCPScatterStyle::ssNone);
@@ -1111,12 +1245,18 @@ void Chart::ScrollPixels(int dx, int dy) {
   Repaint();
 }
 
+std::atomic<uint64_t> Chart::drawCount_{0};
+
+uint64_t Chart::DrawCount() {
+  return drawCount_.load(std::memory_order_relaxed);
+}
+
 void Chart::Repaint() {
-  plot_->replot(QCustomPlot::rpImmediateRefresh);
+  plot_->DrawPicture();
 }
 
 void Chart::Invalidate() {
-  plot_->replot(QCustomPlot::rpQueuedReplot);
+  plot_->SetStale();
 }
 
 void Chart::SetPlotRect(const QRect& r) {
@@ -1157,7 +1297,7 @@ void Chart::RenderTo(QPaintDevice& device, QSize size) {
   }
   if (!sameSize) {
     RestoreSnapshots(saved);
-    plot_->replot(QCustomPlot::rpQueuedReplot);  // lay out for the widget again
+    plot_->SetStale();  // laid out for the widget again when next drawn
   }
 }
 

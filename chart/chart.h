@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -338,8 +339,14 @@ class Chart {
   void ScrollPixels(int dx, int dy);  // as a right-button drag by (dx, dy), then OnScroll
   bool Zoomed() const { return zoomed_; }
 
-  void Repaint();     // draw now
-  void Invalidate();  // draw at the next event loop pass
+  // Draw now; a chart that cannot be seen (hidden, minimised, of no size) is drawn when it is
+  // shown instead.
+  void Repaint();
+  // Draw when the widget is next painted: once, however often this is called before, and
+  // only when it can be seen.
+  void Invalidate();
+  // Draws into chart widgets since the program started (exports not counted).
+  static uint64_t DrawCount();
 
   // The plotting area as last drawn (widget pixels, right and bottom inclusive).
   QRect PlotRect() const { return plotRect_; }
@@ -380,6 +387,7 @@ class Chart {
   QSize drawnViewport_;  // the size plotRect_ was laid out in
   bool zoomed_ = false;
   double undo_[6] = {};
+  static std::atomic<uint64_t> drawCount_;
 };
 
 }  // namespace vrk::chart

@@ -1,7 +1,8 @@
 // Time to draw what the views hand the chart: a 2048-bin stairs-area spectrum, 28 trend series
 // of 100 000 and of 1 000 000 points each (with the resident memory per point), all into an
 // 800x400 chart drawn synchronously; and frames of the trend window: 28 trends live at the
-// 30-minute cut-off, one replayed trend at the 100-day cut-off, 28 long replayed trends, and a
+// 30-minute cut-off in visible windows of 1.5, 10 and 30 minutes, 28 replayed trends at the
+// 100-day cut-off, one replayed trend at the 100-day cut-off, 28 long replayed trends, and a
 // replay of a long recording across the 100-day cut-off.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -9,11 +10,13 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "chart/chart.h"
 #include "link/results_block.h"
@@ -25,6 +28,15 @@ namespace {
 
 using vrk::chart::Chart;
 using vrk::chart::SeriesKind;
+
+constexpr double kTrendFrameGoalMs = 3;  // a frame of the trend window, update and redraw
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
 
 // Resident set size of this process, bytes.
 double ResidentBytes() {
@@ -102,8 +114,11 @@ struct RunningSession : vrk::ChartWindowHost {
 
 // A trend window fed one record per frame: `count` parameters of a harmonic signal, each
 // series already holding `points` points evenly over `span` days up to the first frame, so
-// that every new point trims one at the front (30 minutes live, 100 days in replay).
-void TrendFrames(benchmark::State& state, bool replay, int count, int points, double span) {
+// that every new point trims one at the front (30 minutes live, 100 days in replay), the
+// visible time window `windowMinutes` wide (0: the window's own 1.5 minutes). Each frame is
+// timed, the update and the redraw; the median and the mean frame go beside the 3 ms goal.
+void TrendFrames(benchmark::State& state, bool replay, int count, int points, double span,
+                 float windowMinutes = 0) {
   RunningSession host;
   vrk::SetChartWindowHost(&host);
   {
@@ -132,17 +147,30 @@ void TrendFrames(benchmark::State& state, bool replay, int count, int points, do
       }
       w.ParamSeries[n]->Assign(std::move(xs), std::move(ys));
     }
+    if (windowMinutes > 0) w.SetTimeWindow(windowMinutes);
     w.UpdateGraph();
     w.Chart1.Repaint();
     float v = 0;
+    std::vector<double> ms;
     for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
       ++in.timeSec;
       v += 0.5f;  // a new value each frame: no merging
       for (size_t off = 0x4020; off < 0x4070; off += 4) std::memcpy(&record[off], &v, 4);
       w.UpdateGraph();
       w.Chart1.Repaint();
+      ms.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     state.counters["points"] = w.ParamSeries[params[0]]->Count();
+    state.counters["series"] = static_cast<double>(params.size());
+    state.counters["window_min"] = w.TimeWindowMinutes;
+    double sum = 0;
+    for (double m : ms) sum += m;
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
+    state.counters["mean/goal"] = sum / static_cast<double>(ms.size()) / kTrendFrameGoalMs;
   }
   vrk::SetChartWindowHost(nullptr);
 }
@@ -153,11 +181,27 @@ void TrendWindowFrame(benchmark::State& state) {
 }
 BENCHMARK(TrendWindowFrame)->Unit(benchmark::kMillisecond);
 
-// 28 trends at one point a second over the 30-minute live window, at the cut-off.
+// 28 trends at one point a second over the 30-minute live cut-off, the visible window
+// window_s seconds wide (90: the window's own 1.5 minutes; 1800: the widest, every point in
+// view).
 void TrendWindowLiveAtCutoff(benchmark::State& state) {
-  TrendFrames(state, false, 28, 1800, 0.0208333332);
+  const int seconds = static_cast<int>(state.range(0));
+  TrendFrames(state, false, 28, 1800, 0.0208333332,
+              seconds == 90 ? 0.0f : static_cast<float>(seconds) / 60.0f);
 }
-BENCHMARK(TrendWindowLiveAtCutoff)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrendWindowLiveAtCutoff)
+    ->ArgName("window_s")
+    ->Arg(90)
+    ->Arg(600)
+    ->Arg(1800)
+    ->Unit(benchmark::kMillisecond);
+
+// 28 replayed trends at the 100-day cut-off, a point a minute (144 000 each), the widest
+// visible window (30 minutes).
+void TrendWindowReplayAtCutoff(benchmark::State& state) {
+  TrendFrames(state, true, 28, 144000, 100.0, 30.0f);
+}
+BENCHMARK(TrendWindowReplayAtCutoff)->Unit(benchmark::kMillisecond);
 
 // One replayed trend of N points over 100 days, at the cut-off: the frame cost must not grow
 // with N.
@@ -303,7 +347,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  const std::string before = LoadAverage();
   benchmark::RunSpecifiedBenchmarks();
+  std::printf("load average before %s, after %s; trend frame goal %.0f ms\n", before.c_str(),
+              LoadAverage().c_str(), kTrendFrameGoalMs);
   benchmark::Shutdown();
   return 0;
 }

@@ -14,11 +14,12 @@
 namespace vrk::chart {
 namespace {
 
-// An 800x400 chart drawn once, so conversions have a scale "as last drawn".
+// An 800x400 chart on the screen, drawn once, so conversions have a scale "as last drawn".
 struct DrawnChart {
   Chart chart;
   DrawnChart() {
     chart.Widget()->resize(800, 400);
+    chart.Widget()->show();
     chart.SetBackColor(clBlack);
     chart.LeftAxis().SetMinMax(-140, 20);
     chart.BottomAxis().SetMinMax(0, 6400);

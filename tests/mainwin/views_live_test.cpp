@@ -6,9 +6,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageLogContext>
 #include <algorithm>
+#include <set>
 
 #include "controls/nvqxc_spin_edit.h"
+#include "controls/panel.h"
 #include "live_fixture.h"
 #include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
@@ -167,6 +170,86 @@ TEST_F(ViewsLiveTest, SineThenEchoThroughEveryWindow) {
   EXPECT_LE(echoAt, 20 + 25 + 20);
   EXPECT_TRUE(WaitPumping([&] { return Value(Form_Result->Att_ECHO) > 0; }))
       << Form_Result->Att_ECHO->text().toStdString();
+}
+
+// What Qt and the chart library print while a session runs: nothing, also while every view
+// is minimised.
+QStringList printed;
+void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+  printed << text;
+}
+
+// Counts a chart's draws into its widget while the widget cannot be seen (hidden, or of no
+// size) and the draws after a given moment, passing the event on to the view's own handler.
+struct DrawWatch {
+  chart::Chart* chart;
+  int hidden = 0, drawn = 0;
+  void Install() {
+    auto previous = chart->OnAfterDraw;
+    chart->OnAfterDraw = [this, previous](chart::ChartCanvas& canvas) {
+      QWidget* w = chart->Widget();
+      if (!w->isVisible() || w->size().isEmpty()) ++hidden;
+      ++drawn;
+      if (previous) previous(canvas);
+    };
+  }
+};
+
+TEST_F(ViewsLiveTest, MinimisedChartsAreNotDrawnUntilShownAndPrintNothing) {
+  CreateTableWindow(form.get());        // the ninth view
+  form->SelectTrendParam(0, 0xFFFFFF);  // as the end of start-up does
+  DrawSoon();
+  std::vector<std::unique_ptr<DrawWatch>> watches;
+  for (QMdiSubWindow* sub : form->MdiArea->subWindowList())
+    if (auto* cw = dynamic_cast<ChartWindow*>(sub->widget()))
+      watches.push_back(std::make_unique<DrawWatch>(DrawWatch{&cw->Chart1}));
+  for (chart::Chart* c : {Rand_Form->Jitter_Phase, Rand_Form->Jitter_Am})
+    watches.push_back(std::make_unique<DrawWatch>(DrawWatch{c}));
+  for (auto& w : watches) w->Install();
+  printed.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(KeepMessage);
+  // Every view brought to an icon's size, as a placement taken from a minimised child is,
+  // then minimised.
+  const QList<QMdiSubWindow*> frames = form->MdiArea->subWindowList();
+  ASSERT_EQ(frames.size(), 9);
+  for (QMdiSubWindow* sub : frames) {
+    sub->setGeometry(QRect(sub->pos(), QSize(196, 24)));
+    sub->showMinimized();
+  }
+  form->Start_Button->click();
+  Command(kCmdLineType | kCmdOwnGenerator | kCmdSine);
+  // Frames of a tone arrive and are presented (each has its own frame time).
+  std::set<QString> times;
+  const bool arrived = WaitPumping([&] {
+    times.insert(form->TimeCadr->Caption());
+    return times.size() >= 6 && std::abs(Value(Form_Result->signal) + 10) <= 0.05;
+  });
+  ASSERT_TRUE(arrived) << times.size();
+  // The trend window takes every frame while minimised, and is drawn once shown again,
+  // without waiting for the next frame.
+  ASSERT_GT(Form_Signal->ParamSeries[0] ? Form_Signal->ParamSeries[0]->Count() : 0, 2);
+  form->LiveSession()->SuspendDisplay(true);
+  QApplication::processEvents();
+  for (auto& w : watches) w->drawn = 0;
+  auto* trendFrame = qobject_cast<QMdiSubWindow*>(Form_Signal->parentWidget());
+  ASSERT_TRUE(trendFrame);
+  trendFrame->showNormal();
+  trendFrame->resize(600, 400);
+  QApplication::processEvents();
+  qInstallMessageHandler(previous);
+  form->LiveSession()->SuspendDisplay(false);
+  for (auto& w : watches)
+    EXPECT_EQ(w->hidden, 0) << w->chart->Widget()->parentWidget()->windowTitle().toStdString();
+  EXPECT_TRUE(printed.isEmpty()) << printed.size()
+                                 << " messages, the first: " << printed.value(0).toStdString();
+  const DrawWatch& trend = *watches[static_cast<size_t>(
+      std::find_if(watches.begin(), watches.end(),
+                   [](const auto& w) { return w->chart == &Form_Signal->Chart1; }) -
+      watches.begin())];
+  EXPECT_GE(trend.drawn, 1);
+  QWidget* plot = Form_Signal->Chart1.Widget();
+  EXPECT_TRUE(plot->rect().contains(Form_Signal->Chart1.PlotRect()));
+  EXPECT_GT(Form_Signal->Chart1.PlotRect().height(), 200);
 }
 
 }  // namespace

@@ -34,11 +34,12 @@ TEST(SetAxisRange, NeverInvertsTheAxis) {
   EXPECT_EQ(chart.BottomAxis().Title(), "Гц");
 }
 
-// A chart drawn with the left axis at 10..20 (resolution 1: a span of at least 5).
+// A chart on the screen drawn with the left axis at 10..20 (resolution 1: a span of at least 5).
 struct Drawn {
   Chart chart;
   Drawn() {
     chart.Widget()->resize(600, 300);
+    chart.Widget()->show();
     chart.LeftAxis().SetMinMax(10, 20);
     chart.BottomAxis().SetMinMax(0, 100);
     chart.RightAxis().SetMinMax(0, 1);

@@ -33,6 +33,7 @@ struct CursorChart {
         cursors(&chart, &chart.BottomAxis(), data, line1, line2) {
     SetCursorBar(&bar);
     cursors.MousePos = [this] { return mouse; };
+    chart.Widget()->show();  // a chart is drawn only where it can be seen
     chart.Repaint();
   }
   ~CursorChart() { SetCursorBar(nullptr); }

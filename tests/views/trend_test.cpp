@@ -169,6 +169,7 @@ TEST(TrendWindow, PointsDuringAPauseKeepTheirTimeAndTheAxisStays) {
   Trend t;
   t.w.SelectParameter(nullptr, 0, clRed);
   t.w.resize(800, 400);
+  t.w.show();  // drawn, so the axis has a range as the operator sees it
   t.Frame(-10);
   t.w.Chart1.Repaint();
   const double left = t.w.Chart1.BottomAxis().Minimum();
