@@ -103,6 +103,8 @@ int TResultFiles::RecordFrame() {
     form_.N14->setChecked(S.Recording);
   }
   if (!S.Recording || !StartTimeKnown) return 1;
+  // A frame that did not reach the disk fails this one: the recording stops with the box.
+  if (!sync_.TakeError().empty()) return 0;
 
   const bool first = !ResultHeaderWritten;
   if (first) S.ContentFlags = kRecorderFlags;  // what was flagged before the first record goes
@@ -136,6 +138,7 @@ int TResultFiles::RecordFrame() {
   std::string error;
   if (!AppendFrame(TempIndex(), TempData(), first ? &headerBytes : nullptr, entry, record, error))
     return 0;
+  sync_.Request(TempIndex(), TempData());
   if (first) {
     ResultHeaderWritten = 1;
     S.RecordingStarted = 1;
@@ -176,6 +179,7 @@ void TResultFiles::SaveResults() {
 }
 
 bool TResultFiles::OfferPair() {
+  sync_.Flush();  // the pair on the disk before it is moved
   // A pair offered again (its save cancelled at the end of a session or at an exit) ends in the
   // comment of that offer: it comes off, so that this offer's comment is the pair's only one,
   // its last 32 bytes.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "results/core/dos_codec.h"
+#include "results/core/pair_sync.h"
 #include "results/core/result_codec.h"
 #include "results/core/zone_rule.h"
 
@@ -109,6 +110,7 @@ class TResultFiles : public QObject {
   bool itemsSaved_ = false;
   std::int32_t dataSize_ = 0;  // the records' part of the data file
   DosReaderState dosState_;
+  PairSync sync_;  // the temporary pair to the disk, behind the recorder
 };
 
 }  // namespace vrk

@@ -216,11 +216,10 @@ bool AppendFrame(const std::string& indexPath, const std::string& dataPath,
     return fail(dataPath);
   }
   entry.offset = static_cast<int32_t>(offset);
-  if (!WriteAll(data.fd, record.data(), record.size()) || ::fdatasync(data.fd) != 0)
-    return fail(dataPath);
+  // Written, a record survives a killed program; the disk is waited for elsewhere (PairSync).
+  if (!WriteAll(data.fd, record.data(), record.size())) return fail(dataPath);
   const auto bytes = EncodeIndexEntry(entry);
-  if (!WriteAll(index.fd, bytes.data(), bytes.size()) || ::fdatasync(index.fd) != 0)
-    return fail(indexPath);
+  if (!WriteAll(index.fd, bytes.data(), bytes.size())) return fail(indexPath);
   const int indexFd = index.fd, dataFd = data.fd;
   index.fd = data.fd = -1;
   const bool dataClosed = ::close(dataFd) == 0;

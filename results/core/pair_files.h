@@ -43,6 +43,7 @@ bool MoveFileInto(const std::string& from, const std::string& to, std::string& e
 // entry points to. On any failure both files are cut back to their length before the call.
 // entry.offset is set from the data file's real length; a record that would start past what
 // the entry's 32-bit offset can hold is refused like a failed write, so every entry replays.
+// It does not wait for the disk: PairSync (results/core/pair_sync.h) does that behind it.
 bool AppendFrame(const std::string& indexPath, const std::string& dataPath,
                  const std::array<uint8_t, kHeaderSize>* header, ResultIndexEntry& entry,
                  const std::vector<uint8_t>& record, std::string& error);

@@ -1,5 +1,6 @@
 // Recording live frames into the temporary pair, the session's resets of it, and saving it.
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,15 +8,46 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QToolButton>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #include "controls/string_table.h"
 #include "platform/clock.h"
 #include "results/core/byte_io.h"
 #include "results/form_save.h"
 #include "results_fixture.h"
+
+// Every wait for the disk a file's data makes, with the thread that makes it: this binary's
+// fdatasync stands in for the C library's (the program's libraries are linked into it) and
+// passes the call on to the kernel, or fails it with EIO while a test asks so.
+namespace disk {
+std::mutex lock;
+std::condition_variable failed;
+std::vector<std::pair<std::thread::id, std::string>> waits;  // thread, file name
+bool failing = false;
+int failures = 0;
+}  // namespace disk
+
+extern "C" int fdatasync(int fd) {
+  char path[PATH_MAX] = {};
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, PATH_MAX - 1);
+  std::lock_guard<std::mutex> guard(disk::lock);
+  disk::waits.emplace_back(std::this_thread::get_id(), n > 0 ? std::string(path, n) : "");
+  if (disk::failing) {
+    ++disk::failures;
+    disk::failed.notify_all();
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
 
 namespace vrk {
 namespace {
@@ -126,6 +158,75 @@ TEST_F(RecorderTest, ClearingTheSessionStartsANewPairWithItsHeader) {
   EXPECT_EQ(ReadAll(files->TempData())[0], 0x80);
 }
 
+// The recorder never waits for the disk itself: the window that presents the frame would wait
+// with it. Another thread brings the pair to the disk, the data before the index, and the end
+// of the session waits for it before the pair is saved; a disk that fails there stops the
+// recording at the next frame with the box.
+TEST_F(RecorderTest, TheDiskIsWaitedForBehindTheRecorderAndItsFailureStopsRecording) {
+  form->Save_Button->click();
+  {
+    std::lock_guard<std::mutex> guard(disk::lock);
+    disk::waits.clear();
+  }
+  for (int k = 1; k <= 5; ++k) {
+    Frame(k, -1.0f * k);
+    ASSERT_TRUE(Record());
+  }
+  const std::string index = files->TempIndex(), data = files->TempData();
+  const std::string indexName = FileNamePart(index), dataName = FileNamePart(data);
+  dialogs.fileAnswers = {dir.path() + "/DATA/synced"};
+  form->Hooks.SaveResults();
+  EXPECT_EQ(Entries(dir.path().toStdString() + "/DATA/synced.vwd").size(), 5u);
+  std::vector<std::pair<std::thread::id, std::string>> waits;
+  {
+    std::lock_guard<std::mutex> guard(disk::lock);
+    waits = disk::waits;
+  }
+  int dataSynced = -1, indexSynced = -1;
+  for (size_t i = 0; i < waits.size(); ++i) {
+    EXPECT_NE(waits[i].first, std::this_thread::get_id()) << waits[i].second;
+    if (FileNamePart(waits[i].second) == dataName) dataSynced = static_cast<int>(i);
+    if (FileNamePart(waits[i].second) == indexName) indexSynced = static_cast<int>(i);
+  }
+  ASSERT_GE(dataSynced, 0);
+  EXPECT_GT(indexSynced, dataSynced);
+
+  // The disk fails under the next recording: a frame after the failure stops it, and the
+  // frames before stay in the pair.
+  dialogs.shown.clear();
+  form->Save_Button->click();
+  DeviceSettings ui{};
+  {
+    std::lock_guard<std::mutex> guard(disk::lock);
+    disk::failing = true;
+    disk::failures = 0;
+  }
+  int frames = 0, failures = 0;
+  while (SessionState.Recording && frames < 10) {
+    ++frames;
+    Frame(10 + frames, -1);
+    form->ShowFrame(r(), ui, true, 0, 0);
+    if (!SessionState.Recording) break;
+    // The disk's thread fails this frame's sync; the failure before it is known by the next.
+    std::unique_lock<std::mutex> guard(disk::lock);
+    ASSERT_TRUE(disk::failed.wait_for(guard, std::chrono::seconds(60),
+                                      [&] { return disk::failures > failures; }));
+    failures = disk::failures;
+  }
+  {
+    std::lock_guard<std::mutex> guard(disk::lock);
+    disk::failing = false;
+  }
+  EXPECT_EQ(SessionState.Recording, 0);
+  EXPECT_GE(frames, 2);  // the first frame was written: only its sync failed
+  EXPECT_LE(frames, 3);
+  EXPECT_FALSE(form->Save_Button->isChecked());
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_EQ(dialogs.shown.back().text, QString::fromUtf8(TMainForm::kRecordFailedText));
+  EXPECT_EQ(Entries(files->TempIndex()).size(), static_cast<size_t>(frames - 1));
+  ExpectEveryEntryReplays(files->TempIndex(), files->TempData());
+}
+
 // A small file system of its own for the tests of a full disk and of a save across file
 // systems; empty when mounting is not allowed here.
 class Tmpfs {
@@ -173,24 +274,41 @@ TEST_F(RecorderTest, AKilledRecorderLeavesAPairTheNextStartOffersForSaving) {
   RecordItemSet items;
   items.fill(1);
   const std::vector<uint8_t> record = EncodeWinRecord(0x33, items, r(), DeviceSettings{}, {});
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ResultHeader h;
-    const auto header = EncodeHeader(h);
-    std::string error;
-    for (int k = 0;; ++k) {
-      ResultIndexEntry e{k, 80, 0x33, 0};
-      if (!AppendFrame(index, data, k == 0 ? &header : nullptr, e, record, error)) ::_exit(1);
+  // Killed fifty times at as many moments of its recording: the pair it leaves holds every
+  // frame it had acknowledged (a byte down the pipe after each), and every entry replays.
+  size_t entries = 0;
+  for (int round = 0; round < 50; ++round) {
+    int acks[2];
+    ASSERT_EQ(::pipe(acks), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(acks[0]);
+      ResultHeader h;
+      const auto header = EncodeHeader(h);
+      std::string error;
+      for (int k = 0;; ++k) {
+        ResultIndexEntry e{k, 80, 0x33, 0};
+        if (!AppendFrame(index, data, k == 0 ? &header : nullptr, e, record, error)) ::_exit(1);
+        if (::write(acks[1], "a", 1) != 1) ::_exit(1);
+      }
     }
+    ::close(acks[1]);
+    char byte;
+    int acknowledged = 0;
+    while (acknowledged < 1 + round % 25 && ::read(acks[0], &byte, 1) == 1) ++acknowledged;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << round;
+    while (::read(acks[0], &byte, 1) == 1) ++acknowledged;  // sent before it died
+    ::close(acks[0]);
+    const auto kept = Entries(index);
+    ASSERT_GE(kept.size(), static_cast<size_t>(acknowledged)) << round;
+    for (int k = 0; k < acknowledged; ++k) ASSERT_EQ(kept[k].timeSec, k) << round;
+    ExpectEveryEntryReplays(index, data);
+    entries = kept.size();
   }
-  while (FileSize(index) < 12 * 20) ::usleep(1000);
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  ExpectEveryEntryReplays(index, data);
-  const size_t entries = Entries(index).size();
 
   // This process never recorded, yet the next start offers the pair.
   dialogs.messageAnswers = {IdYes};
