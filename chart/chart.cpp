@@ -239,7 +239,9 @@ class LinePlottable : public SeriesPlottable {
       QPointF tail[4];
       const int tailCount = ColumnPoints(column_, tail);
       const QColor color = ColorFromTColor(s_->color_);
-      if (auto wide = WideLines::For(*painter, color, s_->lineWidth_)) {
+      auto wide = s_->chart_->DirectWideLines ? WideLines::For(*painter, color, s_->lineWidth_)
+                                              : std::nullopt;
+      if (wide) {
         for (const std::vector<QPointF>& run : runs_)
           wide->Polyline(run.data(), static_cast<int>(run.size()));
         wide->Polyline(run_.data(), static_cast<int>(run_.size()), tail, tailCount);
@@ -332,43 +334,45 @@ class LinePlottable : public SeriesPlottable {
   }
   static void AppendColumn(std::vector<QPointF>& run, const Column& c) {
     QPointF points[4];
-    run.insert(run.end(), points, points + ColumnPoints(c, points));
+    const int n = ColumnPoints(c, points);
+    for (int k = 0; k < n; ++k) run.push_back(points[k]);
   }
   // Takes the points from..to into the lines.
   template <bool Linear>
   void Take(int from, int to, const Mapping& map, bool reduce) {
     const uint64_t base = s_->dropped_;
     Column& c = column_;
-    s_->points_.ForEach(from, to + 1, [&](size_t i, double x, double y) {
-      if (!std::isfinite(y)) {  // breaks included
-        AppendColumn(run_, c);
-        c.count = 0;
-        if (run_.size() >= 2) runs_.push_back(run_);
-        run_.clear();
-        return;
-      }
-      const QPointF p = map.Pixel<Linear>(x, y);
-      if (!reduce) {
-        run_.push_back(p);
-        return;
-      }
-      const int col = FloorToInt(p.x() * map.cx + map.dx);
-      if (c.count > 0 && col != c.col) {
-        AppendColumn(run_, c);
-        c.count = 0;
-      }
-      if (c.count == 0) {
-        c.col = col;
-        c.first = c.low = c.high = p;
-        c.iLow = c.iHigh = base + i;
-      } else if (p.y() > c.low.y()) {  // pixel y grows downwards
-        c.low = p, c.iLow = base + i;
-      } else if (p.y() < c.high.y()) {
-        c.high = p, c.iHigh = base + i;
-      }
-      c.last = p;
-      ++c.count;
-    });
+    s_->points_.ForEach(
+        from, to + 1, [&](size_t i, double x, double y) __attribute__((always_inline)) {
+          if (!std::isfinite(y)) {  // breaks included
+            AppendColumn(run_, c);
+            c.count = 0;
+            if (run_.size() >= 2) runs_.push_back(run_);
+            run_.clear();
+            return;
+          }
+          const QPointF p = map.Pixel<Linear>(x, y);
+          if (!reduce) {
+            run_.push_back(p);
+            return;
+          }
+          const int col = FloorToInt(p.x() * map.cx + map.dx);
+          if (c.count > 0 && col != c.col) {
+            AppendColumn(run_, c);
+            c.count = 0;
+          }
+          if (c.count == 0) {
+            c.col = col;
+            c.first = c.low = c.high = p;
+            c.iLow = c.iHigh = base + i;
+          } else if (p.y() > c.low.y()) {  // pixel y grows downwards
+            c.low = p, c.iLow = base + i;
+          } else if (p.y() < c.high.y()) {
+            c.high = p, c.iHigh = base + i;
+          }
+          c.last = p;
+          ++c.count;
+        });
   }
 
   struct Key {

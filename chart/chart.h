@@ -330,6 +330,9 @@ class Chart {
   // is drawn from each column's first, lowest, highest and last point: the same picture at a
   // cost bounded by the width. False draws every point (to compare the two).
   bool DecimateToPixels = true;
+  // Lines wider than a pixel are written straight into a picture of 32-bit pixels, without the
+  // joins a painter's stroker computes; false strokes them with the painter (to compare the two).
+  bool DirectWideLines = true;
 
   // Zoom operations; each raises its event after setting the axes, before any redraw, so that
   // the handler still converts with the scale as last drawn.

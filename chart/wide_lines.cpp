@@ -48,7 +48,15 @@ std::optional<WideLines> WideLines::For(QPainter& painter, const QColor& color, 
 void WideLines::FillBar(int x0, int x1, double y0, double y1) {
   const int r0 = std::max(clip_.top(), CeilToInt(y0 - 0.5));
   const int r1 = std::min(clip_.bottom(), FloorToInt(y1 - 0.5));
-  for (int r = r0; r <= r1; ++r) Span(r, x0, x1);
+  x0 = std::max(x0, clip_.left());
+  x1 = std::min(x1, clip_.right() + 1);
+  if (r0 > r1 || x0 >= x1) return;
+  uint8_t* line = bits_ + r0 * stride_ + x0 * 4;
+  const int n = x1 - x0;
+  for (int r = r0; r <= r1; ++r, line += stride_) {
+    auto* px = reinterpret_cast<uint32_t*>(line);
+    for (int x = 0; x < n; ++x) px[x] = pixel_;
+  }
 }
 
 void WideLines::FillConvex(const QPointF* v, int n) {
@@ -109,20 +117,21 @@ void WideLines::FillRectangle(const QPointF& a, const QPointF& b) {
     for (int r = r0; r <= r1; ++r) fill(r, xl, xr);
     return;
   }
-  const double length = std::sqrt(ex * ex + ey * ey);
-  // 1 / ex, 1 / ey and 1 / length from one division.
-  const double inverse = 1 / (ex * ey * length);
-  const double iex = ey * length * inverse, iey = ex * length * inverse;
-  const double reachY = std::fabs(ex * ex * ey * inverse) * h;
-  const int r0 = std::max(clip_.top(), CeilToInt(std::min(a.y(), b.y()) - reachY - 0.5));
-  const int r1 = std::min(clip_.bottom(), CeilToInt(std::max(a.y(), b.y()) + reachY - 0.5) - 1);
+  // One division and one root, neither waiting for the other; the rows searched reach h beyond
+  // the ends (the corners reach less), the ones the rectangle misses come out empty.
+  const double squared = ex * ex + ey * ey;
+  const double length = std::sqrt(squared);
+  const double inverse = 1 / (ex * ey);
+  const double iex = ey * inverse, iey = ex * inverse;
+  const int r0 = std::max(clip_.top(), CeilToInt(std::min(a.y(), b.y()) - h - 0.5));
+  const int r1 = std::min(clip_.bottom(), CeilToInt(std::max(a.y(), b.y()) + h - 0.5) - 1);
   if (r0 > r1) return;
   const double q0 = r0 + 0.5 - a.y();
   // Across: x within h length / |ey| of qy ex / ey. Along: x from -qy ey / ex to
   // (length^2 - qy ey) / ex.
   const double acrossStep = ex * iey, spread = h * length * std::fabs(iey);
   double acrossLo = q0 * acrossStep - spread + a.x(), acrossHi = acrossLo + 2 * spread;
-  const double alongStep = -ey * iex, alongWidth = length * length * iex;
+  const double alongStep = -ey * iex, alongWidth = squared * iex;
   double alongLo = q0 * alongStep + a.x(), alongHi = alongLo + alongWidth;
   if (alongWidth < 0) std::swap(alongLo, alongHi);
   for (int r = r0; r <= r1; ++r) {
@@ -160,45 +169,85 @@ void WideLines::Join(const QPointF& prev, const QPointF& at, const QPointF& next
 void WideLines::Polyline(const QPointF* points, int count, const QPointF* tail, int tailCount) {
   const int total = count + tailCount;
   if (total < 2) return;
-  auto at = [&](int i) { return i < count ? points[i] : tail[i - count]; };
-  auto p = [&](int i) { return Device(at(i)); };
+  auto p = [&](int i) { return Device(i < count ? points[i] : tail[i - count]); };
+  const double columnShift = width_ % 2 == 0 ? 0.5 : 0.0;
+  auto columnOf = [&](const QPointF& d) { return FloorToInt(d.x() + columnShift); };
+  // The bar of the column in hand, drawn once the segments that end in it have added to it.
+  bool bar = false;
+  int barColumn = 0;
+  double barLo = 0, barHi = 0;
+  auto flush = [&] {
+    if (bar) FillBar(barColumn - width_ / 2, barColumn - width_ / 2 + width_, barLo, barHi);
+    bar = false;
+  };
+  auto add = [&](int column, double lo, double hi) {
+    if (bar && column == barColumn) {
+      barLo = std::min(barLo, lo), barHi = std::max(barHi, hi);
+      return;
+    }
+    flush();
+    bar = true, barColumn = column, barLo = lo, barHi = hi;
+  };
   int i = 0;
-  int column = ColumnOf(at(0).x());
+  QPointF first = p(0);  // point i
+  int column = columnOf(first);
+  bool intoByBars = false;  // the segment into the column in hand was drawn as bars
+  QPointF before;           // the point before point i
   while (i < total) {
     // The run of points in the column of point i: one bar over their extent.
-    double lo = p(i).y(), hi = lo;
-    int j = i + 1;
-    int next = column;
+    double lo = first.y(), hi = lo;
+    QPointF last = first, next;  // the run's last point, the first one after it
+    int j = i + 1, nextColumn = column;
     for (; j < total; ++j) {
-      next = ColumnOf(at(j).x());
-      if (next != column) break;
-      const double y = p(j).y();
-      lo = std::min(lo, y), hi = std::max(hi, y);
+      next = p(j);
+      nextColumn = columnOf(next);
+      if (nextColumn != column) break;
+      lo = std::min(lo, next.y()), hi = std::max(hi, next.y());
+      last = next;
     }
     if (j - i >= 2) {
       // An end of the polyline in the bar takes its square cap along the bar.
       if (i == 0) {
-        const double y0 = p(0).y(), y1 = p(1).y();
+        const double y0 = first.y(), y1 = p(1).y();
         if (y1 >= y0) lo = std::min(lo, y0 - half_);
         if (y1 <= y0) hi = std::max(hi, y0 + half_);
       }
       if (j == total) {
-        const double y0 = p(total - 1).y(), y1 = p(total - 2).y();
+        const double y0 = last.y(), y1 = p(total - 2).y();
         if (y1 >= y0) lo = std::min(lo, y0 - half_);
         if (y1 <= y0) hi = std::max(hi, y0 + half_);
       }
-      const int x0 = column - width_ / 2;
-      FillBar(x0, x0 + width_, lo, hi);
+      add(column, lo, hi);
     }
     if (j < total) {
-      // The segment from this column to the next one, joined to the segment before it where
-      // that one also crossed columns.
-      Segment(p(j - 1), p(j), j - 1 == 0, j == total - 1);
-      if (j - i == 1 && i > 0) Join(p(i - 1), p(i), p(j));
+      const QPointF& a = last;
+      const QPointF& b = next;
+      if (nextColumn - column == 1 || column - nextColumn == 1) {
+        // Into the next column: as the painter strokes it, the rows where the line is still
+        // in this column light this column's pixels and the rest the next one's, as thick as
+        // the stroke is tall there.
+        const double ex = b.x() - a.x(), ey = b.y() - a.y();
+        const double tall = half_ * std::fabs(ex) / std::sqrt(ex * ex + ey * ey);
+        const double edge = std::max(column, nextColumn) - columnShift;
+        const double mid = ex != 0 ? a.y() + (edge - a.x()) / ex * ey : (a.y() + b.y()) / 2;
+        add(column, std::min(a.y(), mid) - tall, std::max(a.y(), mid) + tall);
+        add(nextColumn, std::min(mid, b.y()) - tall, std::max(mid, b.y()) + tall);
+        intoByBars = true;
+      } else {
+        // Across columns: the segment itself, joined to the one before it where that one also
+        // crossed columns.
+        flush();
+        Segment(a, b, j - 1 == 0, j == total - 1);
+        if (j - i == 1 && i > 0 && !intoByBars) Join(before, a, b);
+        intoByBars = false;
+      }
     }
+    before = last;
+    first = next;
     i = j;
-    column = next;
+    column = nextColumn;
   }
+  flush();
 }
 
 }  // namespace vrk::chart

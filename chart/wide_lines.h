@@ -38,10 +38,6 @@ class WideLines {
   // One polyline in the painter's coordinates: the points, then those of tail.
   void Polyline(const QPointF* points, int count, const QPointF* tail = nullptr, int tailCount = 0);
 
-  // The pixel column a point (painter coordinates) lights about: the one under it for an odd
-  // width, the one right of its nearest column edge for an even one.
-  int ColumnOf(double x) const { return FloorToInt(x + dx_ + (width_ % 2 == 0 ? 0.5 : 0.0)); }
-
  private:
   WideLines() = default;
   QPointF Device(const QPointF& p) const { return {p.x() + dx_, p.y() + dy_}; }

@@ -5,6 +5,7 @@
 // 100-day cut-off, one replayed trend at the 100-day cut-off, 28 long replayed trends, and a
 // replay of a long recording across the 100-day cut-off.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "chart/chart.h"
@@ -30,6 +32,21 @@ using vrk::chart::Chart;
 using vrk::chart::SeriesKind;
 
 constexpr double kTrendFrameGoalMs = 3;  // a frame of the trend window, update and redraw
+
+// This thread's CPU time, ms: what a frame costs the UI thread whatever else the machine runs.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The median and the mean of v.
+std::pair<double, double> MedianMean(std::vector<double> v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return {v[v.size() / 2], sum / static_cast<double>(v.size())};
+}
 
 std::string LoadAverage() {
   std::ifstream in("/proc/loadavg");
@@ -116,15 +133,17 @@ struct RunningSession : vrk::ChartWindowHost {
 // series already holding `points` points evenly over `span` days up to the first frame, so
 // that every new point trims one at the front (30 minutes live, 100 days in replay), the
 // visible time window `windowMinutes` wide (0: the window's own 1.5 minutes). Each frame is
-// timed, the update and the redraw; the median and the mean frame go beside the 3 ms goal.
+// timed, the update and the redraw, in the thread's CPU time (the goal's measure: 3 ms of CPU
+// a frame) and on the wall clock; the mean CPU time goes beside the goal.
 void TrendFrames(benchmark::State& state, bool replay, int count, int points, double span,
-                 float windowMinutes = 0) {
+                 float windowMinutes = 0, bool stroked = false) {
   RunningSession host;
   vrk::SetChartWindowHost(&host);
   {
     vrk::TForm_Signal w;
     w.resize(800, 400);
     w.show();
+    w.Chart1.DirectWideLines = !stroked;
     std::vector<uint8_t> record(23896, 0);
     vrk::TrendInputs in;
     in.results = record.data();
@@ -151,26 +170,29 @@ void TrendFrames(benchmark::State& state, bool replay, int count, int points, do
     w.UpdateGraph();
     w.Chart1.Repaint();
     float v = 0;
-    std::vector<double> ms;
+    std::vector<double> wall, cpu;
     for (auto _ : state) {
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = ThreadCpuMs();
       ++in.timeSec;
       v += 0.5f;  // a new value each frame: no merging
       for (size_t off = 0x4020; off < 0x4070; off += 4) std::memcpy(&record[off], &v, 4);
       w.UpdateGraph();
       w.Chart1.Repaint();
-      ms.push_back(
+      cpu.push_back(ThreadCpuMs() - c0);
+      wall.push_back(
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     state.counters["points"] = w.ParamSeries[params[0]]->Count();
     state.counters["series"] = static_cast<double>(params.size());
     state.counters["window_min"] = w.TimeWindowMinutes;
-    double sum = 0;
-    for (double m : ms) sum += m;
-    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
-    state.counters["mean/goal"] = sum / static_cast<double>(ms.size()) / kTrendFrameGoalMs;
+    const auto [cpuMedian, cpuMean] = MedianMean(cpu);
+    const auto [wallMedian, wallMean] = MedianMean(wall);
+    state.counters["cpu_p50_ms"] = cpuMedian;
+    state.counters["cpu_mean_ms"] = cpuMean;
+    state.counters["cpu/goal"] = cpuMean / kTrendFrameGoalMs;
+    state.counters["wall_p50_ms"] = wallMedian;
+    state.counters["wall_mean_ms"] = wallMean;
   }
   vrk::SetChartWindowHost(nullptr);
 }
@@ -195,6 +217,13 @@ BENCHMARK(TrendWindowLiveAtCutoff)
     ->Arg(600)
     ->Arg(1800)
     ->Unit(benchmark::kMillisecond);
+
+// The anchor of the 30-minute case, in the same run: its lines stroked by the painter, joins
+// and all, as they were drawn before.
+void TrendWindowLiveAtCutoffStroked(benchmark::State& state) {
+  TrendFrames(state, false, 28, 1800, 0.0208333332, 30.0f, true);
+}
+BENCHMARK(TrendWindowLiveAtCutoffStroked)->Unit(benchmark::kMillisecond);
 
 // 28 replayed trends at the 100-day cut-off, a point a minute (144 000 each), the widest
 // visible window (30 minutes).
@@ -341,6 +370,21 @@ void LongReplay(benchmark::State& state) {
 }
 BENCHMARK(LongReplay)->Arg(2500000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Keeps the trend frames' figures for the summary after the runs.
+class TrendReporter : public benchmark::ConsoleReporter {
+ public:
+  std::vector<std::pair<std::string, std::map<std::string, double>>> rows;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.counters.count("cpu_mean_ms") == 0) continue;
+      std::map<std::string, double> c;
+      for (const auto& [name, v] : r.counters) c[name] = v.value;
+      rows.emplace_back(r.benchmark_name(), c);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -348,9 +392,26 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   const std::string before = LoadAverage();
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("load average before %s, after %s; trend frame goal %.0f ms\n", before.c_str(),
-              LoadAverage().c_str(), kTrendFrameGoalMs);
+  TrendReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  std::printf("\nload average before %s, after %s\n", before.c_str(), LoadAverage().c_str());
+  std::printf(
+      "trend frames (28 series unless said; add + redraw into an 800x400 window), CPU "
+      "time of the UI thread a frame against the %.0f ms goal:\n",
+      kTrendFrameGoalMs);
+  double direct = 0, stroked = 0;
+  for (const auto& [name, c] : rep.rows) {
+    std::printf(
+        "  %-44s %8.0f points/series, window %5.1f min: mean %6.2f ms (%.2f of the goal), "
+        "p50 %6.2f ms, wall p50 %6.2f ms\n",
+        name.c_str(), c.at("points"), c.at("window_min"), c.at("cpu_mean_ms"), c.at("cpu/goal"),
+        c.at("cpu_p50_ms"), c.at("wall_p50_ms"));
+    if (name == "TrendWindowLiveAtCutoff/window_s:1800") direct = c.at("cpu_mean_ms");
+    if (name == "TrendWindowLiveAtCutoffStroked") stroked = c.at("cpu_mean_ms");
+  }
+  if (direct > 0 && stroked > 0)
+    std::printf("30-minute window, lines written directly / stroked by the painter: %.3f\n",
+                direct / stroked);
   benchmark::Shutdown();
   return 0;
 }

@@ -102,11 +102,12 @@ int Differing(const QImage& a, const QImage& b) {
 
 // A line chart of the given points over x 0..xMax, drawn into an image of its own.
 QImage LineRender(Values xs, Values ys, double xMax, bool decimate, QSize size = {400, 200},
-                  int width = 1) {
+                  int width = 1, bool direct = true) {
   Chart chart;
   chart.Widget()->resize(size);
   chart.SetBackColor(clBlack);
   chart.DecimateToPixels = decimate;
+  chart.DirectWideLines = direct;
   chart.LeftAxis().SetMinMax(-2, 12);
   chart.BottomAxis().SetMinMax(0, xMax);
   ChartSeries* s = chart.AddSeries(SeriesKind::Line);
@@ -197,6 +198,34 @@ TEST(ChartRendering, DecimatedLineLooksLikeEveryPointDrawn) {
     ASSERT_GT(lit, size.width() * 3);  // the curve is there
     // A few pixels where a line between two columns is rounded the other way.
     EXPECT_LE(Differing(every, columns), lit / 100) << size.width() << " " << width;
+  }
+}
+
+// A pen two or three pixels wide drawn straight into the picture looks as the painter strokes
+// it: sparse points (each segment its own, joined), a few to a column and many to a column,
+// with a break and a flat run among them.
+TEST(ChartRendering, DirectWideLinesLookAsThePainterStrokesThem) {
+  for (int n : {50, 600, 1800, 20000, 200000}) {
+    std::vector<double> xs, ys;
+    for (int i = 0; i < n; ++i) {
+      double y = 5 + 3 * std::sin(i * 140.0 / n) + 2 * std::sin(i * 0.37) * std::cos(i * 0.011);
+      if (i == n / 3) y = std::nan("");            // a break
+      if (i > n / 2 && i < n / 2 + n / 20) y = 4;  // a flat run
+      xs.push_back(i);
+      ys.push_back(y);
+    }
+    for (int width : {2, 3}) {
+      const QImage painter =
+          LineRender(Values(xs), Values(ys), n, true, QSize(800, 400), width, false);
+      const QImage direct = LineRender(Values(xs), Values(ys), n, true, QSize(800, 400), width);
+      int lit = 0;
+      for (int y = 0; y < painter.height(); ++y)
+        for (int x = 0; x < painter.width(); ++x)
+          lit += QColor(painter.pixel(x, y)) == QColor(0, 255, 0);
+      ASSERT_GT(lit, 800 * 3) << n;
+      // A pixel here and there where an edge falls on a pixel's centre or a join is cut.
+      EXPECT_LE(Differing(painter, direct), lit / 50) << n << " points, width " << width;
+    }
   }
 }
 
