@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/load_average.h"
 #include "link/dsp/fft.h"
 #include "link/dsp/measure_engine.h"
 #include "sim/engine/signal.h"
@@ -30,12 +31,7 @@ constexpr double kRecordGoalUs = 80;
 constexpr double kFftGoal = 1.5;
 constexpr double kRecordSeconds = 0.32;
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
+using vrk::bench::LoadAverage;
 
 // One kind of record (or packet) as the link meets it, fed to an engine of its own again and
 // again, as a steady signal is.

@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "bench/load_average.h"
 #include "chart/chart.h"
 #include "link/results_block.h"
 #include "results/core/byte_io.h"
@@ -48,12 +49,7 @@ std::pair<double, double> MedianMean(std::vector<double> v) {
   return {v[v.size() / 2], sum / static_cast<double>(v.size())};
 }
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
+using vrk::bench::LoadAverage;
 
 // Resident set size of this process, bytes.
 double ResidentBytes() {

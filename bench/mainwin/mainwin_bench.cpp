@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/load_average.h"
 #include "chart/chart.h"
 #include "controls/dialogs.h"
 #include "link/identification.h"
@@ -56,12 +57,7 @@ constexpr int kFramesPerKind = 12;
 int passes = 5;  // the recorded stream is presented this many times (--passes=N)
 constexpr QSize kMainSize(1600, 1000);
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
+using vrk::bench::LoadAverage;
 
 // Real-time pumping of the main thread's events until pred holds or ms pass.
 bool Pump(const std::function<bool()>& pred, int ms) {

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/load_average.h"
 #include "link/results_block.h"
 #include "results/core/pair_files.h"
 #include "results/core/pair_sync.h"
@@ -43,12 +44,7 @@ constexpr int kLoadChunks = 64;  // the busy writer's file: 64 MB, written and s
 std::string folder;
 bool diskLoad = true;
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
+using vrk::bench::LoadAverage;
 
 double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
