@@ -60,7 +60,10 @@ void TForm_Spectr_Signal::UpdateGraph() {
 
 void TForm_Spectr_Signal::Draw(int signalType, const float* pairs, int count) {
   Series1->Clear();
-  if (signalType == -9) return;
+  if (signalType == -9) {
+    Chart1.Invalidate();  // shown empty, not with the picture before
+    return;
+  }
   chart::ChartAxis& bottom = Chart1.BottomAxis();
   const double lo = bottom.Minimum(), hi = bottom.Maximum();
   const int w = Chart1.PlotRect().width();

@@ -71,9 +71,12 @@ TEST_F(OscillogramTest, ANarrowViewDrawsEverySampleAsAPointPair) {
 TEST_F(OscillogramTest, ReplayAndO81DrawNothing) {
   w.UpdateGraph();
   ASSERT_GT(w.Series1->Count(), 0);
+  const QColor stroke = ColorFromTColor(w.Series1->Color());
+  ASSERT_GT(ShownInPlot(w.Chart1, stroke), 100);
   host.record->SignalType = -9;
   w.UpdateGraph();
   EXPECT_EQ(w.Series1->Count(), 0);
+  EXPECT_EQ(ShownInPlot(w.Chart1, stroke), 0);  // the window shows the empty chart
 
   host.record->SignalType = 326;
   w.UpdateGraph();

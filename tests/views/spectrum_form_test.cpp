@@ -98,9 +98,11 @@ TEST_F(SpectrumTest, EchogramShowsTheEchoAtItsDelay) {
 TEST_F(SpectrumTest, O81LeavesTheChartEmptyAndReplayMarksUnrecordedData) {
   w.UpdateGraph();
   ASSERT_GT(w.Series1->Count(), 0);
+  ASSERT_GT(ShownInPlot(w.Chart1, kLime), 100);  // the tone on the screen
   Frame(-9);
   w.UpdateGraph();
   EXPECT_EQ(w.Series1->Count(), 0);
+  EXPECT_EQ(ShownInPlot(w.Chart1, kLime), 0);  // the window shows the empty chart, not the last
 
   Frame(300);
   host.replay = true;

@@ -63,4 +63,16 @@ inline int RedNearCentre(chart::Chart& c) {
   return n;
 }
 
+// Pixels of the colour inside the plot as the chart's window shows it, once the window has
+// taken its pending paints.
+inline int ShownInPlot(chart::Chart& c, const QColor& colour) {
+  QApplication::processEvents();
+  const QImage shown = c.Widget()->grab().toImage();
+  const QRect plot = c.PlotRect().adjusted(1, 1, -1, -1);
+  int n = 0;
+  for (int y = plot.top(); y <= plot.bottom(); ++y)
+    for (int x = plot.left(); x <= plot.right(); ++x) n += shown.pixelColor(x, y) == colour;
+  return n;
+}
+
 }  // namespace vrk
