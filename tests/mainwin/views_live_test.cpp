@@ -8,6 +8,8 @@
 #include <QMdiSubWindow>
 #include <QMessageLogContext>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "controls/nvqxc_spin_edit.h"
@@ -180,19 +182,23 @@ void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
 }
 
 // Counts a chart's draws into its widget while the widget cannot be seen (hidden, or of no
-// size) and the draws after a given moment, passing the event on to the view's own handler.
+// size) and the draws after a given moment, passing the event on to the view's own handler,
+// which it gives back when it goes.
 struct DrawWatch {
-  chart::Chart* chart;
-  int hidden = 0, drawn = 0;
-  void Install() {
-    auto previous = chart->OnAfterDraw;
-    chart->OnAfterDraw = [this, previous](chart::ChartCanvas& canvas) {
+  explicit DrawWatch(chart::Chart* c) : chart(c), previous(c->OnAfterDraw) {
+    chart->OnAfterDraw = [this](chart::ChartCanvas& canvas) {
       QWidget* w = chart->Widget();
       if (!w->isVisible() || w->size().isEmpty()) ++hidden;
       ++drawn;
       if (previous) previous(canvas);
     };
   }
+  ~DrawWatch() { chart->OnAfterDraw = previous; }
+  DrawWatch(const DrawWatch&) = delete;
+  DrawWatch& operator=(const DrawWatch&) = delete;
+  chart::Chart* chart;
+  std::function<void(chart::ChartCanvas&)> previous;
+  int hidden = 0, drawn = 0;
 };
 
 TEST_F(ViewsLiveTest, MinimisedChartsAreNotDrawnUntilShownAndPrintNothing) {
@@ -202,10 +208,9 @@ TEST_F(ViewsLiveTest, MinimisedChartsAreNotDrawnUntilShownAndPrintNothing) {
   std::vector<std::unique_ptr<DrawWatch>> watches;
   for (QMdiSubWindow* sub : form->MdiArea->subWindowList())
     if (auto* cw = dynamic_cast<ChartWindow*>(sub->widget()))
-      watches.push_back(std::make_unique<DrawWatch>(DrawWatch{&cw->Chart1}));
+      watches.push_back(std::make_unique<DrawWatch>(&cw->Chart1));
   for (chart::Chart* c : {Rand_Form->Jitter_Phase, Rand_Form->Jitter_Am})
-    watches.push_back(std::make_unique<DrawWatch>(DrawWatch{c}));
-  for (auto& w : watches) w->Install();
+    watches.push_back(std::make_unique<DrawWatch>(c));
   printed.clear();
   const QtMessageHandler previous = qInstallMessageHandler(KeepMessage);
   // Every view brought to an icon's size, as a placement taken from a minimised child is,
