@@ -62,6 +62,7 @@ double ResidentBytes() {
 void SpectrumRepaint(benchmark::State& state) {
   Chart chart;
   chart.Widget()->resize(800, 400);
+  chart.Widget()->show();  // a chart is drawn only where it can be seen
   chart.LeftAxis().SetMinMax(-140, 20);
   chart.LeftAxis().SetIncrement(0.2);
   chart.BottomAxis().SetMinMax(0, 6400);
@@ -86,6 +87,7 @@ void TrendsRepaint(benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
   Chart chart;
   chart.Widget()->resize(800, 400);
+  chart.Widget()->show();  // a chart is drawn only where it can be seen
   chart.LeftAxis().SetMinMax(-140, 80);
   chart.LeftAxis().SetIncrement(0.2);
   chart.BottomAxis().SetDateTime(true);
