@@ -3,9 +3,11 @@
 // pseudo-terminal: sine, noise, multi-frequency, O.81, impedance and echo frames. Each frame
 // is presented as the display thread presents it (the frame presentation, then the staged
 // chart refresh) and the event loop then runs what it brings (the paints, the charts' draws).
-// Timed: the UI thread's time per frame, from the presentation to the end of its paints; its
-// p50 and p99 against 5 ms and 16 ms, with the chart draws a frame, per kind and in all.
+// Timed: the UI thread's time per frame, from the presentation to the end of its paints, busy
+// (its CPU time) and on the wall clock; the busy p50 and p99 against 5 ms and 16 ms, the wall
+// clock's beside them, with the chart draws a frame, per kind and in all.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -203,17 +205,25 @@ struct Program {
 
 Program* program = nullptr;
 
+// This thread's CPU time, ms: the time the UI thread is busy, whatever else the machine runs.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v.end());
+  return v[i];
+}
+
+// Per frame: the UI thread's busy (CPU) time, its time on the wall clock, the chart draws.
 struct Stats {
-  std::vector<double> ms;
-  std::vector<double> draws;
-  double P(double q) const {
-    if (ms.empty()) return 0;
-    std::vector<double> v = ms;
-    const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v.end());
-    return v[i];
-  }
-  double Max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+  std::vector<double> busy, wall, draws;
+  double Busy(double q) const { return Quantile(busy, q); }
+  double Wall(double q) const { return Quantile(wall, q); }
   double DrawsPerFrame() const {
     double s = 0;
     for (double d : draws) s += d;
@@ -257,19 +267,23 @@ void BM_MainWindowFrame(benchmark::State& state) {
     ++i;
     const uint64_t draws = vrk::chart::Chart::DrawCount();
     const auto t0 = Clock::now();
+    const double c0 = ThreadCpuMs();
     PresentFrame(f);
+    const double busy = ThreadCpuMs() - c0;
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const double drawn = static_cast<double>(vrk::chart::Chart::DrawCount() - draws);
     state.SetIterationTime(ms / 1000);
     for (Stats* s : {&all, &byKind[f.kind]}) {
-      s->ms.push_back(ms);
+      s->busy.push_back(busy);
+      s->wall.push_back(ms);
       s->draws.push_back(drawn);
     }
   }
-  state.counters["p50_ms"] = all.P(0.5);
-  state.counters["p99_ms"] = all.P(0.99);
-  state.counters["p50/goal"] = all.P(0.5) / kP50GoalMs;
-  state.counters["p99/goal"] = all.P(0.99) / kP99GoalMs;
+  state.counters["busy_p50_ms"] = all.Busy(0.5);
+  state.counters["busy_p99_ms"] = all.Busy(0.99);
+  state.counters["p50/goal"] = all.Busy(0.5) / kP50GoalMs;
+  state.counters["p99/goal"] = all.Busy(0.99) / kP99GoalMs;
+  state.counters["wall_p99_ms"] = all.Wall(0.99);
   state.counters["draws/frame"] = all.DrawsPerFrame();
 }
 
@@ -305,17 +319,24 @@ int main(int argc, char** argv) {
       "times\n",
       kMainSize.width(), kMainSize.height(), QGuiApplication::platformName().toStdString().c_str(),
       kFramesPerKind, passes);
-  std::printf("UI-thread time per frame (presentation, staged refresh, paints):\n");
+  std::printf(
+      "UI-thread time per frame (presentation, staged refresh, paints), busy (CPU) and on "
+      "the wall clock:\n");
   for (int k = 0; k < kKindCount; ++k) {
     const Stats& s = byKind[k];
-    std::printf("  %-16s p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  %.1f chart draws a frame\n",
-                kKinds[k].name, s.P(0.5), s.P(0.99), s.Max(), s.DrawsPerFrame());
+    std::printf(
+        "  %-16s busy p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms; wall p50 %6.2f ms  p99 "
+        "%6.2f ms; %.1f chart draws a frame\n",
+        kKinds[k].name, s.Busy(0.5), s.Busy(0.99), s.Busy(1), s.Wall(0.5), s.Wall(0.99),
+        s.DrawsPerFrame());
   }
   std::printf(
-      "  %-16s p50 %6.2f ms (%.2f of the %.0f ms goal)  p99 %6.2f ms (%.2f of the %.0f ms "
-      "goal)  max %6.2f ms  %.1f chart draws a frame\n",
-      "all", all.P(0.5), all.P(0.5) / kP50GoalMs, kP50GoalMs, all.P(0.99), all.P(0.99) / kP99GoalMs,
-      kP99GoalMs, all.Max(), all.DrawsPerFrame());
+      "  %-16s busy p50 %6.2f ms (%.2f of the %.0f ms goal)  p99 %6.2f ms (%.2f of the %.0f "
+      "ms goal)  max %6.2f ms; wall p50 %6.2f ms (%.2f)  p99 %6.2f ms (%.2f); %.1f chart "
+      "draws a frame\n",
+      "all", all.Busy(0.5), all.Busy(0.5) / kP50GoalMs, kP50GoalMs, all.Busy(0.99),
+      all.Busy(0.99) / kP99GoalMs, kP99GoalMs, all.Busy(1), all.Wall(0.5),
+      all.Wall(0.5) / kP50GoalMs, all.Wall(0.99), all.Wall(0.99) / kP99GoalMs, all.DrawsPerFrame());
   benchmark::Shutdown();
   // The session's threads end with the window.
   program->dialogs.messageAnswers = {vrk::IdYes};
