@@ -216,10 +216,18 @@ void KeyScript::ParseLine(const std::string& line) {
   } else if (verb == "pause" && ParseNumber(arg, 0, 3600000, n)) {
     step.kind = Step::Pause;
     step.ms = static_cast<uint32_t>(n);
+  } else if (const size_t gap = arg.find(' ');
+             verb == "until" && gap != std::string::npos && gap + 1 < arg.size() &&
+             ParseNumber(arg.substr(0, gap), 1, 3600000, n) && !lastKeys_.empty()) {
+    step.kind = Step::Until;
+    step.ms = static_cast<uint32_t>(n);
+    step.text = arg.substr(gap + 1);
+    step.keys = lastKeys_;
   } else {
     if (error_.empty()) error_ = line;
     return;
   }
+  if (step.kind == Step::Keys) lastKeys_ = step.keys;
   steps_.push_back(std::move(step));
 }
 
@@ -229,6 +237,24 @@ void KeyScript::Poll(KeyQueue& queue) {
     if (s.kind == Step::Wait) {
       if (!ScreenShows(s.text)) return;
       steps_.pop_front();
+      continue;
+    }
+    if (s.kind == Step::Until) {
+      if (ScreenShows(s.text)) {
+        pauseStarted_ = false;
+        steps_.pop_front();
+        continue;
+      }
+      // The keys went in with the line before: the first retry waits a whole period.
+      const uint64_t now = GetClock().Milliseconds();
+      if (!pauseStarted_) {
+        pauseStarted_ = true;
+        pauseEnd_ = now + s.ms;
+      }
+      if (now < pauseEnd_ || !queue.Empty()) return;
+      pauseStarted_ = false;
+      Step again{Step::Keys, s.keys, {}, 0};
+      steps_.push_front(std::move(again));
       continue;
     }
     if (s.kind == Step::Pause) {

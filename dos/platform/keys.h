@@ -78,6 +78,9 @@ bool ScreenShows(const std::string& utf8);
 //   key N       the code N          ext N   0 and the scan code N
 //   wait TEXT   holds the next steps until the screen or the console shows TEXT
 //   pause MS    holds the next steps for MS milliseconds
+//   until MS TEXT   types the keys of the line before again every MS milliseconds until the
+//               screen or the console shows TEXT (for a prompt that comes only once the
+//               program is ready for it)
 // Empty lines and lines starting with '#' are skipped. A key is typed only when the queue is
 // empty, as a person types after the program has read the key before.
 class KeyScript : public KeySource {
@@ -93,7 +96,7 @@ class KeyScript : public KeySource {
 
  private:
   struct Step {
-    enum Kind { Keys, Wait, Pause } kind;
+    enum Kind { Keys, Wait, Pause, Until } kind;
     std::vector<uint8_t> keys;
     std::string text;
     uint32_t ms = 0;
@@ -105,6 +108,7 @@ class KeyScript : public KeySource {
   std::string error_;
   bool pauseStarted_ = false;
   uint64_t pauseEnd_ = 0;
+  std::vector<uint8_t> lastKeys_;  // the keys of the last key line, for `until`
 };
 
 // The script in the file or FIFO named by VRK_KEYS, read as it grows; null when unset.

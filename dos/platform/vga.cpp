@@ -52,7 +52,13 @@ void ShadowGrid::Clear() {
 
 void ShadowGrid::Put(int row, int column, uint8_t ch, uint8_t colour, uint8_t background) {
   if (row < 0 || column < 0 || row >= kGridRows || column >= kGridColumns) return;
-  cells_[row * kGridColumns + column] = GridCell{ch, colour, background, true};
+  GridCell& cell = cells_[row * kGridColumns + column];
+  const GridCell now{ch, colour, background, true};
+  // A redraw of the same cell is no change: the text and its dump stay as they are.
+  if (cell.ch == now.ch && cell.colour == now.colour && cell.background == now.background &&
+      cell.used)
+    return;
+  cell = now;
   ++generation_;
 }
 
@@ -76,27 +82,33 @@ std::string ShadowGrid::RowText(int row) const {
     if (cell.used && cell.ch != 0) bytes[c] = static_cast<char>(cell.ch);
   }
   std::string utf8;
-  for (unsigned char b : bytes) {
-    if (b < 0x20 || b == 0x7F) {
-      utf8 += Utf8Of(ControlGraphic(static_cast<uint8_t>(b)));
-    } else {
-      utf8 += ToUtf8(std::string(1, static_cast<char>(b)), CodePage::Cp866);
-    }
+  size_t run = 0;  // start of the printable bytes not yet converted
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    const bool end = i == bytes.size();
+    const auto b = end ? uint8_t{0} : static_cast<uint8_t>(bytes[i]);
+    if (!end && b >= 0x20 && b != 0x7F) continue;
+    utf8 += ToUtf8(std::string_view(bytes).substr(run, i - run), CodePage::Cp866);
+    if (!end) utf8 += Utf8Of(ControlGraphic(b));
+    run = i + 1;
   }
   return utf8;
 }
 
 std::string ShadowGrid::Text() const {
+  if (textGeneration_ == generation_) return text_;
   std::string text;
   for (int r = 1; r <= kGridRows; ++r) {
     text += RowText(r);
     text += '\n';
   }
+  text_ = text;
+  textGeneration_ = generation_;
   return text;
 }
 
 bool ShadowGrid::Contains(const std::string& utf8) const {
-  return Text().find(utf8) != std::string::npos;
+  if (textGeneration_ != generation_) Text();
+  return text_.find(utf8) != std::string::npos;
 }
 
 char32_t ControlGraphic(uint8_t code) {

@@ -91,6 +91,9 @@ class ShadowGrid {
  private:
   std::array<GridCell, kGridRows * kGridColumns> cells_{};
   uint64_t generation_ = 0;
+  // Text() of the generation it was made for: key scripts ask for it at every poll.
+  mutable std::string text_;
+  mutable uint64_t textGeneration_ = ~uint64_t{0};
 };
 
 // The adapter's graphic character (a Unicode code point) for the codes 0x00-0x1F and 0x7F of

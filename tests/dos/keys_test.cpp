@@ -64,6 +64,30 @@ TEST(KeysTest, ScriptTypesAfterEachReadAndWaitsForTheScreen) {
   EXPECT_EQ(bad.Error(), "press any");
 }
 
+// A key the program is not ready for is typed again, a period apart, until the prompt shows.
+TEST(KeysTest, ScriptTypesAgainUntilTheScreenShows) {
+  ManualClock clock{0};
+  ScopedClock scoped{clock};
+  bool shown = false;
+  SetScreenTextProbe([&shown](const std::string& t) { return shown && t == "Номинал"; });
+  KeyQueue q;
+  KeyScript script("type b\nuntil 1000 Номинал\ntype 1\n");
+  q.AddSource(&script);
+  EXPECT_EQ(q.ReadKey(), 'b');
+  EXPECT_FALSE(q.KeyWaiting());
+  clock.Advance(999);
+  EXPECT_FALSE(q.KeyWaiting());
+  clock.Advance(1);
+  EXPECT_EQ(q.ReadKey(), 'b');
+  clock.Advance(1000);
+  shown = true;  // the prompt came: no more b, the next line goes on
+  EXPECT_EQ(q.ReadKey(), '1');
+  EXPECT_TRUE(script.Finished());
+  SetScreenTextProbe({});
+  EXPECT_EQ(KeyScript("until 1000 x\n").Error(), "until 1000 x");  // nothing to type again
+  EXPECT_EQ(KeyScript("type b\nuntil x\n").Error(), "until x");
+}
+
 TEST(KeysTest, ScriptFromAFifo) {
   ManualClock clock{0};
   ScopedClock scoped{clock};

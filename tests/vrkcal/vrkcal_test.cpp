@@ -462,16 +462,24 @@ TEST_F(MeterCalibration, SixStepsThenTheDateStamp) {
       // The generator step first (readings exact), so that all seven marks can be earned.
       "type u\nwait частотомера\ntype \\r\nwait эталонного_измерителя\ntype \\r\n"
       "wait Генератор_[1020Гц;+10дБм]\n"
-      "type b\nwait немного_подождать\npause 12000\n";
+      "type b\nwait немного_подождать\n";
+  // Each step after the first starts once the meter reads the reference on the range and input
+  // the step before switched to (its level with the meter's own error there).
   const struct {
+    const char* reading;
     const char* nominal;
     const char* mark;
-  } steps[] = {{"10", "Изм600_+20дБм"},   {"-10", "Изм600_+0дБм"},   {"-30", "Изм600_-20дБм"},
-               {"10", "Изм40000_+20дБм"}, {"-10", "Изм40000_+0дБм"}, {"-30", "Изм40000_-20дБм"}};
-  for (const auto& s : steps)
-    script += std::string("type b\nwait Номинал_эталонного_уровня\ntype ") + s.nominal +
-              " \\r\nwait " + s.mark + "\npause 12000\n";
-  script += "pause 10000\nkey 27\n";
+  } steps[] = {{"", "10", "Изм600_+20дБм"},          {" -10.60", "-10", "Изм600_+0дБм"},
+               {" -29.10", "-30", "Изм600_-20дБм"},  {"   9.20", "10", "Изм40000_+20дБм"},
+               {"  -9.50", "-10", "Изм40000_+0дБм"}, {" -31.10", "-30", "Изм40000_-20дБм"}};
+  for (const auto& s : steps) {
+    if (*s.reading) script += std::string("wait Сигнал(1-я гарм),дБм=") + s.reading + "\n";
+    // B again each second until the meter has counted its frames and asks for the level.
+    script += std::string("type b\nuntil 1000 Номинал_эталонного_уровня\ntype ") + s.nominal +
+              " \\r\nwait " + s.mark + "\n";
+  }
+  // Back on 600 ohm at +20 dBm, corrected: the reference reads as itself.
+  script += "wait Сигнал(1-я гарм),дБм=  10.00\nkey 27\n";
   ASSERT_EQ(Run({}, script), 0) << Console() << Screen();
 
   const auto block = sim_.Calibration();
@@ -511,8 +519,8 @@ TEST_F(MeterCalibration, AWriteTheAnalyserDidNotTakeIsNotCounted) {
       {"generator", "type u\nwait частотомера\ntype \\r\nwait эталонного_измерителя\ntype \\r\n",
        "Генератор_["},
       {"meter",
-       "type b\nwait немного_подождать\npause 12000\ntype b\n"
-       "wait Номинал_эталонного_уровня\ntype 10 \\r\n",
+       "type b\nwait немного_подождать\ntype b\n"
+       "until 1000 Номинал_эталонного_уровня\ntype 10 \\r\n",
        "Изм600_+20дБм"},
   };
   for (const Case& c : cases) {
@@ -544,8 +552,8 @@ TEST_F(MeterCalibration, AWriteTheAnalyserDidNotTakeIsNotCounted) {
 TEST_F(MeterCalibration, ALevelTooFarFromTheNominalChangesNothing) {
   ASSERT_EQ(Run({},
                 "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\n"
-                "type b\nwait немного_подождать\npause 12000\n"
-                "type b\nwait Номинал_эталонного_уровня\ntype 13 \\r\nwait ВНИМАНИЕ!\n"
+                "type b\nwait немного_подождать\n"
+                "type b\nuntil 1000 Номинал_эталонного_уровня\ntype 13 \\r\nwait ВНИМАНИЕ!\n"
                 // The warning drops keys typed ahead: the next key comes after it waits.
                 "pause 500\ntype x\npause 2000\nkey 27\n"),
             0)
