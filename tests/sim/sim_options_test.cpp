@@ -58,6 +58,16 @@ Started Start(const std::string& program, std::vector<std::string> args) {
   return s;
 }
 
+// Asks a started program to end as a stop signal does and waits for it: its exit status.
+int Stop(Started& s) {
+  kill(s.pid, SIGTERM);
+  int status = 0;
+  waitpid(s.pid, &status, 0);
+  fclose(s.out);
+  fclose(s.err);
+  return status;
+}
+
 std::string ReadAll(FILE* f) {
   std::string text;
   char buf[512];
@@ -149,12 +159,8 @@ TEST(SimulatorOptions, ValuesAfterAnEqualsSign) {
     ASSERT_NE(fgets(line, sizeof line, s.out), nullptr) << ReadAll(s.err);
     EXPECT_EQ(std::string(line), c.link + "\n");
     EXPECT_TRUE(std::filesystem::is_symlink(c.link));
-    kill(s.pid, SIGTERM);
-    int status = 0;
-    waitpid(s.pid, &status, 0);
+    const int status = Stop(s);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    fclose(s.out);
-    fclose(s.err);
   }
 }
 
@@ -184,12 +190,8 @@ TEST(SimulatorOptions, ReceivedCommandsAreToldAndLogged) {
     told.emplace_back(line);
   }
   obr.ClosePort();
-  kill(s.pid, SIGTERM);
-  int status = 0;
-  waitpid(s.pid, &status, 0);
+  const int status = Stop(s);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  fclose(s.out);
-  fclose(s.err);
   std::ifstream in(log);
   std::vector<std::string> logged;
   for (std::string l; std::getline(in, l);) logged.push_back(l + "\n");
