@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "link/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace vrk {
 namespace {

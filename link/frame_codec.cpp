@@ -1,5 +1,7 @@
 #include "link/frame_codec.h"
 
+#include "platform/byte_order.h"
+
 namespace vrk {
 
 bool NeedsEscape(uint8_t b, bool escapeAck) {
@@ -26,17 +28,13 @@ std::vector<uint8_t> EncodeFrame(const uint8_t* payload, size_t n, bool escapeAc
 
 std::vector<uint8_t> WordsToBytes(const uint16_t* words, size_t count) {
   std::vector<uint8_t> out(2 * count);
-  for (size_t i = 0; i < count; ++i) {
-    out[2 * i] = static_cast<uint8_t>(words[i]);
-    out[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
-  }
+  for (size_t i = 0; i < count; ++i) le::PutU16(out.data() + 2 * i, words[i]);
   return out;
 }
 
 std::vector<uint16_t> BytesToWords(const uint8_t* bytes, size_t n) {
   std::vector<uint16_t> out(n / 2);
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  for (size_t i = 0; i < out.size(); ++i) out[i] = le::GetU16(bytes + 2 * i);
   return out;
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "link/byte_order.h"
 #include "link/dsp/dsp_link.h"
 #include "link/identification.h"
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/debug_trace.h"
 #include "platform/system_error.h"

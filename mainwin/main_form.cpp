@@ -179,7 +179,6 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
   BuildMenus();
   BuildToolbars();
   BuildStatusBar();
-  UpdateCommandAvailability();
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(1000);
@@ -630,7 +629,6 @@ TPanel* TMainForm::StatusPanel(int index) const {
 
 void TMainForm::SetViewWindow(ViewWindow view, QWidget* window) {
   views_[static_cast<int>(view)] = window;
-  UpdateCommandAvailability();
 }
 
 QWidget* TMainForm::GetViewWindow(ViewWindow view) const {
@@ -640,104 +638,6 @@ QWidget* TMainForm::GetViewWindow(ViewWindow view) const {
 void TMainForm::SetSettingsDialogs(QWidget* setDevice, QWidget* settings) {
   setDevice_ = setDevice;
   settings_ = settings;
-  UpdateCommandAvailability();
-}
-
-namespace {
-
-// Commands that show a view window: built while the window exists.
-struct WindowCommand {
-  const char* button;
-  const char* item;
-  ViewWindow view;
-};
-const WindowCommand kWindowCommands[] = {
-    {"Result_Button", "Result_Item", ViewWindow::Result},
-    {"Random_Button", "Rand_Item", ViewWindow::Rand},
-    {"Spectr_Button", "Spectr_Item", ViewWindow::Spectr},
-    {"Modul_Button", "Modul_Item", ViewWindow::Modul},
-    {"Param_Button", "Param_Item", ViewWindow::Param},
-    {"Signal_Button", "Signal_Item", ViewWindow::Signal},
-    {"SN_ToolButton", "SN_Item", ViewWindow::SN},
-    {"Kg_ToolButton", "Kg_Item", ViewWindow::Kg},
-    {"SNF_ToolButton", "SNF_Item", ViewWindow::SNF},
-};
-
-// Commands that open a page of a settings dialog: built while the page exists.
-struct PageCommand {
-  const char* button;
-  const char* item;
-  bool setDevice;  // the instrument settings dialog, else the program settings
-  const char* page;
-};
-const PageCommand kPageCommands[] = {
-    {"Self_Gen_Button", "SelfGen_Item", true, "TabSheet1"},
-    {"Remote_Gen_Button", "RemoteGen_Item", true, "TabSheet2"},
-    {"Meter_Button", "Meter_Item", true, "TabSheet3"},
-    {"Mask_TBtn", "Mask_Item", true, "TabSheet5"},
-    {"Port_Button", "Port_Item", true, "TabSheet4"},
-    {nullptr, "N19", false, "TabSheet1"},
-    {nullptr, "N20", false, "TabSheet2"},
-    {nullptr, "N21", false, "TabSheet3"},
-    {nullptr, "N25", false, "TabSheet5"},
-    {nullptr, "N44", false, "TabSheet4"},
-};
-
-// Commands whose work is not built at all yet. A command leaves this list when its work lands.
-bool Named(const QObject* o, const char* name) {
-  return name && o->objectName() == QLatin1String(name);
-}
-
-}  // namespace
-
-bool TMainForm::CommandBuilt(const QObject* command) const {
-  if (!command) return false;
-  if (Named(command, "RestartMeter_ToolButton") || Named(command, "RestartMeter_Item"))
-    return Device != nullptr;
-  for (const WindowCommand& c : kWindowCommands)
-    if (Named(command, c.button) || Named(command, c.item)) return GetViewWindow(c.view) != nullptr;
-  for (const PageCommand& c : kPageCommands) {
-    if (!Named(command, c.button) && !Named(command, c.item)) continue;
-    const QWidget* dialog = c.setDevice ? setDevice_.data() : settings_.data();
-    return dialog && dialog->findChild<QWidget*>(c.page);
-  }
-  // Recording and replay exist once the result files are installed.
-  if (Named(command, "Save_Button") || Named(command, "N14")) return bool(Hooks.RecordFrame);
-  if (Named(command, "Open_Button") || Named(command, "N13")) return bool(Results.Open);
-  if (Named(command, "Protocol_Button") || Named(command, "N24")) return bool(Hooks.WriteProtocol);
-  if (Named(command, "OpenConfigButton") || Named(command, "OpenConfig_Item"))
-    return bool(Results.OpenConfig);
-  if (Named(command, "SaveConfigButton") || Named(command, "SaveConfig_Item"))
-    return bool(Results.SaveConfig);
-  return true;
-}
-
-void TMainForm::EnableCommand(QWidget* button, bool enabled) {
-  if (button) button->setEnabled(enabled && CommandBuilt(button));
-}
-
-void TMainForm::EnableCommand(QAction* item, bool enabled) {
-  if (item) item->setEnabled(enabled && CommandBuilt(item));
-}
-
-void TMainForm::UpdateCommandAvailability() {
-  // Window and page commands follow their windows; the others are only held down here, as
-  // their state during a session belongs to the session control.
-  auto follow = [this](const char* name) {
-    if (!name) return;
-    if (auto* b = findChild<QToolButton*>(name)) b->setEnabled(CommandBuilt(b));
-    if (auto* a = findChild<QAction*>(name)) a->setEnabled(CommandBuilt(a));
-  };
-  for (const WindowCommand& c : kWindowCommands) follow(c.button), follow(c.item);
-  for (const PageCommand& c : kPageCommands) follow(c.button), follow(c.item);
-  follow("RestartMeter_ToolButton"), follow("RestartMeter_Item");  // with the instrument dialog
-  // Between sessions recording and replay follow the result files too.
-  if (Start_Button && Start_Button->isEnabled() && !ending_)
-    for (const char* name : {"Save_Button", "N14", "Open_Button", "N13"}) follow(name);
-  for (QToolButton* b : findChildren<QToolButton*>())
-    if (!CommandBuilt(b)) b->setEnabled(false);
-  for (QAction* a : findChildren<QAction*>())
-    if (!CommandBuilt(a)) a->setEnabled(false);
 }
 
 QMdiSubWindow* TMainForm::AddMdiChild(QWidget* window) {

@@ -102,15 +102,6 @@ class TMainForm : public QMainWindow {
   // Makes a window an MDI child of this frame.
   QMdiSubWindow* AddMdiChild(QWidget* window);
 
-  // Whether the work a command starts exists yet; a command without it stays disabled instead
-  // of pretending. The one place that decides it for every command (main_form.cpp).
-  bool CommandBuilt(const QObject* command) const;
-  // Enables a command only when its work exists; disabling always takes effect.
-  void EnableCommand(QWidget* button, bool enabled);
-  void EnableCommand(QAction* item, bool enabled);
-  // Disables every command whose work does not exist (at start and when windows join).
-  void UpdateCommandAvailability();
-
   void ShowProgramVersion();
   void SyncToolbarFlags();
   void FormStorage1RestorePlacement();

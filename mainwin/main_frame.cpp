@@ -202,8 +202,8 @@ void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool
   // 7. Line type.
   const int L = r.LineType;
   if (L != SessionState.LastLineType) {
-    EnableCommand(Protocol_Button, L != 10);
-    EnableCommand(N24, L != 10);
+    Protocol_Button->setEnabled(L != 10);
+    N24->setEnabled(L != 10);
     if (byEvent) protocol(2);
     SessionState.LastLineType = L;
     if (const int item = TypeLineItemOf(L); item >= 0) TypeLine->setCurrentIndex(item);

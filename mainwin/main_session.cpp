@@ -384,7 +384,7 @@ void TMainForm::StartClick() {
 
 void TMainForm::EndOfRun() {
   EnableStartWhenPortFree();
-  EnableCommand(Open_Button, true);
+  Open_Button->setEnabled(true);
   Start_Button->setChecked(false);
   Timer1->start();
   ShowProgramVersion();
@@ -510,12 +510,12 @@ void TMainForm::UnlightGenerators() {
 
 void TMainForm::ResetControlsAfterEnd() {
   for (QToolButton* b : {Stop_Button, Pause_Button, Save_Button, Open_Button}) {
-    EnableCommand(b, true);
+    b->setEnabled(true);
     b->setChecked(false);
   }
-  EnableCommand(N14, true);
+  N14->setEnabled(true);
   N13->setChecked(false);
-  EnableCommand(N13, true);
+  N13->setEnabled(true);
   N3->setEnabled(true);
   N12->setEnabled(true);
   N3->setChecked(false);
@@ -565,11 +565,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   if (Hooks.SaveProtocol) Hooks.SaveProtocol();
   if (Hooks.SaveResults) Hooks.SaveResults();
   for (QToolButton* b : {Stop_Button, Pause_Button, Open_Button}) {
-    EnableCommand(b, true);
+    b->setEnabled(true);
     b->setChecked(false);
   }
   N2->setEnabled(true);
-  EnableCommand(N13, true);
+  N13->setEnabled(true);
   if (SessionState.ReplayMode) {
     SessionState.StopRequest = 1;
     SessionState.ReplayMode = 0;

@@ -16,6 +16,7 @@
 #include "mainwin/session_state.h"
 #include "mainwin/views_setup.h"
 #include "mainwin/window_arrangement.h"
+#include "platform/byte_order.h"
 #include "platform/work_mutex.h"
 #include "results/core/result_codec.h"
 
@@ -125,15 +126,15 @@ void InstallChartHost(TMainForm* main) {
 }
 
 TrendInputs CurrentTrendInputs() {
-  static std::vector<uint8_t> image;
-  image = CurrentResultsImage ? CurrentResultsImage() : std::vector<uint8_t>();
   TrendInputs in;
+  in.image = std::make_shared<const std::vector<uint8_t>>(
+      CurrentResultsImage ? CurrentResultsImage() : std::vector<uint8_t>());
+  const std::vector<uint8_t>& image = *in.image;
   in.results = image.data();
   in.size = image.size();
   if (image.size() >= kSignalTypeOffset + 2) {
     in.timeSec = le::GetI32(image.data());
-    in.signalType =
-        static_cast<int16_t>(image[kSignalTypeOffset] | image[kSignalTypeOffset + 1] << 8);
+    in.signalType = le::GetI16(image.data() + kSignalTypeOffset);
   }
   const TimeB& t = SessionState.StartTime;
   in.start = {t.time, t.millitm, t.timezone, t.dstflag};

@@ -105,7 +105,6 @@ TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString&
     for (const AutoForm& form : forms)
       if (form.create) form.create(main.get());
     for (const auto& step : StartUpSteps()) step(main.get());
-    main->UpdateCommandAvailability();  // the windows and hooks are in place now
     if (Form1) Form1->StepProgress(4);
     QApplication::processEvents();
   } catch (const std::exception& e) {

@@ -522,27 +522,37 @@ class BoundedStream : public ByteSource {
 
 }  // namespace
 
-int TResultFiles::ReadRecordDos() {
+bool TResultFiles::ReadIndexEntryAtBar(int unitsPerSecond, ResultIndexEntry& entry, int& position) {
   auto& S = SessionState;
   TPlayForm* play = playForm_.data();
-  if (!S.IndexFile || !S.DataFile || !play) return 0;
-  TResultsBlock& r = form_.Link().ResultsBlock;
+  if (!S.IndexFile || !S.DataFile || !play) return false;
   QScrollBar* bar = play->Play_Bar;
   if (bar->value() == 0) {
-    r.SignalType = -999;
+    form_.Link().ResultsBlock.SignalType = -999;
     form_.ClearSessionData();
   }
-  const int position = bar->value();
+  position = bar->value();
   std::uint8_t bytes[kIndexEntrySize];
   if (std::fseek(S.IndexFile, static_cast<long>(position) * 12L, SEEK_SET) != 0 ||
       std::fread(bytes, 1, sizeof bytes, S.IndexFile) != sizeof bytes) {
     bar->setValue(0);
-    return 0;
+    return false;
   }
-  const ResultIndexEntry e = DecodeIndexEntry(bytes);
-  r.TimeSec = e.timeSec / 1000;
-  r.ResultCode = e.resultCode;
+  entry = DecodeIndexEntry(bytes);
+  TResultsBlock& r = form_.Link().ResultsBlock;
+  r.TimeSec = entry.timeSec / unitsPerSecond;
+  r.ResultCode = entry.resultCode;
+  return true;
+}
+
+int TResultFiles::ReadRecordDos() {
+  ResultIndexEntry e;
+  int position = 0;
+  if (!ReadIndexEntryAtBar(1000, e, position)) return 0;
   if (Advance == 0) return 1;
+  auto& S = SessionState;
+  TResultsBlock& r = form_.Link().ResultsBlock;
+  QScrollBar* bar = playForm_->Play_Bar;
   const bool seek =
       e.offset >= 0 && e.offset <= dataSize_ && std::fseek(S.DataFile, e.offset, SEEK_SET) == 0;
   bar->setValue(position + 1 >= bar->maximum() ? 0 : position + 1);
@@ -608,26 +618,13 @@ int TResultFiles::ReadRecordDos() {
 }
 
 int TResultFiles::ReadRecordWin() {
-  auto& S = SessionState;
-  TPlayForm* play = playForm_.data();
-  if (!S.IndexFile || !S.DataFile || !play) return 0;
-  TResultsBlock& r = form_.Link().ResultsBlock;
-  QScrollBar* bar = play->Play_Bar;
-  if (bar->value() == 0) {
-    r.SignalType = -999;
-    form_.ClearSessionData();
-  }
-  const int position = bar->value();
-  std::uint8_t bytes[kIndexEntrySize];
-  if (std::fseek(S.IndexFile, static_cast<long>(position) * 12L, SEEK_SET) != 0 ||
-      std::fread(bytes, 1, sizeof bytes, S.IndexFile) != sizeof bytes) {
-    bar->setValue(0);
-    return 0;
-  }
-  const ResultIndexEntry e = DecodeIndexEntry(bytes);
-  r.TimeSec = e.timeSec;
-  r.ResultCode = e.resultCode;
+  ResultIndexEntry e;
+  int position = 0;
+  if (!ReadIndexEntryAtBar(1, e, position)) return 0;
   if (Advance == 0) return 1;
+  auto& S = SessionState;
+  TResultsBlock& r = form_.Link().ResultsBlock;
+  QScrollBar* bar = playForm_->Play_Bar;
   const bool seek = e.offset >= 0 && std::fseek(S.DataFile, e.offset, SEEK_SET) == 0;
   bar->setValue(position + 1 >= bar->maximum() ? 0 : position + 1);
   if (e.resultCode != -10 && e.resultCode != -5 && e.resultCode != -4) r.SignalType = e.resultCode;

@@ -98,6 +98,10 @@ class TResultFiles : public QObject {
   bool OfferPair();
   // The end of the temporary pair's last record in its data file; -1 when it cannot be told.
   long long RecordsEnd() const;
+  // A replay step's index entry at the replay bar's position (the first position clears the
+  // session's data), its time (in the index's units a second) and result code into the record;
+  // false at the index's end or on a read error, the bar back at the start.
+  bool ReadIndexEntryAtBar(int unitsPerSecond, ResultIndexEntry& entry, int& position);
   void ShowClockText(std::int64_t seconds);
   void Warn(const QString& text);
 

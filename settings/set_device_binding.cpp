@@ -7,13 +7,13 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <cmath>
-#include <cstring>
 
 #include "controls/mask_edit.h"
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
 #include "controls/vcl.h"
 #include "mainwin/session_state.h"
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "settings/set_device_impl.h"
@@ -275,11 +275,8 @@ bool WriteByte(std::FILE* f, std::uint8_t b) {
 }
 
 bool WriteFloat(std::FILE* f, float v) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  const std::uint8_t b[4] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                             static_cast<std::uint8_t>(bits >> 16),
-                             static_cast<std::uint8_t>(bits >> 24)};
+  std::uint8_t b[4];
+  le::PutF32(b, v);
   return std::fwrite(b, 1, 4, f) == 4;
 }
 
@@ -290,8 +287,7 @@ bool ReadByte(std::FILE* f, std::uint8_t& b) {
 bool ReadFloat(std::FILE* f, float& v) {
   std::uint8_t b[4];
   if (std::fread(b, 1, 4, f) != 4) return false;
-  const std::uint32_t bits = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-  std::memcpy(&v, &bits, 4);
+  v = le::GetF32(b);
   return true;
 }
 

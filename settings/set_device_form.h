@@ -254,6 +254,11 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   void SendMode(QObject* sender, bool atOnce, std::uint16_t bits, bool clearSweep);
   void LevelEditChange(TNvQXCSpinEdit* edit, int index);
   void LoadLevelGroup(int owner);
+  void LoadSinLevelGroup();
+  void LoadFreqGroup();
+  void SinSweepBoxClick(QObject* sender, QCheckBox* box, QGroupBox* group, const char* captionText,
+                        TNvQXCSpinEdit* edit, std::uint8_t bit, bool& rangeLoaded,
+                        void (TForm_SetDevice::*loadRange)());
   void LevelSweepBoxClick(QObject* sender, QCheckBox* box, TNvQXCSpinEdit* edit, int owner,
                           const char* suffix, std::uint32_t mode, QFrame* panel,
                           void (TForm_SetDevice::*click)(QObject*));

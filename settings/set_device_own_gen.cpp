@@ -498,29 +498,34 @@ void TForm_SetDevice::LoadLevelGroup(int owner) {
   AUTO_DT2_Edit->SetValue(v[3]);
 }
 
-void TForm_SetDevice::SINLEVCheckBoxClick(QObject* sender) {
-  const QString caption = QString::fromUtf8(kLevelCaption);
+// The sine's level and frequency sweeps share this; either box keeps the sine sweeping while
+// the other is on.
+void TForm_SetDevice::SinSweepBoxClick(QObject* sender, QCheckBox* box, QGroupBox* group,
+                                       const char* captionText, TNvQXCSpinEdit* edit,
+                                       std::uint8_t bit, bool& rangeLoaded,
+                                       void (TForm_SetDevice::*loadRange)()) {
+  const QString caption = QString::fromUtf8(captionText);
   if (SweepOwner == 4) {
-    AutoLevelGroupBox->setTitle(caption);
-    SIN_LEV_Edit->setEnabled(true);
-    Store([](DeviceSettings& s) { s.SinSweepBits &= ~2; });
+    group->setTitle(caption);
+    edit->setEnabled(true);
+    Store([bit](DeviceSettings& s) { s.SinSweepBits &= static_cast<std::uint8_t>(~bit); });
     return;
   }
-  if (SINLEVCheckBox->isChecked()) {
+  if (box->isChecked()) {
     SweepOwner = 1;
-    SIN_LEV_Edit->setEnabled(false);
-    AutoLevelGroupBox->setTitle(caption + ":SIN");
-    LoadLevelGroup(1);
-    Store([](DeviceSettings& s) { s.SinSweepBits |= 2; });
+    edit->setEnabled(false);
+    group->setTitle(caption + ":SIN");
+    (this->*loadRange)();
+    Store([bit](DeviceSettings& s) { s.SinSweepBits |= bit; });
     if (OwnGenMode == kGenSine) {
       StartSweep(sender);
       HighlightGeneratorPanel(Sin_Panel, Qt::yellow);
     }
   } else {
-    AutoLevelGroupBox->setTitle(caption);
-    SIN_LEV_Edit->setEnabled(true);
-    Store([](DeviceSettings& s) { s.SinSweepBits &= ~2; });
-    LevelRangeLoaded = false;
+    group->setTitle(caption);
+    edit->setEnabled(true);
+    Store([bit](DeviceSettings& s) { s.SinSweepBits &= static_cast<std::uint8_t>(~bit); });
+    rangeLoaded = false;
   }
   if (!SINLEVCheckBox->isChecked() && !SINFREQCheckBox->isChecked()) {
     SweepOwner = 0;
@@ -535,48 +540,28 @@ void TForm_SetDevice::SINLEVCheckBoxClick(QObject* sender) {
   }
 }
 
+void TForm_SetDevice::LoadSinLevelGroup() {
+  LoadLevelGroup(1);
+}
+
+void TForm_SetDevice::LoadFreqGroup() {
+  if (FreqRangeLoaded) return;
+  FreqRangeLoaded = true;  // first, as loading runs the edits' handlers
+  const DeviceSettings s = Settings();
+  Auto_F1_Edit->SetValue(s.AUTO_F1);
+  AUTO_F2_Edit->SetValue(s.AUTO_F2);
+  AUTO_DF_Edit->SetValue(s.AUTO_DF);
+  AUTO_DT1_Edit->SetValue(s.AUTO_DT1);
+}
+
+void TForm_SetDevice::SINLEVCheckBoxClick(QObject* sender) {
+  SinSweepBoxClick(sender, SINLEVCheckBox, AutoLevelGroupBox, kLevelCaption, SIN_LEV_Edit, 2,
+                   LevelRangeLoaded, &TForm_SetDevice::LoadSinLevelGroup);
+}
+
 void TForm_SetDevice::SINFREQCheckBoxClick(QObject* sender) {
-  const QString caption = QString::fromUtf8(kFreqCaption);
-  if (SweepOwner == 4) {
-    AutoFreqGroupBox->setTitle(caption);
-    SIN_FREQ_Edit->setEnabled(true);
-    Store([](DeviceSettings& s) { s.SinSweepBits &= ~1; });
-    return;
-  }
-  if (SINFREQCheckBox->isChecked()) {
-    SweepOwner = 1;
-    SIN_FREQ_Edit->setEnabled(false);
-    AutoFreqGroupBox->setTitle(caption + ":SIN");
-    if (!FreqRangeLoaded) {
-      FreqRangeLoaded = true;  // first, as loading runs the edits' handlers
-      const DeviceSettings s = Settings();
-      Auto_F1_Edit->SetValue(s.AUTO_F1);
-      AUTO_F2_Edit->SetValue(s.AUTO_F2);
-      AUTO_DF_Edit->SetValue(s.AUTO_DF);
-      AUTO_DT1_Edit->SetValue(s.AUTO_DT1);
-    }
-    Store([](DeviceSettings& s) { s.SinSweepBits |= 1; });
-    if (OwnGenMode == kGenSine) {
-      StartSweep(sender);
-      HighlightGeneratorPanel(Sin_Panel, Qt::yellow);
-    }
-  } else {
-    AutoFreqGroupBox->setTitle(caption);
-    SIN_FREQ_Edit->setEnabled(true);
-    Store([](DeviceSettings& s) { s.SinSweepBits &= ~1; });
-    FreqRangeLoaded = false;
-  }
-  if (!SINLEVCheckBox->isChecked() && !SINFREQCheckBox->isChecked()) {
-    SweepOwner = 0;
-    Store([](DeviceSettings& s) { s.SweepOwner = 0; });
-    if (OwnGenMode == kGenSine) SINClick(sender);
-  } else {
-    SweepOwner = 1;
-    if (OwnGenMode == kGenSine) {
-      HighlightGeneratorPanel(Sin_Panel, Qt::yellow);
-      StartSweep(sender);
-    }
-  }
+  SinSweepBoxClick(sender, SINFREQCheckBox, AutoFreqGroupBox, kFreqCaption, SIN_FREQ_Edit, 1,
+                   FreqRangeLoaded, &TForm_SetDevice::LoadFreqGroup);
 }
 
 void TForm_SetDevice::SwitchSweepsOff() {

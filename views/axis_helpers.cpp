@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/byte_order.h"
+
 namespace vrk {
 
 using chart::Chart;
@@ -103,6 +105,20 @@ bool AcceptRange(double minimum, double maximum) {
   constexpr double kHuge = 1e15;
   return std::isfinite(minimum) && std::isfinite(maximum) && minimum < maximum &&
          std::fabs(minimum) < kHuge && std::fabs(maximum) < kHuge;
+}
+
+void WriteRangeSlots(uint8_t* out, const std::pair<double, double>* ranges, size_t count) {
+  for (size_t s = 0; s < count; ++s) {
+    le::PutF64(out + 16 * s, ranges[s].first);
+    le::PutF64(out + 16 * s + 8, ranges[s].second);
+  }
+}
+
+void ReadRangeSlots(const uint8_t* in, std::pair<double, double>* ranges, size_t count) {
+  for (size_t s = 0; s < count; ++s) {
+    const double lo = le::GetF64(in + 16 * s), hi = le::GetF64(in + 16 * s + 8);
+    ranges[s] = AcceptRange(lo, hi) ? std::pair{lo, hi} : std::pair{kEmptySlot, kEmptySlot};
+  }
 }
 
 bool AcceptPlotRect(const QRect& r) {

@@ -3,6 +3,9 @@
 // zoomed or scrolled axis inside its data and at least five increments wide.
 #include <QRect>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
 
 #include "chart/chart.h"
 
@@ -34,6 +37,10 @@ void StepZoomRect(chart::Chart& chart, int code, int narrow = 0);
 // size a chart can show; otherwise the slot counts as empty.
 inline constexpr double kEmptySlot = -999.0;
 bool AcceptRange(double minimum, double maximum);
+// Range slots as configuration files store them: (min, max) doubles one slot after another;
+// a slot read back that AcceptRange refuses is empty.
+void WriteRangeSlots(uint8_t* out, const std::pair<double, double>* ranges, size_t count);
+void ReadRangeSlots(const uint8_t* in, std::pair<double, double>* ranges, size_t count);
 // A plot rectangle read back from a file: sane pixel bounds with a positive size.
 bool AcceptPlotRect(const QRect& r);
 

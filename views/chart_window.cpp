@@ -3,36 +3,15 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
-#include <QPrinter>
 #include <QVBoxLayout>
 
 #include "chart/canvas.h"
-#include "controls/dialogs.h"
 #include "controls/help_service.h"
 #include "controls/splash_progress.h"
 #include "views/chart_helpers.h"
 #include "views/keys.h"
 
 namespace vrk {
-
-namespace {
-
-ChartWindowHost* g_host = nullptr;
-
-}  // namespace
-
-bool ChartWindowHost::ExecPrintDialog(QPrinter& printer) {
-  return CurrentDialogs().ChoosePrinter(nullptr, printer);
-}
-
-ChartWindowHost& Host() {
-  static ChartWindowHost plain;
-  return g_host ? *g_host : plain;
-}
-
-void SetChartWindowHost(ChartWindowHost* host) {
-  g_host = host;
-}
 
 void DrawNoDataMark(chart::ChartCanvas& canvas) {
   const QRect plot = canvas.Owner().PlotRect();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "chart/number_format.h"
+#include "platform/byte_order.h"
 #include "views/axis_helpers.h"
 #include "views/keys.h"
 
@@ -52,6 +53,45 @@ void RestoreCursorValues(CursorRecord* c, const std::pair<double, double>& saved
   c[0].YValue = m0 + (m1 - m0) * 0.66;
   c[1].XValue = b0 + (b1 - b0) * 0.33;
   c[1].YValue = m0 + (m1 - m0) * 0.33;
+}
+
+void StoreCursorSlot(CursorRecord* c, const ChartAxis& bottom, std::pair<double, double>& saved1,
+                     std::pair<double, double>& saved2, const std::pair<double, double>& range,
+                     int restore) {
+  if (restore == 0) {
+    saved1 = {c[0].XValue, c[0].YValue};
+    saved2 = {c[1].XValue, c[1].YValue};
+    return;
+  }
+  RestoreCursorValues(c, saved1, saved2, bottom.Minimum(), bottom.Maximum(), range.first,
+                      range.second);
+}
+
+void WriteCursorSlotPairs(uint8_t* out, const std::pair<double, double>* cursor1,
+                          const std::pair<double, double>* cursor2, size_t count) {
+  const std::pair<double, double>* cursors[2] = {cursor1, cursor2};
+  for (size_t k = 0; k < 2; ++k)
+    for (size_t s = 0; s < count; ++s) {
+      uint8_t* at = out + 16 * (count * k + s);
+      le::PutF64(at, cursors[k][s].first);
+      le::PutF64(at + 8, cursors[k][s].second);
+    }
+}
+
+void ReadCursorSlotPairs(const uint8_t* in, std::pair<double, double>* cursor1,
+                         std::pair<double, double>* cursor2, size_t count) {
+  std::pair<double, double>* cursors[2] = {cursor1, cursor2};
+  for (size_t s = 0; s < count; ++s) {
+    bool ok = true;
+    std::pair<double, double> v[2];
+    for (size_t k = 0; k < 2; ++k) {
+      const uint8_t* at = in + 16 * (count * k + s);
+      v[k] = {le::GetF64(at), le::GetF64(at + 8)};
+      ok = ok && std::isfinite(v[k].first) && std::isfinite(v[k].second) &&
+           std::fabs(v[k].first) < 1e12 && std::fabs(v[k].second) < 1e12;
+    }
+    for (size_t k = 0; k < 2; ++k) cursors[k][s] = ok ? v[k] : std::pair{kEmptySlot, kEmptySlot};
+  }
 }
 
 TCursorOnGraph::TCursorOnGraph(chart::Chart* chart, ChartAxis* horizAxis, ChartSeries* follow,

@@ -95,6 +95,18 @@ class TCursorOnGraph {
 void RestoreCursorValues(CursorRecord* records, const std::pair<double, double>& saved1,
                          const std::pair<double, double>& saved2, double bottomMin,
                          double bottomMax, double rangeMin, double rangeMax);
+// A window's StoreCursors for one slot: restore 0 saves both cursors' values into the slot,
+// else they come back from it (RestoreCursorValues, in the bottom axis and the slot's range).
+void StoreCursorSlot(CursorRecord* records, const chart::ChartAxis& bottom,
+                     std::pair<double, double>& saved1, std::pair<double, double>& saved2,
+                     const std::pair<double, double>& range, int restore);
+// Both cursors' slot memories as configuration files store them: cursor 1's (x, y) doubles of
+// every slot, then cursor 2's. A slot whose four values are not all finite and below 1e12 in
+// size reads back empty for both cursors.
+void WriteCursorSlotPairs(uint8_t* out, const std::pair<double, double>* cursor1,
+                          const std::pair<double, double>* cursor2, size_t count);
+void ReadCursorSlotPairs(const uint8_t* in, std::pair<double, double>* cursor1,
+                         std::pair<double, double>* cursor2, size_t count);
 
 // The toolbar the cursors of every window report to (the main window's once it exists).
 CursorBar& ActiveCursorBar();

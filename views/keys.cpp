@@ -1,5 +1,6 @@
 #include "views/keys.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 
 namespace vrk {
@@ -38,6 +39,19 @@ int ShiftStateOf(Qt::KeyboardModifiers m) {
   if (m & Qt::AltModifier) s |= ssAlt;
   if (m & Qt::ControlModifier) s |= ssCtrl;
   return s;
+}
+
+bool ControlKeyForWindow(QEvent& e, int& key, int& shift) {
+  if (e.type() == QEvent::ShortcutOverride) {
+    if (static_cast<QKeyEvent&>(e).modifiers() & Qt::ControlModifier) e.accept();
+    return false;
+  }
+  if (e.type() != QEvent::KeyPress) return false;
+  const auto& k = static_cast<const QKeyEvent&>(e);
+  key = VirtualKeyOf(k);
+  if (key == 0) return false;
+  shift = ShiftStateOf(k.modifiers());
+  return true;
 }
 
 }  // namespace vrk

@@ -5,7 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "views/chart_helpers.h"
-#include "views/chart_window.h"
+#include "views/chart_window_host.h"
 #include "views/keys.h"
 
 namespace vrk {
@@ -83,18 +83,10 @@ void MdiView::WatchFrame() {
 bool MdiView::eventFilter(QObject* watched, QEvent* e) {
   if (watched == watched_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize))
     WMMoveSize();
-  if (watched != watched_ && watched->isWidgetType()) {
-    if (e->type() == QEvent::ShortcutOverride) {
-      // Ctrl+C and Ctrl+P belong to the window, not to the edit's own copy.
-      auto* k = static_cast<QKeyEvent*>(e);
-      if (k->modifiers() & Qt::ControlModifier) e->accept();
-    } else if (e->type() == QEvent::KeyPress) {
-      auto* k = static_cast<QKeyEvent*>(e);
-      if (const int key = VirtualKeyOf(*k)) {
-        FormKeyDown(key, ShiftStateOf(k->modifiers()));
-        return true;
-      }
-    }
+  int key = 0, shift = 0;
+  if (watched != watched_ && watched->isWidgetType() && ControlKeyForWindow(*e, key, shift)) {
+    FormKeyDown(key, shift);
+    return true;
   }
   return QWidget::eventFilter(watched, e);
 }

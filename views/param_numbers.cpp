@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "controls/string_table.h"
+#include "platform/byte_order.h"
 #include "platform/number_text.h"
-#include "views/le_bytes.h"
 
 namespace vrk {
 

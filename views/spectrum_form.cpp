@@ -6,7 +6,6 @@
 #include "controls/help_service.h"
 #include "controls/string_table.h"
 #include "views/decimate.h"
-#include "views/le_bytes.h"
 #include "views/view_data.h"
 
 namespace vrk {
@@ -89,14 +88,8 @@ void TForm_Bar::SetMode(int signalType) {
 
 void TForm_Bar::StoreCursors(int slot, int restore) {
   if (slot < 0 || slot > 1) return;
-  CursorRecord* c = Cursors->Records;
-  if (restore == 0) {
-    for (int k = 0; k < 2; ++k) CursorSlots[k][slot] = {c[k].XValue, c[k].YValue};
-    return;
-  }
-  RestoreCursorValues(c, CursorSlots[0][slot], CursorSlots[1][slot], Chart1.BottomAxis().Minimum(),
-                      Chart1.BottomAxis().Maximum(), AxisRanges[slot].first,
-                      AxisRanges[slot].second);
+  StoreCursorSlot(Cursors->Records, Chart1.BottomAxis(), CursorSlots[0][slot], CursorSlots[1][slot],
+                  AxisRanges[slot], restore);
 }
 
 void TForm_Bar::RedrawSeries() {
@@ -161,38 +154,19 @@ void TForm_Bar::Chart1AfterDraw(chart::ChartCanvas& canvas) {
 }
 
 void TForm_Bar::WriteAxisRanges(uint8_t* out) const {
-  for (int s = 0; s < 2; ++s) {
-    le::PutF64(out + 16 * s, AxisRanges[s].first);
-    le::PutF64(out + 16 * s + 8, AxisRanges[s].second);
-  }
+  WriteRangeSlots(out, AxisRanges.data(), AxisRanges.size());
 }
 
 void TForm_Bar::ReadAxisRanges(const uint8_t* in) {
-  for (int s = 0; s < 2; ++s) {
-    const double lo = le::GetF64(in + 16 * s), hi = le::GetF64(in + 16 * s + 8);
-    AxisRanges[s] = AcceptRange(lo, hi) ? std::pair{lo, hi} : std::pair{kEmptySlot, kEmptySlot};
-  }
+  ReadRangeSlots(in, AxisRanges.data(), AxisRanges.size());
 }
 
 void TForm_Bar::WriteCursorSlots(uint8_t* out) const {
-  for (int k = 0; k < 2; ++k)
-    for (int s = 0; s < 2; ++s) {
-      le::PutF64(out + 32 * k + 16 * s, CursorSlots[k][s].first);
-      le::PutF64(out + 32 * k + 16 * s + 8, CursorSlots[k][s].second);
-    }
+  WriteCursorSlotPairs(out, CursorSlots[0].data(), CursorSlots[1].data(), CursorSlots[0].size());
 }
 
 void TForm_Bar::ReadCursorSlots(const uint8_t* in) {
-  for (int s = 0; s < 2; ++s) {
-    bool ok = true;
-    std::pair<double, double> v[2];
-    for (int k = 0; k < 2; ++k) {
-      v[k] = {le::GetF64(in + 32 * k + 16 * s), le::GetF64(in + 32 * k + 16 * s + 8)};
-      ok = ok && std::isfinite(v[k].first) && std::isfinite(v[k].second) &&
-           std::fabs(v[k].first) < 1e12 && std::fabs(v[k].second) < 1e12;
-    }
-    for (int k = 0; k < 2; ++k) CursorSlots[k][s] = ok ? v[k] : std::pair{kEmptySlot, kEmptySlot};
-  }
+  ReadCursorSlotPairs(in, CursorSlots[0].data(), CursorSlots[1].data(), CursorSlots[0].size());
 }
 
 }  // namespace vrk

@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
@@ -19,7 +18,6 @@
 #include "views/chart_helpers.h"
 #include "views/diagram_window.h"
 #include "views/keys.h"
-#include "views/le_bytes.h"
 #include "views/mask_table.h"
 #include "views/view_data.h"
 
@@ -972,14 +970,8 @@ std::pair<double, double> TTable_Graph::DrawnRange(const ChartAxis& axis) const 
 
 void TTable_Graph::StoreCursors(int slot, int restore) {
   if (slot < 0 || slot >= kTableSlots) return;
-  CursorRecord* c = Cursors->Records;
-  if (restore == 0) {
-    for (int k = 0; k < 2; ++k) CursorSlots[k][slot] = {c[k].XValue, c[k].YValue};
-    return;
-  }
-  RestoreCursorValues(c, CursorSlots[0][slot], CursorSlots[1][slot], Chart1.BottomAxis().Minimum(),
-                      Chart1.BottomAxis().Maximum(), AxisRanges[slot].first,
-                      AxisRanges[slot].second);
+  StoreCursorSlot(Cursors->Records, Chart1.BottomAxis(), CursorSlots[0][slot], CursorSlots[1][slot],
+                  AxisRanges[slot], restore);
 }
 
 void TTable_Graph::SaveAxisRanges() {
@@ -1061,38 +1053,19 @@ void TTable_Graph::Chart1Click() {
 }
 
 void TTable_Graph::WriteAxisRanges(uint8_t* out) const {
-  for (int s = 0; s < kTableSlots; ++s) {
-    le::PutF64(out + 16 * s, AxisRanges[s].first);
-    le::PutF64(out + 16 * s + 8, AxisRanges[s].second);
-  }
+  WriteRangeSlots(out, AxisRanges.data(), AxisRanges.size());
 }
 
 void TTable_Graph::ReadAxisRanges(const uint8_t* in) {
-  for (int s = 0; s < kTableSlots; ++s) {
-    const double lo = le::GetF64(in + 16 * s), hi = le::GetF64(in + 16 * s + 8);
-    AxisRanges[s] = AcceptRange(lo, hi) ? std::pair{lo, hi} : std::pair{kEmptySlot, kEmptySlot};
-  }
+  ReadRangeSlots(in, AxisRanges.data(), AxisRanges.size());
 }
 
 void TTable_Graph::WriteCursorSlots(uint8_t* out) const {
-  for (int k = 0; k < 2; ++k)
-    for (int s = 0; s < kTableSlots; ++s) {
-      le::PutF64(out + 144 * k + 16 * s, CursorSlots[k][s].first);
-      le::PutF64(out + 144 * k + 16 * s + 8, CursorSlots[k][s].second);
-    }
+  WriteCursorSlotPairs(out, CursorSlots[0].data(), CursorSlots[1].data(), CursorSlots[0].size());
 }
 
 void TTable_Graph::ReadCursorSlots(const uint8_t* in) {
-  for (int s = 0; s < kTableSlots; ++s) {
-    bool ok = true;
-    std::pair<double, double> v[2];
-    for (int k = 0; k < 2; ++k) {
-      v[k] = {le::GetF64(in + 144 * k + 16 * s), le::GetF64(in + 144 * k + 16 * s + 8)};
-      ok = ok && std::isfinite(v[k].first) && std::isfinite(v[k].second) &&
-           std::fabs(v[k].first) < 1e12 && std::fabs(v[k].second) < 1e12;
-    }
-    for (int k = 0; k < 2; ++k) CursorSlots[k][s] = ok ? v[k] : std::pair{kEmptySlot, kEmptySlot};
-  }
+  ReadCursorSlotPairs(in, CursorSlots[0].data(), CursorSlots[1].data(), CursorSlots[0].size());
 }
 
 // ---- Cells ----------------------------------------------------------------------------------
@@ -1197,19 +1170,11 @@ bool TTable_Graph::eventFilter(QObject* watched, QEvent* e) {
     return false;
   }
   if (watched == Table_Param) {
-    if (e->type() == QEvent::ShortcutOverride) {
-      auto* k = static_cast<QKeyEvent*>(e);
-      if (k->modifiers() & Qt::ControlModifier) e->accept();
-    } else if (e->type() == QEvent::KeyPress) {
-      auto* k = static_cast<QKeyEvent*>(e);
-      if (const int key = VirtualKeyOf(*k)) {
-        const int shift = ShiftStateOf(k->modifiers());
-        GridKeyDown(key, shift);
-        // The grid keeps its own moves between cells; the window's shortcuts end here.
-        return (shift & ssCtrl) != 0;
-      }
-    }
-    return false;
+    int key = 0, shift = 0;
+    if (!ControlKeyForWindow(*e, key, shift)) return false;
+    GridKeyDown(key, shift);
+    // The grid keeps its own moves between cells; the window's shortcuts end here.
+    return (shift & ssCtrl) != 0;
   }
   return ChartWindow::eventFilter(watched, e);
 }

@@ -10,7 +10,6 @@
 #include "controls/dialogs.h"
 #include "controls/string_table.h"
 #include "views/chart_helpers.h"
-#include "views/le_bytes.h"
 
 namespace vrk {
 
@@ -332,17 +331,11 @@ void TForm_Signal::Chart1ClickLegend() {
 }
 
 void TForm_Signal::WriteUnitRanges(uint8_t* out) const {
-  for (int i = 0; i < kUnitSlots; ++i) {
-    le::PutF64(out + 16 * i, UnitRanges[i].first);
-    le::PutF64(out + 16 * i + 8, UnitRanges[i].second);
-  }
+  WriteRangeSlots(out, UnitRanges.data(), UnitRanges.size());
 }
 
 void TForm_Signal::ReadUnitRanges(const uint8_t* in) {
-  for (int i = 0; i < kUnitSlots; ++i) {
-    const double lo = le::GetF64(in + 16 * i), hi = le::GetF64(in + 16 * i + 8);
-    UnitRanges[i] = AcceptRange(lo, hi) ? std::pair{lo, hi} : std::pair{kEmptySlot, kEmptySlot};
-  }
+  ReadRangeSlots(in, UnitRanges.data(), UnitRanges.size());
 }
 
 }  // namespace vrk

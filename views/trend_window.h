@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "views/chart_window.h"
 #include "views/core/slot_memories.h"
@@ -28,6 +30,9 @@ double TrendFrameTime(const SessionStartTime& start, int32_t timeSec);
 struct TrendInputs {
   const uint8_t* results = nullptr;  // the results record's bytes
   size_t size = 0;
+  // Keeps the bytes alive for as long as any copy of these inputs lives, when they were made
+  // for this update (each call of the main window's source makes its own).
+  std::shared_ptr<const std::vector<uint8_t>> image;
   int signalType = -999;
   int32_t timeSec = 0;
   SessionStartTime start;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "link/byte_order.h"
 #include "link/dsp/numeric.h"
+#include "platform/byte_order.h"
 
 namespace vrk::dos {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "link/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace vrk::dos {
 namespace {

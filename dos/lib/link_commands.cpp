@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "dos/platform/bios_clock.h"
-#include "link/byte_order.h"
 #include "link/identification.h"
+#include "platform/byte_order.h"
 
 namespace vrk::dos {
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 
 namespace vrk::fm {
@@ -361,8 +362,8 @@ void TSio::HandleFrame(SioFrameParser::Result r) {
     // The peer's disconnect frame ends the link whatever its sequence; short data reads as 0.
     uint8_t v[4] = {0, 0, 0, 0};
     std::memcpy(v, parser_.data, static_cast<size_t>(parser_.len < 4 ? parser_.len : 4));
-    const int16_t err = static_cast<int16_t>(v[0] | v[1] << 8);
-    const int16_t val = static_cast<int16_t>(v[2] | v[3] << 8);
+    const int16_t err = le::GetI16(v);
+    const int16_t val = le::GetI16(v + 2);
     if (Running.exchange(false)) PostEvent(kMsgLinkEnded, err, val);
     WakeServer();
     return;

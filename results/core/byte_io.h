@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "link/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace vrk {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/code_page.h"
 #include "settings/core/mask.h"
 

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/code_page.h"
 #include "settings/core/mask.h"
 
@@ -8,8 +9,9 @@ namespace vrk {
 namespace {
 
 void PutLe16(std::string& out, int v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+  uint8_t b[2];
+  le::PutU16(b, static_cast<uint16_t>(v));
+  out.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 
 // Reads through a callback that fills exactly n bytes or fails.
@@ -18,13 +20,13 @@ MaskListRead ReadList(Read&& read) {
   MaskListRead r;
   uint8_t b[2];
   if (!read(b, 2)) return r;
-  const int16_t n = static_cast<int16_t>(b[0] | (b[1] << 8));
+  const int16_t n = le::GetI16(b);
   if (n < 0) return r;
   r.HaveCount = true;
   std::string bytes;
   for (int i = 0; i < n; ++i) {
     if (!read(b, 2)) return r;
-    const int16_t len = static_cast<int16_t>(b[0] | (b[1] << 8));
+    const int16_t len = le::GetI16(b);
     if (len <= 0) return r;
     bytes.resize(static_cast<size_t>(len));
     if (!read(bytes.data(), bytes.size())) return r;

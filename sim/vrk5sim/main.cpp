@@ -1,11 +1,7 @@
 // vrk5sim: the simulated VRK-5 analyser on a pseudo-terminal. Prints the path a program opens
 // as its COM port (VRK_COM1=<path>) and serves it until killed.
 #include <getopt.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,22 +9,17 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
-#include <thread>
 
 #include "link/identification.h"
 #include "platform/data_file.h"
 #include "platform/pty.h"
 #include "sim/options/options.h"
+#include "sim/serve/serve.h"
 #include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "sim/vrk5sim/core/boot_monitor_sim.h"
 
 namespace {
-
-std::atomic<bool> gStop{false};
-void OnSignal(int) {
-  gStop = true;
-}
 
 void Usage(FILE* to) {
   std::fprintf(to,
@@ -138,6 +129,27 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The commands received, one line each, on stderr (--verbose) and appended to a file (--log).
+class CommandLog {
+ public:
+  CommandLog(bool verbose, const std::string& path) : verbose_(verbose) {
+    if (!path.empty()) file_.open(path, std::ios::app);
+  }
+  bool Wanted() const { return verbose_ || file_.is_open(); }
+  // How many commands are in the log.
+  size_t Shown() const { return shown_; }
+  void Add(const std::string& line) {
+    ++shown_;
+    if (verbose_) std::fprintf(stderr, "%s\n", line.c_str());
+    if (file_.is_open()) file_ << line << '\n' << std::flush;
+  }
+
+ private:
+  bool verbose_;
+  std::ofstream file_;
+  size_t shown_ = 0;
+};
+
 // Serves the pty as the DSP's boot monitor until a signal (or the parent's end).
 int RunBootMonitor(vrk::PtyPair& pty, const std::string& flashPath,
                    const vrk::sim::BootMonitorFaults& faults, const std::string& logPath,
@@ -157,22 +169,15 @@ int RunBootMonitor(vrk::PtyPair& pty, const std::string& flashPath,
   monitor.Start(pty.MasterFd());
   std::printf("%s\n", pty.SlavePath().c_str());
   std::fflush(stdout);
-  std::ofstream log;
-  if (!logPath.empty()) log.open(logPath, std::ios::app);
-  const pid_t parent = getppid();
-  size_t shown = 0;
-  while (!gStop) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (withParent && getppid() != parent) break;
+  CommandLog log(verbose, logPath);
+  vrk::sim::ServeUntilStopped(withParent, 100, [&] {
     const auto commands = monitor.Commands();
-    for (; shown < commands.size(); ++shown) {
-      const auto& c = commands[shown];
-      std::string line = std::string("$") + c.letter + " " + std::to_string(c.argument) + " at " +
-                         std::to_string(c.speed);
-      if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
-      if (log.is_open()) log << line << '\n' << std::flush;
+    for (size_t i = log.Shown(); i < commands.size(); ++i) {
+      const auto& c = commands[i];
+      log.Add(std::string("$") + c.letter + " " + std::to_string(c.argument) + " at " +
+              std::to_string(c.speed));
     }
-  }
+  });
   monitor.Stop();
   pty.Close();
   return 0;
@@ -327,11 +332,7 @@ int main(int argc, char** argv) {
                  linkPath.empty() ? "" : " at ", linkPath.c_str(), std::strerror(pty.LastError()));
     return 1;
   }
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  vrk::sim::InstallStopSignals();
 
   if (bootMonitor)
     return RunBootMonitor(pty, flashPath, monitorFaults, logPath, verbose, withParent);
@@ -347,23 +348,16 @@ int main(int argc, char** argv) {
   std::printf("%s\n", pty.SlavePath().c_str());
   std::fflush(stdout);
 
-  std::ofstream log;
-  if (!logPath.empty()) log.open(logPath, std::ios::app);
-  const pid_t parent = getppid();
-  size_t shown = 0;
-  while (!gStop) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (withParent && getppid() != parent) break;
-    if (!verbose && !log.is_open()) continue;
+  CommandLog log(verbose, logPath);
+  vrk::sim::ServeUntilStopped(withParent, 100, [&] {
+    if (!log.Wanted()) return;
     const auto commands = sim.Commands();
-    for (; shown < commands.size(); ++shown) {
-      std::string line = std::to_string(commands[shown].ms);
-      line += " ms:";
-      for (uint16_t w : commands[shown].words) line.append(" ").append(std::to_string(w));
-      if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
-      if (log.is_open()) log << line << '\n' << std::flush;
+    for (size_t i = log.Shown(); i < commands.size(); ++i) {
+      std::string line = std::to_string(commands[i].ms) + " ms:";
+      for (uint16_t w : commands[i].words) line.append(" ").append(std::to_string(w));
+      log.Add(line);
     }
-  }
+  });
   sim.Stop();
   pty.Close();
   return 0;

@@ -1,28 +1,20 @@
 // vrkfs-sim: the simulated instrument file server on a pseudo-terminal. Prints the path a
 // program opens as its COM port (VRK_COM3=<path>) and serves it until killed.
 #include <getopt.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "sim/options/options.h"
+#include "sim/serve/serve.h"
 #include "sim/vrkfs-sim/core/file_server_sim.h"
 
 namespace {
-
-std::atomic<bool> gStop{false};
-void OnSignal(int) {
-  gStop = true;
-}
 
 void Usage(FILE* to) {
   std::fprintf(to,
@@ -243,11 +235,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  vrk::sim::InstallStopSignals();
 
   vrk::fm::sim::FileServerSim sim(o);
   if (!sim.Start()) {
@@ -259,16 +247,13 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "vrkfs-sim: flash disk Z3: is %s\n", o.root.c_str());
   std::fflush(stdout);
 
-  const pid_t parent = getppid();
   const auto start = std::chrono::steady_clock::now();
   auto elapsed = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start)
         .count();
   };
-  while (!gStop) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (withParent && getppid() != parent) break;
+  vrk::sim::ServeUntilStopped(withParent, 50, [&] {
     const long t = static_cast<long>(elapsed());
     if (breakAfter >= 0 && t >= breakAfter) {
       sim.SendBreak();
@@ -282,7 +267,7 @@ int main(int argc, char** argv) {
       sim.Silence(static_cast<uint32_t>(silenceMs));
       silenceAfter = -1;
     }
-  }
+  });
   sim.Stop();
   if (!tempRoot.empty()) {
     std::error_code ec;

@@ -22,6 +22,7 @@
 #include "platform/system_error.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "tests/dos/dos_support.h"
+#include "tests/dos/program_fixture.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk::dos {
@@ -29,61 +30,28 @@ namespace {
 
 using Words = std::vector<uint16_t>;
 
-class VrkautoTest : public ::testing::Test {
+class VrkautoTest : public test::ServiceProgramTest {
  protected:
   VrkautoTest() {
-    EXPECT_TRUE(pty_.Open());
     auto calibration = sim::AnalyserSim::DefaultCalibration(0);
     calibration[8] = 5;
     calibration[9] = 123;
     calibration[10] = 302;
     sim_.SetCalibration(calibration);
-    sim_.Start(pty_.MasterFd());
-    Console::Get().StartCapture();
-  }
-  ~VrkautoTest() override {
-    Console::Get().StopCapture();
-    sim_.Stop();
   }
   int Run(std::vector<std::string> args, const std::string& script, int com = 2,
           SerialFossil::Opener opener = {}) {
-    std::ofstream(keys_) << script;
-    const std::string var = "VRK_COM" + std::to_string(com);
-    vrk::test::ScopedEnv port(var.c_str(), pty_.SlavePath());
-    std::vector<char*> argv;
-    args.insert(args.begin(), "vrkauto");
-    for (auto& a : args) argv.push_back(a.data());
-    const int code = VrkautoMain(static_cast<int>(argv.size()), argv.data(), std::move(opener));
+    const int code = RunProgram(
+        [&](int argc, char** argv) { return VrkautoMain(argc, argv, std::move(opener)); },
+        "vrkauto", std::move(args), script, com);
     // The next run in this process must not find this run's texts for its script waits.
     lastGrid_ = Screen::Get().Grid();
     Screen::Get().Grid().Clear();
     return code;
   }
-  std::string Console() { return ToUtf8(Console::Get().Captured(), CodePage::Cp866); }
-  std::string Beeps() {
-    std::ifstream in(beepLog_);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::vector<Words> Commands() {
-    std::vector<Words> out;
-    for (const auto& c : sim_.Commands())
-      if (c.words != Words{10}) out.push_back(c.words);
-    return out;
-  }
 
   // The screen as the last run left it.
   ShadowGrid lastGrid_;
-  vrk::test::TempFolder dir_;
-  const std::string keys_ = dir_.File("keys");
-  const std::string beepLog_ = dir_.File("beeps");
-  vrk::test::ScopedEnv screen_{"VRK_SCREEN", "headless"};
-  vrk::test::ScopedEnv sound_{"VRK_SOUND", "off"};
-  vrk::test::ScopedEnv beepEnv_{"VRK_BEEP_LOG", beepLog_};
-  vrk::test::ScopedEnv keysEnv_{"VRK_KEYS", keys_};
-  test::PtyClock clock_;
-  ScopedClock scoped_{clock_};
-  PtyPair pty_;
-  sim::AnalyserSim sim_{kDefaultIdentificationText};
 };
 
 TEST_F(VrkautoTest, UsageListsEveryArgument) {

@@ -4,19 +4,17 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
 
 #include "dos/lib/link_commands.h"
 #include "platform/clock.h"
+#include "tests/fuzz/fuzz_check.h"
+
+using vrk::test::Check;
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // A driver whose line answers the openings at once and then delivers the input.
 class BufferFossil : public vrk::dos::Fossil {

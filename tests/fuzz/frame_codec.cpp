@@ -4,14 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-namespace {
+#include "tests/fuzz/fuzz_check.h"
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using vrk::test::Check;
+
+namespace {
 
 std::vector<uint8_t> Receive(vrk::FrameReceiver& rx, const std::vector<uint8_t>& wire,
                              int& frames) {

@@ -6,7 +6,6 @@
 // line; the seeds are what the simulated analyser sent after the identification.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,15 +15,10 @@
 #include "platform/clock.h"
 #include "platform/memory_port.h"
 #include "platform/work_mutex.h"
+#include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/quiet_box.h"
 
-namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+using vrk::test::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every wait for a byte that is not there runs out at once on virtual time.

@@ -5,18 +5,16 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "tests/fuzz/fuzz_check.h"
 #include "views/core/cursor_record.h"
 #include "views/core/window_placement_record.h"
 
-namespace {
+using vrk::test::Check;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+namespace {
 
 bool Same(const vrk::CursorRecord& a, const vrk::CursorRecord& b) {
   return a.XPixel == b.XPixel && a.YPixel == b.YPixel && a.XValue == b.XValue &&

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <thread>
 
-#include "link/byte_order.h"
 #include "link/frame_codec.h"
 #include "link/obr_thread.h"
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/debug_trace.h"
 #include "platform/memory_port.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "link/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace vrk {
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "link/byte_order.h"
 #include "link/dsp/dsp_link.h"
 #include "link/obr_thread.h"
 #include "link/results_block.h"
 #include "link/results_tools.h"
+#include "platform/byte_order.h"
 #include "tests/link/recording_box.h"
 
 namespace vrk {

@@ -134,9 +134,9 @@ TEST_F(FrameTest, LineTypeDrivesTheComboAndTheProtocolButton) {
   EXPECT_EQ(form->TypeLine->currentIndex(), 10);
   r().LineType = 9;  // shown at item 3
   Show();
-  // Enabled with a line, as far as the protocol is built.
-  EXPECT_EQ(form->Protocol_Button->isEnabled(), form->CommandBuilt(form->Protocol_Button));
-  EXPECT_EQ(form->N24->isEnabled(), form->CommandBuilt(form->N24));
+  // Enabled with a line.
+  EXPECT_TRUE(form->Protocol_Button->isEnabled());
+  EXPECT_TRUE(form->N24->isEnabled());
   EXPECT_EQ(form->TypeLine->currentIndex(), 3);
   EXPECT_EQ(SessionState.LastLineType, 9);
   for (int code = 0; code <= 10; ++code)

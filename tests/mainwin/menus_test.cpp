@@ -204,67 +204,33 @@ TEST_F(MenusTest, PopupTogglesShowAndHideToolbars) {
   EXPECT_FALSE(form->N26->isChecked());
 }
 
-// A command whose work is not there stays disabled, also when the end of a session enables
-// the session's commands again; a window command comes alive with its window.
-TEST_F(MenusTest, CommandsWithoutTheirWorkStayDisabled) {
-  struct Case {
-    QObject* command;
-    bool built;
-  };
+// Every command is there from the start; what the state holds down comes back with the end of
+// a run (the replay) and of a session (recording, replay, pause and stop).
+TEST_F(MenusTest, TheEndOfASessionEnablesItsCommandsAgain) {
   auto enabled = [](QObject* c) {
     if (auto* a = qobject_cast<QAction*>(c)) return a->isEnabled();
     return static_cast<QWidget*>(c)->isEnabled();
   };
-  auto check = [&](const std::vector<Case>& cases, const char* when) {
-    for (const Case& c : cases) {
-      EXPECT_EQ(form->CommandBuilt(c.command), c.built)
-          << when << " " << c.command->objectName().toStdString();
-      EXPECT_EQ(enabled(c.command), c.built)
-          << when << " " << c.command->objectName().toStdString();
-    }
+  auto setEnabled = [](QObject* c, bool on) {
+    if (auto* a = qobject_cast<QAction*>(c)) return a->setEnabled(on);
+    static_cast<QWidget*>(c)->setEnabled(on);
   };
-  const std::vector<Case> before = {
-      {form->Save_Button, false},      {form->N14, false},
-      {form->Open_Button, false},      {form->N13, false},
-      {form->OpenConfigButton, false}, {form->OpenConfig_Item, false},
-      {form->Spectr_Button, false},    {form->Spectr_Item, false},
-      {form->Self_Gen_Button, false},  {form->N19, false},
-      {form->Start_Button, true},      {form->End_Button, true},
-      {form->Blok_Button, true},       {form->About1, true},
-  };
-  check(before, "at start");
-  form->Save_Button->click();
-  EXPECT_FALSE(SessionState.Recording);
-  form->EndOfRun();  // the end of a run and of a session enable their commands again
-  dialogs.messageAnswers = {IdYes};
-  form->End_ButtonClick();
-  check(before, "after the end");
-
-  QWidget spectrum;
-  QWidget dialog;
-  auto* page = new QWidget(&dialog);
-  page->setObjectName("TabSheet1");
-  form->SetViewWindow(ViewWindow::Spectr, &spectrum);
-  form->SetSettingsDialogs(&dialog, nullptr);
-  form->Hooks.RecordFrame = [] { return true; };
-  dialogs.messageAnswers = {IdYes};
-  form->End_ButtonClick();
-  check({{form->Spectr_Button, true},
-         {form->Spectr_Item, true},
-         {form->Self_Gen_Button, true},
-         {form->Remote_Gen_Button, false},  // its page is not there
-         {form->N19, false},                // nor the program settings dialog
-         {form->Save_Button, true},
-         {form->N14, true},
-         {form->OpenConfigButton, false}},
-        "with the windows");
-  form->SetSettingsDialogs(nullptr, nullptr);
-  EXPECT_FALSE(form->Self_Gen_Button->isEnabled());
-  // Replay installed between sessions: its commands come alive at the next update.
-  form->Results.Open = [] {};
-  form->UpdateCommandAvailability();
+  for (QObject* c : std::vector<QObject*>{
+           form->Save_Button, form->N14, form->Open_Button, form->N13, form->OpenConfigButton,
+           form->OpenConfig_Item, form->SaveConfigButton, form->Spectr_Button, form->Spectr_Item,
+           form->Self_Gen_Button, form->N19, form->RestartMeter_ToolButton, form->Start_Button,
+           form->End_Button, form->Blok_Button, form->About1})
+    EXPECT_TRUE(enabled(c)) << "at start " << c->objectName().toStdString();
+  const std::vector<QObject*> session = {form->Save_Button, form->N14,         form->Open_Button,
+                                         form->N13,         form->Stop_Button, form->Pause_Button};
+  for (QObject* c : session) setEnabled(c, false);
+  form->EndOfRun();
   EXPECT_TRUE(form->Open_Button->isEnabled());
-  EXPECT_TRUE(form->N13->isEnabled());
+  EXPECT_FALSE(form->Save_Button->isEnabled());
+  dialogs.messageAnswers = {IdYes};
+  form->End_ButtonClick();
+  for (QObject* c : session)
+    EXPECT_TRUE(enabled(c)) << "after the end " << c->objectName().toStdString();
 }
 
 class MdiTest : public MenusTest {

@@ -29,7 +29,6 @@ void RunProgramStartUpSteps(TMainForm* main) {
   InstallResultFiles(main);
   InstallProtocol(main);
   InstallConfigFiles(main);
-  main->UpdateCommandAvailability();
 }
 
 std::unique_ptr<TMainForm> MainFormFixture::StartProgram(InstanceSlot& slot) {

@@ -46,6 +46,25 @@ TEST(TrendCatalogue, NamesComeFromTheMomentOfSelection) {
             (QStringList{QString::fromUtf8("Z 300Гц"), QString::fromUtf8("Сел.Пом.25Гц")}));
 }
 
+// Inputs taken earlier keep their own record while later updates read newer ones.
+TEST(TrendCatalogue, EachReadOfTheInputsKeepsItsOwnRecord) {
+  std::vector<std::vector<uint8_t>> records;
+  for (uint8_t fill : {0x11, 0x22, 0x33}) records.emplace_back(23896, fill);
+  size_t next = 0;
+  CurrentResultsImage = [&] { return records[next++]; };
+  const TrendInputs first = CurrentTrendInputs();
+  const TrendInputs second = CurrentTrendInputs();
+  const TrendInputs third = CurrentTrendInputs();
+  CurrentResultsImage = nullptr;
+  size_t index = 0;
+  for (const TrendInputs* in : {&first, &second, &third}) {
+    ASSERT_EQ(in->size, records[index].size());
+    EXPECT_EQ(std::vector<uint8_t>(in->results, in->results + in->size), records[index])
+        << "read " << index;
+    ++index;
+  }
+}
+
 TEST(TrendCatalogue, RemovalByTitleDeselectsEveryMatch) {
   Catalogue c;
   SelectTrendParam(0, clRed);

@@ -31,14 +31,10 @@ TEST(RandZeroButton, RunsTheDialogsCounterResetOnceTheDialogExists) {
   EXPECT_EQ(form->Link().SettingsChanged, 1);
 }
 
-// The main window's "Рестарт измерителя" (button and menu item) runs the dialog's meter restart;
-// without the dialog both stay disabled.
-TEST(RestartMeterCommand, RunsTheDialogsMeterRestartOnceTheDialogExists) {
+// The main window's "Рестарт измерителя" (button and menu item) runs the dialog's meter restart.
+TEST(RestartMeterCommand, RunsTheDialogsMeterRestart) {
   MainFormFixture fixture;
   std::unique_ptr<TMainForm> form = fixture.MakeForm();
-  EXPECT_FALSE(form->RestartMeter_ToolButton->isEnabled());
-  EXPECT_FALSE(form->RestartMeter_Item->isEnabled());
-
   CreateSetDeviceForm(form.get());
   ASSERT_TRUE(form->RestartMeter_ToolButton->isEnabled());
   EXPECT_TRUE(form->RestartMeter_Item->isEnabled());

@@ -152,6 +152,49 @@ TEST_F(SetDeviceBindingTest, TheSweepOwnerOfTheEchoTicksOrUnticksTheBoxes) {
   SessionState.ReplayMode = 0;
 }
 
+// Each sine sweep box has its own bit, edit and group; the sine sweeps while either is ticked.
+TEST_F(SetDeviceBindingTest, EachSineSweepBoxOwnsItsBitEditAndGroup) {
+  dialog->EnableGeneratorButtons(true, true);
+  dialog->SIN->click();
+  Ui().SinSweepBits = 0;
+  struct Box {
+    QCheckBox* box;
+    TNvQXCSpinEdit* edit;
+    QGroupBox* group;
+    std::uint8_t bit;
+    const char* caption;
+  };
+  const Box boxes[] = {
+      {dialog->SINLEVCheckBox, dialog->SIN_LEV_Edit, dialog->AutoLevelGroupBox, 2,
+       "Автомат уровня"},
+      {dialog->SINFREQCheckBox, dialog->SIN_FREQ_Edit, dialog->AutoFreqGroupBox, 1,
+       "Автомат частоты"},
+  };
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(b.caption);
+    b.box->setChecked(true);
+    EXPECT_EQ(Ui().SinSweepBits, b.bit);
+    EXPECT_FALSE(b.edit->isEnabled());
+    EXPECT_EQ(b.group->title(), QString::fromUtf8(b.caption) + ":SIN");
+    EXPECT_EQ(dialog->SweepOwner, 1);
+    EXPECT_EQ(Ui().SweepOwner, 1);
+    b.box->setChecked(false);
+    EXPECT_EQ(Ui().SinSweepBits, 0);
+    EXPECT_TRUE(b.edit->isEnabled());
+    EXPECT_EQ(b.group->title(), QString::fromUtf8(b.caption));
+    EXPECT_EQ(dialog->SweepOwner, 0);
+    EXPECT_EQ(Ui().SweepOwner, 0);
+  }
+  for (const Box& b : boxes) b.box->setChecked(true);
+  EXPECT_EQ(Ui().SinSweepBits, 3);
+  ClearPending();
+  boxes[0].box->setChecked(false);  // the frequency sweep goes on
+  EXPECT_EQ(Ui().SinSweepBits, 1);
+  EXPECT_EQ(dialog->SweepOwner, 1);
+  EXPECT_EQ(Ui().SweepOwner, 1);
+  EXPECT_EQ(Ui().CommandFlags, kCmdOwnGenerator | kCmdSweep);
+}
+
 TEST_F(SetDeviceBindingTest, ANewSweepOwnerTakesTheLevelGroupWithItsOwnLimitsAndValues) {
   dialog->EnableGeneratorButtons(true, true);
   DeviceSettings& s = Ui();

@@ -9,9 +9,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "link/identification.h"
+#include "link/obr_thread.h"
+#include "tests/link/recording_box.h"
 #include "tests/platform/temp_folder.h"
 
 extern char** environ;
@@ -52,6 +56,16 @@ Started Start(const std::string& program, std::vector<std::string> args) {
   s.out = fdopen(out[0], "r");
   s.err = fdopen(err[0], "r");
   return s;
+}
+
+// Asks a started program to end as a stop signal does and waits for it: its exit status.
+int Stop(Started& s) {
+  kill(s.pid, SIGTERM);
+  int status = 0;
+  waitpid(s.pid, &status, 0);
+  fclose(s.out);
+  fclose(s.err);
+  return status;
 }
 
 std::string ReadAll(FILE* f) {
@@ -145,13 +159,49 @@ TEST(SimulatorOptions, ValuesAfterAnEqualsSign) {
     ASSERT_NE(fgets(line, sizeof line, s.out), nullptr) << ReadAll(s.err);
     EXPECT_EQ(std::string(line), c.link + "\n");
     EXPECT_TRUE(std::filesystem::is_symlink(c.link));
-    kill(s.pid, SIGTERM);
-    int status = 0;
-    waitpid(s.pid, &status, 0);
+    const int status = Stop(s);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    fclose(s.out);
-    fclose(s.err);
   }
+}
+
+// --verbose and --log: every command the simulated analyser receives is one line on stderr and
+// one appended to the file, the same line, until the program ends.
+TEST(SimulatorOptions, ReceivedCommandsAreToldAndLogged) {
+  test::TempFolder dir;
+  const std::string link = dir.File("com1"), log = dir.File("commands.log");
+  std::ofstream(log) << "earlier\n";
+  Started s = Start("vrk5sim", {"--verbose", "--log", log, "--link", link, "--exit-with-parent"});
+  ASSERT_NE(s.pid, 0);
+  char line[512] = {};
+  ASSERT_NE(fgets(line, sizeof line, s.out), nullptr) << ReadAll(s.err);
+  test::ScopedEnv com("VRK_COM1", link);
+  test::RecordingBox box;
+  TObrThread obr(box, kDefaultIdentificationText);
+  obr.ComPort = 1;
+  obr.Baud = 57600;
+  obr.Connect();
+  ASSERT_EQ(obr.LinkErrorCode, 0);
+  const uint16_t reset[] = {6};
+  ASSERT_EQ(obr.SendCommand(reset, 2), 2);
+  // The commands of the connection, then the reset, as the simulator prints them.
+  std::vector<std::string> told;
+  while (told.empty() || told.back().find(" ms: 6") == std::string::npos) {
+    ASSERT_NE(fgets(line, sizeof line, s.err), nullptr);
+    told.emplace_back(line);
+  }
+  obr.ClosePort();
+  const int status = Stop(s);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(log);
+  std::vector<std::string> logged;
+  for (std::string l; std::getline(in, l);) logged.push_back(l + "\n");
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged.front(), "earlier\n");  // appended to
+  logged.erase(logged.begin());
+  // What came after the reset (the closing) may be logged too.
+  ASSERT_GE(logged.size(), told.size());
+  logged.resize(told.size());
+  EXPECT_EQ(logged, told);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "tests/dos/dos_support.h"
+#include "tests/dos/program_fixture.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk::dos {
@@ -37,50 +38,23 @@ namespace {
 
 using Words = std::vector<uint16_t>;
 
-class VrkcalTest : public ::testing::Test {
+class VrkcalTest : public test::ServiceProgramTest {
  protected:
   explicit VrkcalTest(const char* scenario = "loss=0 noise=-70 seed=3") {
-    EXPECT_TRUE(pty_.Open());
     std::string error;
     EXPECT_TRUE(sim::ParseScenario(scenario, scenario_, error)) << error;
     streams_ = std::make_unique<sim::EngineStreamSource>(scenario_);
     sim_.SetStreamSource(streams_.get());
-    Console::Get().StartCapture();
   }
-  ~VrkcalTest() override {
-    Console::Get().StopCapture();
-    sim_.Stop();
-  }
+  ~VrkcalTest() override { sim_.Stop(); }  // before its streams go
   int Run(std::vector<std::string> args, const std::string& script, int com = 2,
           PortOpener opener = {}) {
-    std::ofstream(keys_) << script;
     if (std::getenv("VRKCAL_TEST_TRACE")) std::fprintf(stderr, "screen: %s\n", screenText_.c_str());
-    const std::string var = "VRK_COM" + std::to_string(com);
-    vrk::test::ScopedEnv port(var.c_str(), pty_.SlavePath());
-    if (!started_) {
-      sim_.Start(pty_.MasterFd());
-      started_ = true;
-    }
-    std::vector<char*> argv;
-    args.insert(args.begin(), "vrkcal");
-    for (auto& a : args) argv.push_back(a.data());
-    return VrkcalMain(static_cast<int>(argv.size()), argv.data(), std::move(opener));
+    return RunProgram(
+        [&](int argc, char** argv) { return VrkcalMain(argc, argv, std::move(opener)); }, "vrkcal",
+        std::move(args), script, com);
   }
-  std::string Console() { return ToUtf8(Console::Get().Captured(), CodePage::Cp866); }
-  std::string Screen() {
-    std::ifstream in(screenText_);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::string Beeps() {
-    std::ifstream in(beepLog_);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::vector<Words> Commands() {
-    std::vector<Words> out;
-    for (const auto& c : sim_.Commands())
-      if (c.words != Words{10}) out.push_back(c.words);
-    return out;
-  }
+  std::string Screen() { return FileText(screenText_); }
   int IndexOf(const Words& w, size_t from = 0) {
     const auto cmds = Commands();
     for (size_t i = from; i < cmds.size(); ++i)
@@ -88,23 +62,11 @@ class VrkcalTest : public ::testing::Test {
     return -1;
   }
 
-  vrk::test::TempFolder dir_;
-  const std::string keys_ = dir_.File("keys");
-  const std::string beepLog_ = dir_.File("beeps");
   const std::string screenText_ = dir_.File("screen.txt");
   vrk::test::ScopedEnv home_{"VRKWIN_HOME", dir_.File("home")};
-  vrk::test::ScopedEnv screen_{"VRK_SCREEN", "headless"};
   vrk::test::ScopedEnv screenText{"VRK_SCREEN_TEXT", screenText_};
-  vrk::test::ScopedEnv sound_{"VRK_SOUND", "off"};
-  vrk::test::ScopedEnv beepEnv_{"VRK_BEEP_LOG", beepLog_};
-  vrk::test::ScopedEnv keysEnv_{"VRK_KEYS", keys_};
-  test::PtyClock clock_;
-  ScopedClock scoped_{clock_};
-  PtyPair pty_;
   sim::Scenario scenario_;
   std::unique_ptr<sim::EngineStreamSource> streams_;
-  sim::AnalyserSim sim_{kDefaultIdentificationText};
-  bool started_ = false;
 };
 
 TEST_F(VrkcalTest, CommandLine) {

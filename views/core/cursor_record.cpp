@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "views/core/le_bytes.h"
+#include "platform/byte_order.h"
 
 namespace vrk {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "views/core/le_bytes.h"
+#include "platform/byte_order.h"
 
 namespace vrk {
 

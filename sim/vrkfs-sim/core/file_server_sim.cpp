@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 
 namespace vrk::fm::sim {
@@ -16,14 +17,6 @@ const uint8_t kWake[8] = {0x01, 0x10, 0x02, 0x20, 0x04, 0x40, 0x08, 0x80};
 
 void Nap() {
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 }  // namespace
@@ -191,14 +184,14 @@ bool FileServerSim::Reply(int cmd, const void* data, unsigned len, bool final) {
 
 bool FileServerSim::ReplyResult(int cmd, int32_t result) {
   uint8_t w[4];
-  PutU32(w, static_cast<uint32_t>(result));
+  le::PutU32(w, static_cast<uint32_t>(result));
   return Reply(cmd, w, 4);
 }
 
 bool FileServerSim::ReplyWords(int cmd, const int32_t* words, int n) {
   uint8_t w[20];
   if (n < 0 || n > 5) return false;  // a reply holds at most five words
-  for (int i = 0; i < n; ++i) PutU32(w + 4 * i, static_cast<uint32_t>(words[i]));
+  for (int i = 0; i < n; ++i) le::PutU32(w + 4 * i, static_cast<uint32_t>(words[i]));
   return Reply(cmd, w, static_cast<unsigned>(4 * n), cmd != 22);
 }
 
@@ -255,7 +248,7 @@ void FileServerSim::RunLink() {
   linkUp_ = true;
   bye_ = false;
   uint8_t v[4];
-  PutU32(v, options_.version);
+  le::PutU32(v, options_.version);
   Queue(v, 4, 2);
   if (options_.longCurrentDir) {
     uint8_t text[256];
@@ -271,7 +264,7 @@ void FileServerSim::RunLink() {
     if (breakAsked_.exchange(false)) peer_->RequestBreak();
     if (disconnectAsked_.exchange(false)) {
       uint8_t w[4];
-      PutU32(w, static_cast<uint32_t>(disconnectWords_.load()));
+      le::PutU32(w, static_cast<uint32_t>(disconnectWords_.load()));
       Queue(w, 4, kMaxCommand);
       ending = true;
       endAt = clock.TickCount();
@@ -354,7 +347,7 @@ void FileServerSim::Handle(int cmd) {
         ReplyResult(21, kFsBadPath);
         return;
       }
-      DoFind(GetU32(mask), path);
+      DoFind(le::GetU32(mask), path);
       return;
     }
     case 20: {
@@ -402,7 +395,7 @@ void FileServerSim::DoRdFile(const std::string& path) {
         path[path.size() - name.size() - 1] != '\\')
       continue;
     uint8_t w[4];
-    PutU32(w, static_cast<uint32_t>(name.size()));
+    le::PutU32(w, static_cast<uint32_t>(name.size()));
     if (Reply(4, w, 4, false) && Queue(name.data(), static_cast<unsigned>(name.size()), 5))
       ReplyResult(6, kFsOk);
     return;
@@ -419,7 +412,7 @@ void FileServerSim::DoRdFile(const std::string& path) {
     return;
   }
   uint8_t w[4];
-  PutU32(w, static_cast<uint32_t>(size));
+  le::PutU32(w, static_cast<uint32_t>(size));
   Reply(4, w, 4, false);
   uint8_t buf[256];
   for (;;) {
@@ -438,7 +431,7 @@ void FileServerSim::DoRdFile(const std::string& path) {
 }
 
 void FileServerSim::DoWrFile(const uint8_t* head, const std::string& path) {
-  const uint32_t attr = GetU32(head), stamp = GetU32(head + 4), size = GetU32(head + 8);
+  const uint32_t attr = le::GetU32(head), stamp = le::GetU32(head + 4), size = le::GetU32(head + 8);
   std::string temp;
   if (int32_t e = disk_.BeginWrite(path, attr, stamp, size, temp)) {
     ReplyResult(8, e);
@@ -490,9 +483,9 @@ void FileServerSim::DoFind(uint32_t mask, const std::string& path) {
     entries.push_back({name, 0x20, FlashDisk::DosStamp(0x5E0BE100), name.size()});
   for (const FlashEntry& e : entries) {
     uint8_t rec[256] = {};
-    PutU32(rec, e.attr);
-    PutU32(rec + 4, e.stamp);
-    PutU32(rec + 8, static_cast<uint32_t>(e.size));
+    le::PutU32(rec, e.attr);
+    le::PutU32(rec + 4, e.stamp);
+    le::PutU32(rec + 8, static_cast<uint32_t>(e.size));
     size_t len;
     if (options_.unterminatedNames) {
       for (size_t i = 12; i < 120; ++i)
