@@ -747,7 +747,9 @@ void TResultFiles::PlayFormClosed() {
 // The command line
 
 void TResultFiles::ProcessCommandLine() {
-  CommandLineRequests req = ParseCommandLine(Std(CommandLineText));
+  std::vector<std::string> words;
+  for (const QString& word : CommandLineText) words.push_back(Std(word));
+  CommandLineRequests req = ParseCommandLine(words);
   // A name without a folder is in the start folder; one that is not there as typed is looked
   // for in its folder without regard to case.
   auto complete = [this](const std::string& name) {
