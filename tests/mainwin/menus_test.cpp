@@ -246,7 +246,7 @@ TEST_F(MenusTest, CommandsWithoutTheirWorkStayDisabled) {
   page->setObjectName("TabSheet1");
   form->SetViewWindow(ViewWindow::Spectr, &spectrum);
   form->SetSettingsDialogs(&dialog, nullptr);
-  form->Hooks.RecordFrame = [] { return true; };
+  form->Hooks.RecordFrame = [](QString&) { return true; };
   dialogs.messageAnswers = {IdYes};
   form->End_ButtonClick();
   check({{form->Spectr_Button, true},

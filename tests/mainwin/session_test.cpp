@@ -228,7 +228,7 @@ TEST_F(SessionTest, PauseStopAndRecordToggle) {
   // Recording needs the recorder: without it the button stays down and records nothing.
   form->Save_Button->click();
   EXPECT_FALSE(SessionState.Recording);
-  form->Hooks.RecordFrame = [] { return true; };
+  form->Hooks.RecordFrame = [](QString&) { return true; };
   form->EnableCommand(form->Save_Button, true);
   form->EnableCommand(form->N14, true);
   form->Save_Button->click();

@@ -20,6 +20,7 @@
 
 #include "controls/string_table.h"
 #include "platform/clock.h"
+#include "platform/system_error.h"
 #include "results/core/byte_io.h"
 #include "results/form_save.h"
 #include "results_fixture.h"
@@ -260,7 +261,10 @@ TEST_F(RecorderTest, AFullDiskStopsRecordingWithTheBoxAndLeavesAPairThatReplays)
   EXPECT_EQ(SessionState.Recording, 0);
   EXPECT_FALSE(form->Save_Button->isChecked());
   ASSERT_FALSE(dialogs.shown.empty());
-  EXPECT_EQ(dialogs.shown.back().text, QString::fromUtf8(TMainForm::kRecordFailedText));
+  EXPECT_EQ(dialogs.shown.back().text,
+            QString::fromUtf8(TMainForm::kRecordFailedText) + "\n" +
+                QString::fromStdString(
+                    SystemErrorMessage("Ошибка записи '" + files->TempData() + "'", ENOSPC)));
   const auto entries = Entries(files->TempIndex());
   EXPECT_EQ(static_cast<int>(entries.size()), frames - 1);
   EXPECT_EQ(FileSize(files->TempData()), 51 + 9607LL * (frames - 1));
