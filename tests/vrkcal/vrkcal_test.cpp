@@ -30,6 +30,7 @@
 #include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "tests/dos/dos_support.h"
+#include "tests/platform/file_permissions.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk::dos {
@@ -265,6 +266,39 @@ TEST_F(VrkcalTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
       << Console();
   EXPECT_FALSE(std::filesystem::exists(screenText_)) << "the screen opened before the link";
   EXPECT_TRUE(sim_.Commands().empty());
+}
+
+// A Vrkwin.ini the program may not read maps no port: the terminal says so and why, and the
+// program goes on with the ports it finds without it.
+TEST_F(VrkcalTest, AVrkwinIniThatIsNotReadIsToldAndTheProgramGoesOn) {
+  const std::string home = dir_.File("home"), ini = home + "/Vrkwin.ini";
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"too large", [&] { ASSERT_EQ(::truncate(ini.c_str(), 64LL << 20), 0); },
+       "слишком велик: 67108864 байт, а допустимо не больше 1048576"},
+      {"not the user's", [&] { ::chmod(ini.c_str(), 0); }, SystemErrorText(EACCES)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(home);
+    std::filesystem::remove(ini);
+    std::ofstream(ini) << "[Ports]\nCOM2=/dev/null\n";
+    c.spoil();
+    Console::Get().StartCapture();
+    vrk::test::ScopedFilePermissions permissions;  // as the user, also when the tests run as root
+    ASSERT_EQ(Run({}, "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\nkey 27\n"), 0) << Console();
+    EXPECT_NE(Console().find("\nvrkcal 2 115200\nVrkcal: файл " + ini + " не прочитан (" +
+                             c.reason + "); номера COM назначены без него\n"),
+              std::string::npos)
+        << Console();
+    EXPECT_NE(Console().find("Vrkcal: Анализатор успешно инициализирован на COM2"),
+              std::string::npos)
+        << Console();
+  }
 }
 
 TEST_F(VrkcalTest, GeneratorTooLowAndFrequencyTolerance) {
