@@ -16,11 +16,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dos/lib/graphics.h"
 #include "dos/platform/console.h"
+#include "dos/platform/keys.h"
 #include "dos/platform/screen.h"
 #include "dos/vrkcal/core/access_code.h"
 #include "link/identification.h"
@@ -589,17 +589,27 @@ TEST_F(MeterCalibration, ALevelTooFarFromTheNominalChangesNothing) {
 }
 
 TEST_F(VrkcalTest, AnalyserSwitchedOffEndsTheProgram) {
-  std::thread hangUp([this] {
-    // Wait until the main loop runs, then pull the line.
-    for (int i = 0; i < 400 && Screen().find("Сек=") == std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The line is pulled as the program's own key polling first finds its main loop's screen, as
+  // a key script's wait finds its text.
+  struct PullLineWhenShown : KeySource {
+    std::function<void()> pull;
+    bool pulled = false;
+    void Poll(KeyQueue&) override {
+      if (!pulled && ScreenShows("Сек=")) {
+        pulled = true;
+        pull();
+      }
+    }
+  } hangUp;
+  hangUp.pull = [this] {
     sim_.Stop();
     pty_.Close();
-  });
+  };
+  KeyQueue::Get().AddSource(&hangUp);
   const int code =
       Run({}, "wait продолжение=<Enter>\ntype \\r\nwait обнаружено\npause 500\ntype x\n");
-  hangUp.join();
+  KeyQueue::Get().RemoveSource(&hangUp);
+  EXPECT_TRUE(hangUp.pulled);
   EXPECT_EQ(code, 0);
   EXPECT_NE(Screen().find("Vrkcal: обнаружено слyчайное выключение анализатора"), std::string::npos)
       << Screen();
