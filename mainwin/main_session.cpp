@@ -450,10 +450,15 @@ void TMainForm::End_ButtonClick() {
     }
     EnableSessionControls(true);
     Interval_Sel_Par->SetMaxValue(30);
+    // A span only a replay allows does not stay for the live trends.
+    if (Interval_Sel_Par->GetValue() > 30) Interval_Sel_Par->SetValue(30);
     SessionState.StopRequest = 1;
     SessionState.ReplayMode = 0;
     CloseStream(SessionState.IndexFile);
     CloseStream(SessionState.DataFile);
+    // The pair's version goes with it: what is recorded next is of this program's version, also
+    // when the replay never started (its end of run puts the version back too).
+    ShowProgramVersion();
     if (Results.ReplayEnded) Results.ReplayEnded();
     UnlightGenerators();
   } else {

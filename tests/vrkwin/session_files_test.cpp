@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "controls/mask_edit.h"
+#include "controls/nvqxc_spin_edit.h"
 #include "mainwin/live_session.h"
 #include "mainwin/session_threads.h"
 #include "mainwin/trend_catalogue.h"
@@ -253,6 +254,40 @@ TEST_F(SessionFilesTest, StartEmptiesTheTrendsKeepingThemSelectedAndForgetsTheRe
     EXPECT_EQ(trends.ParamSeries[n]->Count(), 0) << n;
   }
   EXPECT_EQ(Block().RemoteReply, -999);
+  dialogs.messageAnswers = {IdYes};
+  main->End_Button->click();
+}
+
+TEST_F(SessionFilesTest, ALiveSessionAfterAReplayRecordsInItsOwnVersionWithinTheLiveTrendSpan) {
+  // A pair of an older version: its records have no random events blocks.
+  const std::string old = RecordPair("old", {Frame(1, -1), Frame(2, -2)});
+  {
+    std::FILE* f = std::fopen(old.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, 44, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite("6.06", 1, 5, f), 5u);
+    std::fclose(f);
+  }
+  // Opened, and ended before its replay starts.
+  dialogs.fileAnswers = {QString::fromStdString(old)};
+  main->Open_Button->click();
+  ASSERT_EQ(SessionState.ReplayMode, 1);
+  main->Interval_Sel_Par->SetValue(600);  // a span a replay allows
+  ASSERT_EQ(Form_Signal->TimeWindowMinutes, 600.0f);
+  dialogs.messageAnswers = {IdYes};
+  main->End_Button->click();
+
+  EXPECT_LE(main->Interval_Sel_Par->GetValue(), 30);
+  EXPECT_EQ(Form_Signal->TimeWindowMinutes, 30.0f);
+  // The next live recording is of this program's version, so its records replay as written.
+  const std::string next = RecordPair("next", {Frame(1, -7), Frame(2, -8), Frame(3, -9)});
+  EXPECT_EQ(ReadAll(next).substr(44, 5), std::string("6.10", 5));
+  Replay(next);
+  ASSERT_TRUE(Await([&] { return files->PlayForm()->Play_Bar->value() >= 2; }));
+  files->PlayForm()->ToolButton2->click();
+  QApplication::processEvents();
+  EXPECT_LE(Block().SineMain.SignalLevel, -7);
+  EXPECT_GE(Block().SineMain.SignalLevel, -9);
   dialogs.messageAnswers = {IdYes};
   main->End_Button->click();
 }
