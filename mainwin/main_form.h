@@ -420,6 +420,7 @@ class TMainForm : public QMainWindow {
   // an ending link's thread has gone); nothing while an end or the exit is under way.
   void EnableStartWhenPortFree();
   void UnlightGenerators();
+  void RedrawWithoutReplayMarks();
 
   std::array<QPointer<QWidget>, static_cast<int>(ViewWindow::Count)> views_;
   QPointer<QWidget> setDevice_;
