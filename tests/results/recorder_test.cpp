@@ -223,7 +223,10 @@ TEST_F(RecorderTest, TheDiskIsWaitedForBehindTheRecorderAndItsFailureStopsRecord
   EXPECT_LE(frames, 3);
   EXPECT_FALSE(form->Save_Button->isChecked());
   ASSERT_FALSE(dialogs.shown.empty());
-  EXPECT_EQ(dialogs.shown.back().text, QString::fromUtf8(TMainForm::kRecordFailedText));
+  // The box names the file whose sync failed (the data file goes first) and the reason.
+  EXPECT_EQ(dialogs.shown.back().text,
+            QString::fromUtf8(TMainForm::kRecordFailedText) + "\n" +
+                QString::fromStdString(SystemErrorMessage(files->TempData(), EIO)));
   EXPECT_EQ(Entries(files->TempIndex()).size(), static_cast<size_t>(frames - 1));
   ExpectEveryEntryReplays(files->TempIndex(), files->TempData());
 }
