@@ -7,7 +7,7 @@
 namespace vrk {
 
 int InstanceNumber = 1;
-QString CommandLineText;
+QStringList CommandLineText;
 const QString ProgramDate = QStringLiteral("23.08.2005");
 const char kDataVersion[] = "6.10";
 TForm1* Form1 = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 namespace vrk {
 
@@ -11,8 +12,9 @@ class TFormNum;
 
 // This running copy's number, 1 to 3; names its temporary files and its work mutex.
 extern int InstanceNumber;
-// The command line without the program name, read once when start-up ends.
-extern QString CommandLineText;
+// The command line's words without the program name, each one argument as the program got it
+// (a path with blanks stays one word); read once when start-up ends.
+extern QStringList CommandLineText;
 // The build date shown with the version.
 extern const QString ProgramDate;
 // The data version of the program's files.

@@ -176,8 +176,9 @@ class TMainForm : public QMainWindow {
     std::function<void(bool show)> ShowSinePanel;
     // The jitter spectra of a tone's frame into the random events window's charts.
     std::function<void(const TResultsBlock& r)> ShowJitterSpectra;
-    // Records the frame; false when it could not be written.
-    std::function<bool()> RecordFrame;
+    // Records the frame; false when it could not be written, with the file and the reason
+    // in reason.
+    std::function<bool(QString& reason)> RecordFrame;
     // The end of a session and the exit: the recorded results and the protocol are offered
     // for saving under names of the user's choice.
     std::function<void()> SaveResults;
@@ -410,6 +411,7 @@ class TMainForm : public QMainWindow {
   // an ending link's thread has gone); nothing while an end or the exit is under way.
   void EnableStartWhenPortFree();
   void UnlightGenerators();
+  void RedrawWithoutReplayMarks();
 
   std::array<QPointer<QWidget>, static_cast<int>(ViewWindow::Count)> views_;
   QPointer<QWidget> setDevice_;

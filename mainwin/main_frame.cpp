@@ -233,13 +233,15 @@ void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool
   }
   // 14.
   if (T > -10 && L != 10 && meterOnLine && Hooks.UpdateTrends) Hooks.UpdateTrends();
-  // 15. A frame that cannot be recorded stops the recording and says so.
-  if (!replay && Hooks.RecordFrame && !Hooks.RecordFrame()) {
+  // 15. A frame that cannot be recorded stops the recording and says which file and why.
+  QString reason;
+  if (!replay && Hooks.RecordFrame && !Hooks.RecordFrame(reason)) {
     SessionState.Recording = 0;
     Save_Button->setChecked(false);
     N14->setChecked(false);
-    CurrentDialogs().MessageBox(this, kRecordFailedText, LoadStr(5), MsgButtons::Ok,
-                                MsgIcon::Error);
+    QString text = QString::fromUtf8(kRecordFailedText);
+    if (!reason.isEmpty()) text += "\n" + reason;
+    CurrentDialogs().MessageBox(this, text, LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include "platform/work_mutex.h"
 #include "views/chart_window.h"
 #include "views/diagram_window.h"
+#include "views/rand_form.h"
 #include "views/trend_window.h"
 
 namespace vrk {
@@ -280,6 +282,9 @@ void TMainForm::PrepareSession() {
     SetDataCaption(setDevice_->findChild<QWidget*>("TabSheet3"), LoadStr(123));
   }
   SetDataCaption(GetViewWindow(ViewWindow::Modul), " ");
+  // The cursors read out what the last session drew; their next draw reads them out afresh.
+  for (QLineEdit* e : {Curs1x, Curs1y, Curs2x, Curs2y, CursDelx, CursDely})
+    if (e) e->clear();
   SessionState.ContentFlags = 0;
   SessionState.RemoteEvent = 0;
   SessionState.NewFrame = 0;
@@ -450,12 +455,18 @@ void TMainForm::End_ButtonClick() {
     }
     EnableSessionControls(true);
     Interval_Sel_Par->SetMaxValue(30);
+    // A span only a replay allows does not stay for the live trends.
+    if (Interval_Sel_Par->GetValue() > 30) Interval_Sel_Par->SetValue(30);
     SessionState.StopRequest = 1;
     SessionState.ReplayMode = 0;
     CloseStream(SessionState.IndexFile);
     CloseStream(SessionState.DataFile);
+    // The pair's version goes with it: what is recorded next is of this program's version, also
+    // when the replay never started (its end of run puts the version back too).
+    ShowProgramVersion();
     if (Results.ReplayEnded) Results.ReplayEnded();
     UnlightGenerators();
+    RedrawWithoutReplayMarks();
   } else {
     ShowStatus(8);
     UnlightGenerators();
@@ -501,6 +512,18 @@ void TMainForm::EnableStartWhenPortFree() {
   }
   Start_Button->setEnabled(true);
   N2->setEnabled(true);
+}
+
+void TMainForm::RedrawWithoutReplayMarks() {
+  // The charts keep what the replay drew, but the mark of an item it did not record is the
+  // replay's own.
+  for (int v = 0; v < static_cast<int>(ViewWindow::Count); ++v) {
+    QWidget* w = GetViewWindow(static_cast<ViewWindow>(v));
+    if (auto* c = dynamic_cast<ChartWindow*>(w)) c->Chart1.Invalidate();
+    if (auto* r = dynamic_cast<TRand_Form*>(w))
+      for (chart::Chart* c : {r->Jitter_Phase, r->Jitter_Am})
+        if (c) c->Invalidate();
+  }
 }
 
 void TMainForm::UnlightGenerators() {

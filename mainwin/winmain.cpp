@@ -81,7 +81,7 @@ std::vector<AutoForm> DefaultAutoForms() {
   return forms;
 }
 
-TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString& commandLine,
+TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QStringList& commandLine,
                    const std::vector<AutoForm>& forms) {
   CommandLineText = commandLine;
   InstanceNumber = 1;
@@ -131,8 +131,8 @@ int WinMain(int argc, char** argv) {
   QStringList words = app.arguments();
   if (!words.isEmpty()) words.removeFirst();
   InstanceSlot slot;
-  TMainForm* main = StartUp(slot, QString::fromStdString(ProgramFolder()) + "/", words.join(' '),
-                            DefaultAutoForms());
+  TMainForm* main =
+      StartUp(slot, QString::fromStdString(ProgramFolder()) + "/", words, DefaultAutoForms());
   if (!main) return 0;
   main->StartIdle();
   if (main->windowState().testFlag(Qt::WindowMaximized)) {

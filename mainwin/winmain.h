@@ -4,6 +4,7 @@
 // fixed order, the splash progress, and the message loop.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -31,7 +32,8 @@ void RegisterAutoForm(const char* name, std::function<QWidget*(TMainForm* main)>
 
 // Everything before the message loop. Returns the main window, or nullptr when start-up ended
 // with a message (no free instance slot, or an error while the windows were built).
-TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QString& commandLine,
+// commandLine holds the arguments after the program name, one word each.
+TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QStringList& commandLine,
                    const std::vector<AutoForm>& forms);
 
 // Parts of the program outside the main window's library join here before WinMain: each step

@@ -1,12 +1,16 @@
 #include "platform/ini_file.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
 #include "platform/code_page.h"
+#include "platform/system_error.h"
 
 namespace vrk {
 
@@ -344,6 +348,22 @@ long long OversizedIniFile(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   return st.st_size > kIniFileSizeLimit ? static_cast<long long>(st.st_size) : 0;
+}
+
+std::string IniFileUnreadReason(const std::string& path) {
+  if (const long long size = OversizedIniFile(path); size != 0)
+    return "слишком велик: " + std::to_string(size) + " байт, а допустимо не больше " +
+           std::to_string(kIniFileSizeLimit);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? std::string() : SystemErrorText(errno);
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
+  ::close(fd);
+  return err != 0 ? SystemErrorText(err) : std::string();
 }
 
 std::optional<std::string> ReadIniValue(const std::string& path, const std::string& section,

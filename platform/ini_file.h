@@ -17,6 +17,10 @@ inline constexpr long long kIniFileSizeLimit = 1 << 20;
 // The size of a file that is refused for it; 0 when it may be read or does not exist.
 long long OversizedIniFile(const std::string& path);
 
+// Why the file will not be read, in the programs' language (UTF-8): its size when it is refused
+// for it, else the system's reason it cannot be read; empty when it can be or does not exist.
+std::string IniFileUnreadReason(const std::string& path);
+
 // The value as text (UTF-8); empty for a list or another value that is no text. Nothing when
 // the file, the section or the key is missing, or the file is refused for its size.
 std::optional<std::string> ReadIniValue(const std::string& path, const std::string& section,

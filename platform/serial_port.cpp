@@ -142,6 +142,13 @@ std::string ComPortPath(int n) {
   return ComPortPath(n, DeviceRoots{});
 }
 
+std::string ComMapNotice() {
+  const std::string path = ProgramFile("Vrkwin.ini");
+  const std::string reason = IniFileUnreadReason(path);
+  if (reason.empty()) return {};
+  return "файл " + path + " не прочитан (" + reason + "); номера COM назначены без него";
+}
+
 std::string ComPortPath(int n, const DeviceRoots& roots) {
   if (n < 1) return {};
   // Read once for every number the mapping looks at; a file refused for its size maps none.

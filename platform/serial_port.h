@@ -73,6 +73,10 @@ constexpr int kMaxComPort = 64;
 // given a second. Any other number is /dev/ttyS<n-1>. Empty for n < 1.
 std::string ComPortPath(int n);
 std::string ComPortPath(int n, const DeviceRoots& roots);
+// For the service programs' consoles: that the mapping's "Vrkwin.ini" was not read and why,
+// "файл <path> не прочитан (<reason>); номера COM назначены без него"; empty when the file was
+// read or does not exist.
+std::string ComMapNotice();
 
 // Opens a serial device exclusively (TIOCEXCL and flock), raw, 9600 8N1, DTR on. A second
 // open of the same device fails with EBUSY. On failure returns null and stores errno in *error.

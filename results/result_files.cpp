@@ -89,7 +89,7 @@ void TResultFiles::Warn(const QString& text) {
 // ---------------------------------------------------------------------------------------------
 // Recording
 
-int TResultFiles::RecordFrame() {
+int TResultFiles::RecordFrame(QString* reason) {
   auto& S = SessionState;
   const CalendarTime t = GetClock().Now();
   const double now = OleDate(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
@@ -104,7 +104,10 @@ int TResultFiles::RecordFrame() {
   }
   if (!S.Recording || !StartTimeKnown) return 1;
   // A frame that did not reach the disk fails this one: the recording stops with the box.
-  if (!sync_.TakeError().empty()) return 0;
+  if (std::string failed = sync_.TakeError(); !failed.empty()) {
+    if (reason) *reason = QString::fromStdString(failed);
+    return 0;
+  }
 
   const bool first = !ResultHeaderWritten;
   if (first) S.ContentFlags = kRecorderFlags;  // what was flagged before the first record goes
@@ -136,8 +139,10 @@ int TResultFiles::RecordFrame() {
   QDir().mkpath(form_.ProgramDir + "DATA");
   ResultIndexEntry entry{r.TimeSec, r.ResultCode, S.ContentFlags, 0};
   std::string error;
-  if (!AppendFrame(TempIndex(), TempData(), first ? &headerBytes : nullptr, entry, record, error))
+  if (!AppendFrame(TempIndex(), TempData(), first ? &headerBytes : nullptr, entry, record, error)) {
+    if (reason) *reason = QString::fromStdString(error);
     return 0;
+  }
   sync_.Request(TempIndex(), TempData());
   if (first) {
     ResultHeaderWritten = 1;
@@ -744,7 +749,9 @@ void TResultFiles::PlayFormClosed() {
 // The command line
 
 void TResultFiles::ProcessCommandLine() {
-  CommandLineRequests req = ParseCommandLine(Std(CommandLineText));
+  std::vector<std::string> words;
+  for (const QString& word : CommandLineText) words.push_back(Std(word));
+  CommandLineRequests req = ParseCommandLine(words);
   // A name without a folder is in the start folder; one that is not there as typed is looked
   // for in its folder without regard to case.
   auto complete = [this](const std::string& name) {

@@ -56,8 +56,8 @@ class TResultFiles : public QObject {
   std::function<std::string()> AskComment;
 
   // Appends the current frame when recording is on (the schedule may switch it); 1 when
-  // written or nothing to do, 0 when the write failed.
-  int RecordFrame();
+  // written or nothing to do, 0 when the write failed, with the file and the reason in reason.
+  int RecordFrame(QString* reason = nullptr);
   void SaveResults();
   // The start of a live run: a pair left unsaved is offered for saving, then the temporary
   // files go.

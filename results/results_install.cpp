@@ -19,7 +19,7 @@ namespace vrk {
 
 TResultFiles* InstallResultFiles(TMainForm* main) {
   auto* files = new TResultFiles(*main);  // owned by the main window
-  main->Hooks.RecordFrame = [files] { return files->RecordFrame() != 0; };
+  main->Hooks.RecordFrame = [files](QString& reason) { return files->RecordFrame(&reason) != 0; };
   main->Hooks.SaveResults = [files] { files->SaveResults(); };
   main->Results.Open = [files] { files->Open_ButtonClick(); };
   main->Results.ClearSessionFiles = [files] { files->ClearSessionFiles(); };

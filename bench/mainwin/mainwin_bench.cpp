@@ -133,7 +133,7 @@ struct Program {
     vrk::AddStartUpStep(vrk::InstallProtocol);
     vrk::AddStartUpStep(vrk::InstallConfigFiles);
     vrk::RegisterAutoForm("TForm_MaskEdit", vrk::CreateMaskEditor);
-    main = vrk::StartUp(slot, dir.path() + "/", QString(), vrk::DefaultAutoForms());
+    main = vrk::StartUp(slot, dir.path() + "/", QStringList(), vrk::DefaultAutoForms());
     if (!main) return (error = "start-up failed", false);
     main->Options.AutoChangeForm = false;  // the nine views stay where they are put
     main->resize(kMainSize);
@@ -157,7 +157,7 @@ struct Program {
     // Every new live frame passes the recorder: the frame is taken there, as presented.
     int want = -1, skip = 0;
     auto record = main->Hooks.RecordFrame;
-    main->Hooks.RecordFrame = [this, record, &want, &skip] {
+    main->Hooks.RecordFrame = [this, record, &want, &skip](QString& reason) {
       const vrk::TResultsBlock& r = main->Link().ResultsBlock;
       if (want >= 0 && kKinds[want].is(r.SignalType)) {
         if (skip > 0) {
@@ -171,7 +171,7 @@ struct Program {
           frames.push_back(std::move(f));
         }
       }
-      return record ? record() : 1;
+      return record ? record(reason) : true;
     };
     main->Start_Button->click();
     auto* device = static_cast<vrk::TForm_SetDevice*>(main->SetDeviceDialog());

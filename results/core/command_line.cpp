@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <climits>
-#include <sstream>
 
 #include "results/core/pair_files.h"
 
@@ -33,7 +32,8 @@ void ParseCommandWord(const std::string& word, CommandLineRequests& req) {
     n = n < INT_MAX ? n * 10 + (up[i] - '0') : n;
   if (n > INT_MAX) n = INT_MAX;
   if (n <= 0) {
-    if (Has(up, "/ON")) {
+    // The switch is a word of its own: a path through a folder such as "onboard" is a path.
+    if (up == "/ON") {
       req.AutoStartRequested = true;
     } else if (Has(up, ".VWR") || Has(up, ".VWD") || Has(up, ".VDD") || Has(up, ".VDR")) {
       req.ResultFileRequested = true;
@@ -48,11 +48,9 @@ void ParseCommandWord(const std::string& word, CommandLineRequests& req) {
   }
 }
 
-CommandLineRequests ParseCommandLine(const std::string& text) {
+CommandLineRequests ParseCommandLine(const std::vector<std::string>& words) {
   CommandLineRequests req;
-  std::istringstream words(text);
-  std::string word;
-  for (int i = 0; i < 4 && words >> word; ++i) ParseCommandWord(word, req);
+  for (size_t i = 0; i < words.size() && i < 4; ++i) ParseCommandWord(words[i], req);
   return req;
 }
 

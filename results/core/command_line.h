@@ -1,8 +1,10 @@
-// The program's command line: up to four blank-separated words, each classified on its
-// upper-case form into a request.
+// The program's command line: up to four words, each classified on its upper-case form into a
+// request. A word is one argument as the program received it, so a path with blanks is one
+// word.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vrk {
 
@@ -19,7 +21,7 @@ struct CommandLineRequests {
 };
 
 void ParseCommandWord(const std::string& word, CommandLineRequests& req);
-CommandLineRequests ParseCommandLine(const std::string& text);
+CommandLineRequests ParseCommandLine(const std::vector<std::string>& words);
 
 // Result-file kind of a name by the three letters after the last point of its file-name part:
 // 1 this program's pair, 0 the DOS version's, -1 neither.

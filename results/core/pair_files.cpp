@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system_error.h"
+
 namespace vrk {
 namespace fs = std::filesystem;
 
@@ -44,7 +46,7 @@ std::string Lower(std::string s) {
 }
 
 std::string ErrnoText(const std::string& what, const std::string& path, int err) {
-  return what + " '" + path + "': " + std::strerror(err);
+  return what + " '" + path + "': " + SystemErrorText(err);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "dos/vrkauto/core/vrkauto.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -94,6 +95,24 @@ TEST_F(VrkautoTest, OpensTheGivenPortAndSpeedAndExits) {
   EXPECT_EQ(hot, "ЗСРБПВ");
   // An unknown key: four tones.
   EXPECT_NE(Beeps().find("100 100\n1000 50\n100 100\n1000 100\n"), std::string::npos) << Beeps();
+}
+
+// A Vrkwin.ini too large to be read maps no port: the terminal says so and why, and the program
+// goes on with the ports it finds without it.
+TEST_F(VrkautoTest, AVrkwinIniThatIsNotReadIsToldAndTheProgramGoesOn) {
+  vrk::test::ScopedEnv home("VRKWIN_HOME", dir_.File("home"));
+  std::filesystem::create_directories(dir_.File("home"));
+  const std::string ini = dir_.File("home/Vrkwin.ini");
+  std::ofstream(ini) << "[Ports]\nCOM2=/dev/null\n";
+  ASSERT_EQ(::truncate(ini.c_str(), 2 << 20), 0);
+  EXPECT_EQ(Run({}, "wait Выход\ntype x\ntype d\n"), 0);
+  EXPECT_NE(Console().find("\nVrkauto: файл " + ini +
+                           " не прочитан (слишком велик: 2097152 байт, а допустимо не больше "
+                           "1048576); номера COM назначены без него\n"),
+            std::string::npos)
+      << Console();
+  EXPECT_NE(Console().find("Анализатор успешно инициализирован на COM2"), std::string::npos)
+      << Console();
 }
 
 // A port the program cannot open: the text of the opening's result, then the device and the

@@ -384,6 +384,29 @@ TEST_F(OnPty, IdentitiesFromTheAnalyser) {
   EXPECT_NE(out.find("\n Hardoptions bit mask     0x01FF"), std::string::npos) << out;
   analyser.Stop();
 
+  // A Vrkwin.ini too large to be read maps no port: said first, then the work goes on.
+  {
+    vrk::test::TempFolder home;
+    vrk::test::ScopedEnv homeEnv("VRKWIN_HOME", home.Path());
+    std::ofstream(home.File("Vrkwin.ini")) << "[Ports]\nCOM2=/dev/null\n";
+    ASSERT_EQ(::truncate(home.File("Vrkwin.ini").c_str(), 2 << 20), 0);
+    analyser.Start(pty.MasterFd());
+    ASSERT_EQ(Run({"-v", "-2"}, *fossil), 0) << out;
+    analyser.Stop();
+    EXPECT_EQ(
+        out.rfind("dspburn: " + FromUtf8("файл " + home.File("Vrkwin.ini") +
+                                             " не прочитан (слишком велик: 2097152 байт, а "
+                                             "допустимо не больше 1048576); номера COM назначены "
+                                             "без него\n",
+                                         CodePage::Cp866),
+                  0),
+        0u)
+        << out;
+    EXPECT_NE(out.find("\n\n    Device identities:\n\n Serial number            123"),
+              std::string::npos)
+        << out;
+  }
+
   // A port another program holds: the driver's text, then the device and the reason.
   {
     vrk::test::ScopedEnv com2("VRK_COM2", pty.SlavePath());

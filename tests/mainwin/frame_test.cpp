@@ -185,7 +185,7 @@ TEST_F(FrameTest, FailedRecordingStopsWithAMessage) {
   form->Save_Button->setChecked(true);
   int records = 0;
   // The recorder sees every live frame and writes only while recording is on.
-  form->Hooks.RecordFrame = [&] { return !SessionState.Recording || ++records < 2; };
+  form->Hooks.RecordFrame = [&](QString&) { return !SessionState.Recording || ++records < 2; };
   Show();
   EXPECT_TRUE(SessionState.Recording);
   Show();

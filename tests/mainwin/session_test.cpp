@@ -225,7 +225,7 @@ TEST_F(SessionTest, PauseStopAndRecordToggle) {
                                                    "resume display", "resume link"}));
   EXPECT_FALSE(SessionState.Stop);
 
-  form->Hooks.RecordFrame = [] { return true; };
+  form->Hooks.RecordFrame = [](QString&) { return true; };
   form->Save_Button->click();
   EXPECT_TRUE(SessionState.Recording);
   EXPECT_TRUE(form->N14->isChecked());

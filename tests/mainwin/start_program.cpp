@@ -32,7 +32,7 @@ void RunProgramStartUpSteps(TMainForm* main) {
 }
 
 std::unique_ptr<TMainForm> MainFormFixture::StartProgram(InstanceSlot& slot) {
-  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), "", ProgramAutoForms()));
+  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), {}, ProgramAutoForms()));
   if (main) RunProgramStartUpSteps(main.get());
   return main;
 }

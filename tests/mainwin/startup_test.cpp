@@ -42,12 +42,13 @@ class StartUpTest : public ::testing::Test, public MainFormFixture {
 
 TEST_F(StartUpTest, FirstCopyCreatesTheFoldersAndTakesNumberOne) {
   InstanceSlot slot;
-  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), "A.CFG /ON", DefaultAutoForms()));
+  std::unique_ptr<TMainForm> main(
+      StartUp(slot, ProgramDir(), {"A.CFG", "/ON"}, DefaultAutoForms()));
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(InstanceNumber, 1);
   EXPECT_EQ(main->WorkMutexName, "hMutexWorkVrkwin_1");
   EXPECT_NE(SessionState.WorkMutex, nullptr);
-  EXPECT_EQ(CommandLineText, "A.CFG /ON");
+  EXPECT_EQ(CommandLineText, QStringList({"A.CFG", "/ON"}));
   for (const char* name : {"DATA", "CFG", "MASKS", "PICTURE", "REPORT"})
     EXPECT_TRUE(QFileInfo(ProgramDir() + name).isDir()) << name;
   EXPECT_TRUE(dialogs.shown.empty());
@@ -64,7 +65,7 @@ TEST_F(StartUpTest, FourthCopyIsRefusedAndBuildsNothing) {
   InstanceSlot others[3];
   for (InstanceSlot& s : others) ASSERT_GT(s.Acquire(), 0);
   InstanceSlot slot;
-  TMainForm* main = StartUp(slot, ProgramDir(), "", DefaultAutoForms());
+  TMainForm* main = StartUp(slot, ProgramDir(), {}, DefaultAutoForms());
   EXPECT_EQ(main, nullptr);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, LoadStr(70));
@@ -73,14 +74,14 @@ TEST_F(StartUpTest, FourthCopyIsRefusedAndBuildsNothing) {
 
   // The first free number wins: copy 1 ended while 2 and 3 run.
   others[0].Release();
-  std::unique_ptr<TMainForm> again(StartUp(slot, ProgramDir(), "", DefaultAutoForms()));
+  std::unique_ptr<TMainForm> again(StartUp(slot, ProgramDir(), {}, DefaultAutoForms()));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(InstanceNumber, 1);
 }
 
 TEST_F(StartUpTest, SplashReaches100AndClosesWithTheSuccessText) {
   InstanceSlot slot;
-  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), "", FullTable()));
+  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), {}, FullTable()));
   ASSERT_NE(main, nullptr);
   ASSERT_NE(Form1, nullptr);
   EXPECT_EQ(Form1->ProgressBar1->value(), 100);
@@ -117,7 +118,7 @@ TEST_F(StartUpTest, SplashReaches100AndClosesWithTheSuccessText) {
 
 TEST_F(StartUpTest, SplashCountsOnlyTheWindowsThatExist) {
   InstanceSlot slot;
-  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), "", DefaultAutoForms()));
+  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), {}, DefaultAutoForms()));
   ASSERT_NE(Form1, nullptr);
   int expected = 14;  // the main window's 10 and the last 4
   for (const AutoForm& f : DefaultAutoForms())

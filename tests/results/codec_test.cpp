@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "results/core/command_line.h"
@@ -444,37 +445,50 @@ TEST(Schedule, WindowsAreInclusiveAndBadTextsNeverContainNow) {
 }
 
 TEST(CommandLine, WordsAndTheirRequests) {
-  CommandLineRequests r = ParseCommandLine("/on COM2 2 38400");
-  EXPECT_TRUE(r.AutoStartRequested);
-  EXPECT_TRUE(r.PortRequested);
-  EXPECT_EQ(r.PortArg, 2);
-  EXPECT_TRUE(r.SpeedRequested);
-  EXPECT_EQ(r.SpeedArg, 38400);
-  EXPECT_FALSE(r.ResultFileRequested);
-
-  r = ParseCommandLine("2005.VWR");
-  EXPECT_TRUE(r.SpeedRequested);
-  EXPECT_EQ(r.SpeedArg, 2005);
-  EXPECT_FALSE(r.ResultFileRequested);
-  r = ParseCommandLine("12.VWR");
-  EXPECT_EQ(r.PortArg, 12);
-
-  r = ParseCommandLine("run.VWR /ON");
-  EXPECT_TRUE(r.ResultFileRequested);
-  EXPECT_EQ(r.ResultFileArg, "run.VWR");  // the typed name
-  EXPECT_TRUE(r.AutoStartRequested);
-
   const std::string long49 = std::string(45, 'a') + ".vwd";
   ASSERT_EQ(long49.size(), 49u);
-  r = ParseCommandLine(long49);
-  EXPECT_EQ(r.ResultFileArg, long49);
-
-  r = ParseCommandLine("1 2 3 4 5");  // a fifth word is ignored
-  EXPECT_EQ(r.PortArg, 4);
-  r = ParseCommandLine("set.cfg 3");
-  EXPECT_TRUE(r.ConfigRequested);
-  EXPECT_EQ(r.ConfigFileArg, "set.cfg");
-  EXPECT_EQ(ParseCommandLine("99999999999999999999").SpeedArg, 2147483647);
+  struct Case {
+    std::vector<std::string> words;  // the arguments, one word each
+    const char* config;              // nullptr: no configuration request
+    int port, speed;                 // 0: not requested
+    bool autoStart;
+    const char* result;  // nullptr: no result-file request
+  };
+  const Case cases[] = {
+      {{"/on", "COM2", "2", "38400"}, nullptr, 2, 38400, true, nullptr},
+      {{"2005.VWR"}, nullptr, 0, 2005, false, nullptr},  // digits first: a speed
+      {{"12.VWR"}, nullptr, 12, 0, false, nullptr},
+      {{"run.VWR", "/ON"}, nullptr, 0, 0, true, "run.VWR"},  // the typed name
+      {{long49}, nullptr, 0, 0, false, long49.c_str()},
+      {{"1", "2", "3", "4", "5"}, nullptr, 4, 0, false, nullptr},  // a fifth word is ignored
+      {{"set.cfg", "3"}, "set.cfg", 3, 0, false, nullptr},
+      {{"99999999999999999999"}, nullptr, 0, 2147483647, false, nullptr},
+      // An argument is one word, blanks and all.
+      {{"/home/op/my runs/run.vwr"}, nullptr, 0, 0, false, "/home/op/my runs/run.vwr"},
+      {{"/home/op/my runs/set.cfg", "/On"}, "/home/op/my runs/set.cfg", 0, 0, true, nullptr},
+      {{"run.vwr 3"}, nullptr, 0, 0, false, "run.vwr 3"},
+      // "/on" is a word of its own: a folder beginning with "on" is part of a path.
+      {{"/home/op/onboard/run.vwr"}, nullptr, 0, 0, false, "/home/op/onboard/run.vwr"},
+      {{"/ONLINE/run.vdd", "/oN"}, nullptr, 0, 0, true, "/ONLINE/run.vdd"},
+      {{"/onward"}, nullptr, 0, 0, false, nullptr},
+      {{"x/on"}, nullptr, 0, 0, false, nullptr},
+      {{"", "/on"}, nullptr, 0, 0, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& w : c.words) line += "[" + w + "]";
+    SCOPED_TRACE(line);
+    const CommandLineRequests r = ParseCommandLine(c.words);
+    EXPECT_EQ(r.ConfigRequested, c.config != nullptr);
+    EXPECT_EQ(r.ConfigFileArg, c.config ? c.config : "");
+    EXPECT_EQ(r.PortRequested, c.port != 0);
+    EXPECT_EQ(r.PortArg, c.port);
+    EXPECT_EQ(r.SpeedRequested, c.speed != 0);
+    EXPECT_EQ(r.SpeedArg, c.speed);
+    EXPECT_EQ(r.AutoStartRequested, c.autoStart);
+    EXPECT_EQ(r.ResultFileRequested, c.result != nullptr);
+    EXPECT_EQ(r.ResultFileArg, c.result ? c.result : "");
+  }
 
   EXPECT_EQ(ResultFileKind("/x/A.VwD"), 1);
   EXPECT_EQ(ResultFileKind("/x/a.vdr"), 0);

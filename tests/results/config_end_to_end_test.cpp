@@ -171,7 +171,7 @@ TEST_F(ConfigEndToEndTest, TheCommandLineLoadsTheSetUpTakesItsPortAndStarts) {
   f.close();
   onlyCom3 = true;
   form->StartDir = dir.path() + "/CFG";
-  CommandLineText = "SET.CFG 3 /ON";
+  CommandLineText = {"SET.CFG", "3", "/ON"};
   files->ProcessCommandLine();
   for (const auto& d : dialogs.shown) ADD_FAILURE() << d.text.toStdString();
   ASSERT_TRUE(WaitPumping([&] { return openedPort == 3; }));

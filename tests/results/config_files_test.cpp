@@ -544,10 +544,10 @@ TEST_F(ConfigFilesTest, TheCommandLineLoadsAConfigurationBeforeThePort) {
   c.ToolbarWord = 0x8000;
   WriteBytes(Path("SET.CFG"), EncodeConfig(c));
   form->StartDir = dir.path() + "/CFG";
-  CommandLineText = "SET.CFG 3";
+  CommandLineText = {"SET.CFG", "3"};
   files->ProcessCommandLine();
   EXPECT_EQ(Form_SetDevice->PortNumber, 3) << "the command line's port wins, applied after";
-  CommandLineText = "NONE.CFG";
+  CommandLineText = {"NONE.CFG"};
   dialogs.shown.clear();
   files->ProcessCommandLine();
   ASSERT_EQ(dialogs.shown.size(), 1u);

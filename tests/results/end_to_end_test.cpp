@@ -89,7 +89,7 @@ TEST_F(EndToEndTest, ARecordedLiveSessionReplaysFromTheCommandLine) {
 
   // The next run: the pair named on the command line, started at once.
   form->StartDir = dir.path() + "/DATA";
-  CommandLineText = "LIVE.VWR /ON";
+  CommandLineText = {"LIVE.VWR", "/ON"};
   files->ProcessCommandLine();
   ASSERT_EQ(SessionState.ReplayMode, 1);
   ASSERT_NE(files->PlayForm(), nullptr);

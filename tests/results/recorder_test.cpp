@@ -20,6 +20,7 @@
 
 #include "controls/string_table.h"
 #include "platform/clock.h"
+#include "platform/system_error.h"
 #include "results/core/byte_io.h"
 #include "results/form_save.h"
 #include "results_fixture.h"
@@ -222,7 +223,10 @@ TEST_F(RecorderTest, TheDiskIsWaitedForBehindTheRecorderAndItsFailureStopsRecord
   EXPECT_LE(frames, 3);
   EXPECT_FALSE(form->Save_Button->isChecked());
   ASSERT_FALSE(dialogs.shown.empty());
-  EXPECT_EQ(dialogs.shown.back().text, QString::fromUtf8(TMainForm::kRecordFailedText));
+  // The box names the file whose sync failed (the data file goes first) and the reason.
+  EXPECT_EQ(dialogs.shown.back().text,
+            QString::fromUtf8(TMainForm::kRecordFailedText) + "\n" +
+                QString::fromStdString(SystemErrorMessage(files->TempData(), EIO)));
   EXPECT_EQ(Entries(files->TempIndex()).size(), static_cast<size_t>(frames - 1));
   ExpectEveryEntryReplays(files->TempIndex(), files->TempData());
 }
@@ -260,7 +264,10 @@ TEST_F(RecorderTest, AFullDiskStopsRecordingWithTheBoxAndLeavesAPairThatReplays)
   EXPECT_EQ(SessionState.Recording, 0);
   EXPECT_FALSE(form->Save_Button->isChecked());
   ASSERT_FALSE(dialogs.shown.empty());
-  EXPECT_EQ(dialogs.shown.back().text, QString::fromUtf8(TMainForm::kRecordFailedText));
+  EXPECT_EQ(dialogs.shown.back().text,
+            QString::fromUtf8(TMainForm::kRecordFailedText) + "\n" +
+                QString::fromStdString(
+                    SystemErrorMessage("Ошибка записи '" + files->TempData() + "'", ENOSPC)));
   const auto entries = Entries(files->TempIndex());
   EXPECT_EQ(static_cast<int>(entries.size()), frames - 1);
   EXPECT_EQ(FileSize(files->TempData()), 51 + 9607LL * (frames - 1));

@@ -300,7 +300,7 @@ TEST_F(ReplayTest, TheCommandLineOpensAPairAndSetsPortAndSpeed) {
     form->StartPort = 1;
     form->StartBaud = 115200;
     dialogs.shown.clear();
-    CommandLineText = c.line;
+    CommandLineText = QString(c.line).split(' ');
     files->ProcessCommandLine();
     EXPECT_EQ(form->StartPort, c.port) << c.line;
     EXPECT_EQ(form->StartBaud, c.baud) << c.line;
@@ -314,7 +314,7 @@ TEST_F(ReplayTest, TheCommandLineOpensAPairAndSetsPortAndSpeed) {
   }
 
   // The typed name in another case still finds the pair.
-  CommandLineText = "RUN.VWR";
+  CommandLineText = {"RUN.VWR"};
   files->ProcessCommandLine();
   ASSERT_NE(files->PlayForm(), nullptr);
   EXPECT_EQ(SessionState.ReplayMode, 1);

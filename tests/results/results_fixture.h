@@ -58,7 +58,10 @@ class ResultsFixture : public ::testing::Test, public MainFormFixture {
     r().LineType = 4;
     r().SineMain.SignalLevel = level;
   }
-  bool Record() { return form->Hooks.RecordFrame(); }
+  bool Record() {
+    QString reason;
+    return form->Hooks.RecordFrame(reason);
+  }
   std::vector<ResultIndexEntry> Entries(const std::string& index) {
     std::vector<ResultIndexEntry> v;
     std::FILE* f = std::fopen(index.c_str(), "rb");

@@ -16,11 +16,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dos/lib/graphics.h"
 #include "dos/platform/console.h"
+#include "dos/platform/keys.h"
 #include "dos/platform/screen.h"
 #include "dos/vrkcal/core/access_code.h"
 #include "link/identification.h"
@@ -31,6 +31,7 @@
 #include "sim/vrk5sim/core/analyser_sim.h"
 #include "tests/dos/dos_support.h"
 #include "tests/dos/program_fixture.h"
+#include "tests/platform/file_permissions.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk::dos {
@@ -227,6 +228,39 @@ TEST_F(VrkcalTest, APortThatCannotBeOpenedIsNamedWithTheReason) {
       << Console();
   EXPECT_FALSE(std::filesystem::exists(screenText_)) << "the screen opened before the link";
   EXPECT_TRUE(sim_.Commands().empty());
+}
+
+// A Vrkwin.ini the program may not read maps no port: the terminal says so and why, and the
+// program goes on with the ports it finds without it.
+TEST_F(VrkcalTest, AVrkwinIniThatIsNotReadIsToldAndTheProgramGoesOn) {
+  const std::string home = dir_.File("home"), ini = home + "/Vrkwin.ini";
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"too large", [&] { ASSERT_EQ(::truncate(ini.c_str(), 64LL << 20), 0); },
+       "слишком велик: 67108864 байт, а допустимо не больше 1048576"},
+      {"not the user's", [&] { ::chmod(ini.c_str(), 0); }, SystemErrorText(EACCES)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(home);
+    std::filesystem::remove(ini);
+    std::ofstream(ini) << "[Ports]\nCOM2=/dev/null\n";
+    c.spoil();
+    Console::Get().StartCapture();
+    vrk::test::ScopedFilePermissions permissions;  // as the user, also when the tests run as root
+    ASSERT_EQ(Run({}, "wait продолжение=<Enter>\ntype \\r\nwait Сек=0\nkey 27\n"), 0) << Console();
+    EXPECT_NE(Console().find("\nvrkcal 2 115200\nVrkcal: файл " + ini + " не прочитан (" +
+                             c.reason + "); номера COM назначены без него\n"),
+              std::string::npos)
+        << Console();
+    EXPECT_NE(Console().find("Vrkcal: Анализатор успешно инициализирован на COM2"),
+              std::string::npos)
+        << Console();
+  }
 }
 
 TEST_F(VrkcalTest, GeneratorTooLowAndFrequencyTolerance) {
@@ -525,17 +559,27 @@ TEST_F(MeterCalibration, ALevelTooFarFromTheNominalChangesNothing) {
 }
 
 TEST_F(VrkcalTest, AnalyserSwitchedOffEndsTheProgram) {
-  std::thread hangUp([this] {
-    // Wait until the main loop runs, then pull the line.
-    for (int i = 0; i < 400 && Screen().find("Сек=") == std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The line is pulled as the program's own key polling first finds its main loop's screen, as
+  // a key script's wait finds its text.
+  struct PullLineWhenShown : KeySource {
+    std::function<void()> pull;
+    bool pulled = false;
+    void Poll(KeyQueue&) override {
+      if (!pulled && ScreenShows("Сек=")) {
+        pulled = true;
+        pull();
+      }
+    }
+  } hangUp;
+  hangUp.pull = [this] {
     sim_.Stop();
     pty_.Close();
-  });
+  };
+  KeyQueue::Get().AddSource(&hangUp);
   const int code =
       Run({}, "wait продолжение=<Enter>\ntype \\r\nwait обнаружено\npause 500\ntype x\n");
-  hangUp.join();
+  KeyQueue::Get().RemoveSource(&hangUp);
+  EXPECT_TRUE(hangUp.pulled);
   EXPECT_EQ(code, 0);
   EXPECT_NE(Screen().find("Vrkcal: обнаружено слyчайное выключение анализатора"), std::string::npos)
       << Screen();

@@ -40,7 +40,7 @@ class ProgramFixture : public ::testing::Test, public MainFormFixture {
     RecordItems.fill(1);
     JoinProgramParts();
     BeforeStartUp();
-    main.reset(StartUp(slot, ProgramDir(), "", DefaultAutoForms()));
+    main.reset(StartUp(slot, ProgramDir(), {}, DefaultAutoForms()));
     ASSERT_NE(main, nullptr);
     main->StartIdle();
     QApplication::processEvents();

@@ -4,6 +4,9 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -14,8 +17,10 @@
 #include "results/play_form.h"
 #include "settings/set_device_form.h"
 #include "settings/settings_form.h"
+#include "views/keys.h"
 #include "views/rand_form.h"
 #include "views/spectrum_form.h"
+#include "views/table_graph.h"
 
 namespace vrk {
 namespace {
@@ -150,6 +155,42 @@ TEST_F(ReplayViewsTest, FrameByFrameIsHeldBySpaceAsByTheLeftButton) {
     EXPECT_EQ(main->Link().FrameStepHeld, 0);
     EXPECT_TRUE(main->Threads->DisplaySuspended());  // play is not down: paused again
   }
+  End();
+}
+
+TEST_F(ReplayViewsTest, ItsNoDataMarksAndCursorReadOutsDoNotOutliveTheReplay) {
+  // Noise recorded without the band noise.
+  TForm_Settings& settings = *Form_Settings;
+  settings.ItemBox[4]->setChecked(false);
+  const std::string pair =
+      RecordPair("bare", {Frame(1, -20, true), Frame(2, -21, true), Frame(3, -22, true)});
+  settings.ItemBox[4]->setChecked(true);
+  auto* table = dynamic_cast<TTable_Graph*>(main->GetViewWindow(ViewWindow::Modul));
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(PlayAndPause(pair), nullptr);
+  // Cursor 1 placed on the band noise chart and read out.
+  auto* sub = qobject_cast<QMdiSubWindow*>(table->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  sub->showNormal();
+  main->MdiArea->setActiveSubWindow(sub);
+  QApplication::processEvents();
+  main->CheckBar(table);
+  table->Chart1.Repaint();
+  table->Cursors->MousePos = [table] { return table->Chart1.PlotRect().center(); };
+  table->FormKeyDown(VK_RETURN, 0);
+  ASSERT_FALSE(main->Curs1x->text().isEmpty());
+  ASSERT_TRUE(ShowsNoDataMark(table->Chart1));
+  End();
+
+  // The charts keep what the replay drew, but not the mark of a replay.
+  EXPECT_FALSE(ShowsNoDataMark(table->Chart1));
+  // The next session begins without the read-outs of the last one's cursors.
+  const std::string full = RecordPair("full", {Frame(1, -1), Frame(2, -2)});
+  Open(full);
+  main->Start_Button->click();
+  for (QLineEdit* e :
+       {main->Curs1x, main->Curs1y, main->Curs2x, main->Curs2y, main->CursDelx, main->CursDely})
+    EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
   End();
 }
 

@@ -1,6 +1,8 @@
 // What the operator records stays: the protocol of a replay ended while it plays, a recording
-// that reaches what the result pair can hold, the schedule of the settings dialog, a pair whose
-// save was cancelled, and the trends and remote reply a new start begins without.
+// that reaches what the result pair can hold or cannot be written, the schedule of the settings
+// dialog, a pair whose save was cancelled, and the trends and remote reply a new start begins
+// without.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -8,15 +10,20 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <climits>
+#include <filesystem>
+#include <functional>
 
 #include "controls/mask_edit.h"
+#include "controls/nvqxc_spin_edit.h"
 #include "mainwin/live_session.h"
 #include "mainwin/session_threads.h"
 #include "mainwin/trend_catalogue.h"
 #include "platform/clock.h"
+#include "platform/system_error.h"
 #include "program_fixture.h"
 #include "results/play_form.h"
 #include "settings/settings_form.h"
+#include "tests/platform/file_permissions.h"
 
 namespace vrk {
 namespace {
@@ -94,7 +101,10 @@ TEST_F(SessionFilesTest, ARecordThatWouldStartPastA32BitOffsetStopsRecordingAndA
   EXPECT_FALSE(main->Save_Button->isChecked());
   EXPECT_FALSE(main->N14->isChecked());
   ASSERT_EQ(dialogs.shown.size(), 1u);
-  EXPECT_EQ(dialogs.shown[0].text.toStdString(), TMainForm::kRecordFailedText);
+  // The file the recording stopped at, and why.
+  EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+            std::string(TMainForm::kRecordFailedText) + "\n" +
+                SystemErrorMessage("Ошибка записи '" + data + "'", EFBIG));
   const auto entries = Entries(index);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[2].offset, nearLimit);
@@ -113,6 +123,46 @@ TEST_F(SessionFilesTest, ARecordThatWouldStartPastA32BitOffsetStopsRecordingAndA
   }
   dialogs.messageAnswers = {IdYes};
   main->End_ButtonClick();
+}
+
+TEST_F(SessionFilesTest, ARecordThatCannotBeWrittenIsToldWithItsFileAndTheReason) {
+  const std::string folder = Dir() + "DATA";
+  const std::string index = files->TempIndex(), data = files->TempData();
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;  // makes the next record fail
+    std::string file;             // the file the box names
+    int err;
+  };
+  const Case cases[] = {
+      {"a folder the user may not write", [&] { ::chmod(folder.c_str(), 0555); }, index, EACCES},
+      {"a full disk", [&] { std::filesystem::create_symlink("/dev/full", data); }, data, ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(index.c_str());
+    ::unlink(data.c_str());
+    ResultHeaderWritten = 0;
+    dialogs.shown.clear();
+    SessionState.FileMagic = kWinFileMagic;
+    if (!SessionState.Recording) main->Save_Button->click();
+    c.spoil();
+    {
+      test::ScopedFilePermissions permissions;  // as the user, also when the tests run as root
+      Present(Frame(1, -1));
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(SessionState.Recording, 0);
+    EXPECT_FALSE(main->Save_Button->isChecked());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    const QString text = dialogs.shown[0].text;
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(TMainForm::kRecordFailedText)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(c.file))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(SystemErrorText(c.err))))
+        << text.toStdString();
+  }
+  ::unlink(data.c_str());
 }
 
 TEST_F(SessionFilesTest, TheRecordingWindowsOfTheSettingsDialogSwitchRecordingOnEveryFrame) {
@@ -204,6 +254,40 @@ TEST_F(SessionFilesTest, StartEmptiesTheTrendsKeepingThemSelectedAndForgetsTheRe
     EXPECT_EQ(trends.ParamSeries[n]->Count(), 0) << n;
   }
   EXPECT_EQ(Block().RemoteReply, -999);
+  dialogs.messageAnswers = {IdYes};
+  main->End_Button->click();
+}
+
+TEST_F(SessionFilesTest, ALiveSessionAfterAReplayRecordsInItsOwnVersionWithinTheLiveTrendSpan) {
+  // A pair of an older version: its records have no random events blocks.
+  const std::string old = RecordPair("old", {Frame(1, -1), Frame(2, -2)});
+  {
+    std::FILE* f = std::fopen(old.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, 44, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite("6.06", 1, 5, f), 5u);
+    std::fclose(f);
+  }
+  // Opened, and ended before its replay starts.
+  dialogs.fileAnswers = {QString::fromStdString(old)};
+  main->Open_Button->click();
+  ASSERT_EQ(SessionState.ReplayMode, 1);
+  main->Interval_Sel_Par->SetValue(600);  // a span a replay allows
+  ASSERT_EQ(Form_Signal->TimeWindowMinutes, 600.0f);
+  dialogs.messageAnswers = {IdYes};
+  main->End_Button->click();
+
+  EXPECT_LE(main->Interval_Sel_Par->GetValue(), 30);
+  EXPECT_EQ(Form_Signal->TimeWindowMinutes, 30.0f);
+  // The next live recording is of this program's version, so its records replay as written.
+  const std::string next = RecordPair("next", {Frame(1, -7), Frame(2, -8), Frame(3, -9)});
+  EXPECT_EQ(ReadAll(next).substr(44, 5), std::string("6.10", 5));
+  Replay(next);
+  ASSERT_TRUE(Await([&] { return files->PlayForm()->Play_Bar->value() >= 2; }));
+  files->PlayForm()->ToolButton2->click();
+  QApplication::processEvents();
+  EXPECT_LE(Block().SineMain.SignalLevel, -7);
+  EXPECT_GE(Block().SineMain.SignalLevel, -9);
   dialogs.messageAnswers = {IdYes};
   main->End_Button->click();
 }

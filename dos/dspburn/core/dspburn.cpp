@@ -293,6 +293,9 @@ int RunDspburn(const std::vector<std::string>& args, Fossil& fossil, BurnConsole
         }
       }
     }
+    // A Vrkwin.ini that cannot be read maps no port: said before the port is opened.
+    if (const std::string notice = ComMapNotice(); !notice.empty() && (o.identities || file))
+      Print(console, FromUtf8("dspburn: " + notice + "\n", CodePage::Cp866));
     if (o.identities) ExitWith(Ident(o.port, fossil, console) == 0 ? 0 : 1);
     if (!file) {
       Print(console, "\nADSP-2181: Device Ready\n");

@@ -567,6 +567,9 @@ int Vrkauto::Run(int argc, char** argv) {
     Print(std::string("\n") + argv[0] + Fmt(" %ld %ld\n", port_ + 1, speed_));
     PauseMs(1000);
   }
+  // A Vrkwin.ini that cannot be read maps no port: said here, the ports are found without it.
+  if (const std::string notice = ComMapNotice(); !notice.empty())
+    Print(Cp866("\nVrkauto: " + notice + "\n"));
   Connect();
   Checks();
   Screen();

@@ -746,6 +746,9 @@ int Vrkcal::Run(int argc, char** argv) {
     ResetTextUi();  // the running time counts from the program's start
     ParseArguments(argc, argv);
     Print(F("\n%s %d %ld\n", argv[0], port_ + 1, speed_));
+    // A Vrkwin.ini that cannot be read maps no port: said here, the ports are found without it.
+    if (const std::string notice = ComMapNotice(); !notice.empty())
+      Print(Cp866("Vrkcal: " + notice + "\n"));
     if (!link_.AllocResultBuffers()) {
       Print(Cp866("\nVrkcal: для задачи не может быть выделена память в системе\n") + "\a");
       return 7;
