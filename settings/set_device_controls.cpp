@@ -17,23 +17,43 @@
 
 namespace vrk {
 
+namespace {
+
+void FitSpin(TNvQXCSpinEdit* e) {
+  e->setFont(e->window()->font());
+  // Wide enough for the longest text typing may produce (a point among the digits), and the
+  // arrows; as low as the old form's edits, so the pages keep their size.
+  const int chars = e->MaxLength > 1 ? e->MaxLength : 7;
+  e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(chars - 1, '0') + '.') + 18);
+  e->setFixedHeight(22);
+}
+
+}  // namespace
+
 TNvQXCSpinEdit* MakeSpin(QWidget* parent, const char* name, double min, double max, double value,
                          int maxLength, double increment, const QString& hint) {
   auto* e = new TNvQXCSpinEdit(parent);
   e->setObjectName(name);
-  e->setFont(parent->window()->font());  // the form's font, whatever its group's caption has
   e->SetMinValue(min);
   e->SetMaxValue(max);
   e->SetIncrement(increment);
   e->MaxLength = maxLength;
   e->SetValue(value);
   if (!hint.isEmpty()) e->setToolTip(hint);
-  // Wide enough for the longest text typing may produce (a point among the digits), and the
-  // arrows; as low as the old form's edits, so the pages keep their size.
-  const int chars = maxLength > 1 ? maxLength : 7;
-  e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(chars - 1, '0') + '.') + 18);
-  e->setFixedHeight(22);
+  FitSpin(e);
   return e;
+}
+
+void FitPage(QWidget* page) {
+  // Parents come before their children, so a child's own size stands over its group's.
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (const QVariant px = w->property("pixelSize"); px.isValid()) {
+      QFont f = w->font();
+      f.setPixelSize(px.toInt());
+      w->setFont(f);
+    }
+    if (auto* e = qobject_cast<TNvQXCSpinEdit*>(w)) FitSpin(e);
+  }
 }
 
 QColor ButtonFace() {

@@ -22,6 +22,12 @@ class TNvQXCSpinEdit;
 TNvQXCSpinEdit* MakeSpin(QWidget* parent, const char* name, double min, double max, double value,
                          int maxLength, double increment = 1.0, const QString& hint = {});
 
+// What a page's form cannot say, done once it is set up. Designer keeps fonts in points and the
+// pages are laid out in pixels, so a control the form gives a "pixelSize" gets its font in
+// pixels. A numeric edit takes the dialog's font, whatever its group's caption has, and is as
+// wide as the longest text typing may produce.
+void FitPage(QWidget* page);
+
 // The face colour of buttons and panels.
 QColor ButtonFace();
 // A panel's (or any control's) background; a button's face for a push button.

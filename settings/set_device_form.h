@@ -13,6 +13,7 @@
 #include "link/device_settings.h"
 #include "mainwin/device_dialog.h"
 #include "platform/serial_port.h"
+#include "ui_set_device_own_gen.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,7 +47,8 @@ enum OwnGenModes : std::uint32_t {
   kGenO81 = 7
 };
 
-class TForm_SetDevice : public QDialog, public DeviceDialog {
+// The pages' controls are the forms' members, with their designer names.
+class TForm_SetDevice : public QDialog, public DeviceDialog, public Ui::OwnGeneratorPage {
   Q_OBJECT
 
  public:
@@ -162,28 +164,6 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet5 = nullptr,
           *TabSheet4 = nullptr;
   QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
-
-  // Own generator page.
-  QFrame *Sin_Panel = nullptr, *MTTS_Panel = nullptr, *O131_Panel = nullptr, *O42_Panel = nullptr,
-         *Impedans_Panel = nullptr, *ECHO_Panel = nullptr, *O81_Panel = nullptr;
-  QPushButton *SIN = nullptr, *MTTS = nullptr, *O131 = nullptr, *O42 = nullptr, *Imped = nullptr,
-              *ECHO_Button = nullptr, *O81_Button = nullptr, *Block_Gen_Button = nullptr;
-  TNvQXCSpinEdit *SIN_LEV_Edit = nullptr, *SIN_FREQ_Edit = nullptr, *MTTS_Edit = nullptr,
-                 *O131_Edit = nullptr, *O42_Edit = nullptr, *Impedans_Edit = nullptr;
-  TNvQXCSpinEdit *ECHO_LEV_Edit = nullptr, *ECHO_FREQ_Edit = nullptr, *ECHO_T1_Edit = nullptr,
-                 *ECHO_T2_Edit = nullptr, *ECHO_T_Edit = nullptr;
-  TNvQXCSpinEdit *O81_LEV_Edit = nullptr, *O81_FREQ_Edit = nullptr, *O81_F1_Edit = nullptr,
-                 *O81_F2_Edit = nullptr, *O81_FT_Edit = nullptr;
-  QCheckBox *SINLEVCheckBox = nullptr, *SINFREQCheckBox = nullptr, *O131CheckBox = nullptr,
-            *O42CheckBox = nullptr;
-  QGroupBox *AutoFreqGroupBox = nullptr, *AutoLevelGroupBox = nullptr;
-  TNvQXCSpinEdit *Auto_F1_Edit = nullptr, *AUTO_F2_Edit = nullptr, *AUTO_DF_Edit = nullptr,
-                 *AUTO_DT1_Edit = nullptr;
-  TNvQXCSpinEdit *AUTO_L1_Edit = nullptr, *AUTO_L2_Edit = nullptr, *AUTO_DL_Edit = nullptr,
-                 *AUTO_DT2_Edit = nullptr;
-  QRadioButton *FreqLAW1 = nullptr, *FreqLAW2 = nullptr, *LevelLAW1 = nullptr, *LevelLAW2 = nullptr;
-  QLabel *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr, *Image4 = nullptr,
-         *Image5 = nullptr, *Image6 = nullptr, *Image7 = nullptr, *Image8 = nullptr;
 
   // Remote generator page.
   QFrame *AUTO_REMOTE_Panel = nullptr, *SIN_REMOTE_Panel = nullptr, *O131_REMOTE_Panel = nullptr,
