@@ -14,6 +14,7 @@
 #include "mainwin/device_dialog.h"
 #include "platform/serial_port.h"
 #include "ui_set_device_own_gen.h"
+#include "ui_set_device_remote.h"
 
 class QCheckBox;
 class QComboBox;
@@ -48,7 +49,10 @@ enum OwnGenModes : std::uint32_t {
 };
 
 // The pages' controls are the forms' members, with their designer names.
-class TForm_SetDevice : public QDialog, public DeviceDialog, public Ui::OwnGeneratorPage {
+class TForm_SetDevice : public QDialog,
+                        public DeviceDialog,
+                        public Ui::OwnGeneratorPage,
+                        public Ui::RemoteGeneratorPage {
   Q_OBJECT
 
  public:
@@ -164,21 +168,6 @@ class TForm_SetDevice : public QDialog, public DeviceDialog, public Ui::OwnGener
   QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet5 = nullptr,
           *TabSheet4 = nullptr;
   QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
-
-  // Remote generator page.
-  QFrame *AUTO_REMOTE_Panel = nullptr, *SIN_REMOTE_Panel = nullptr, *O131_REMOTE_Panel = nullptr,
-         *MTTS_REMOTE_Panel = nullptr, *O42_REMOTE_Panel = nullptr, *ECHO_REMOTE_Panel = nullptr;
-  QPushButton *AUTO_REMOTE_Button = nullptr, *SIN_REMOTE_Button = nullptr,
-              *O131_REMOTE_Button = nullptr, *MTTS_REMOTE_Button = nullptr,
-              *O42_REMOTE_Button = nullptr, *ECHO_REMOTE_Button = nullptr;
-  QPushButton *BLOCK_REMOTE_Button = nullptr, *BAND_0DB_Button = nullptr,
-              *BAND_17DB_Button = nullptr, *FREE_LINE_Button = nullptr;
-  QSpinBox* AUTO_REMOTE_Edit = nullptr;
-  TNvQXCSpinEdit *SIN_REMOTE_LEV_Edit = nullptr, *SIN_REMOTE_FREQ_Edit = nullptr,
-                 *O131_REMOTE_Edit = nullptr, *MTTS_REMOTE_Edit = nullptr,
-                 *O42_REMOTE_Edit = nullptr, *ECHO_REMOTE_LEV_Edit = nullptr,
-                 *ECHO_REMOTE_FREQ_Edit = nullptr, *ECHO_REMOTE_T1_Edit = nullptr,
-                 *ECHO_REMOTE_T2_Edit = nullptr, *LEVEL_COMMAND_REMOTE_Edit = nullptr;
 
   // General page.
   QComboBox *Port = nullptr, *Speed = nullptr;
