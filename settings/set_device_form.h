@@ -13,6 +13,7 @@
 #include "link/device_settings.h"
 #include "mainwin/device_dialog.h"
 #include "platform/serial_port.h"
+#include "ui_set_device_meter.h"
 #include "ui_set_device_own_gen.h"
 #include "ui_set_device_remote.h"
 
@@ -52,7 +53,8 @@ enum OwnGenModes : std::uint32_t {
 class TForm_SetDevice : public QDialog,
                         public DeviceDialog,
                         public Ui::OwnGeneratorPage,
-                        public Ui::RemoteGeneratorPage {
+                        public Ui::RemoteGeneratorPage,
+                        public Ui::MeterPage {
   Q_OBJECT
 
  public:
@@ -173,25 +175,6 @@ class TForm_SetDevice : public QDialog,
   QComboBox *Port = nullptr, *Speed = nullptr;
   QTabWidget* PageControl2 = nullptr;
   QWidget *TabSheet7 = nullptr, *TabSheet8 = nullptr;
-
-  // Meter page.
-  QGroupBox *Meter_GroupBox11 = nullptr, *Meter_GroupBox12 = nullptr, *Meter_GroupBox13 = nullptr,
-            *Meter_GroupBox14 = nullptr;
-  TNvQXCSpinEdit *Fi_tm = nullptr, *Fi_Porog = nullptr, *Am_tm = nullptr, *Am_Porog = nullptr,
-                 *I_tm = nullptr, *I_Porog = nullptr, *P_tm = nullptr, *P_Porog = nullptr;
-  QGroupBox *Meter_Panel1 = nullptr, *Meter_Panel2 = nullptr, *Meter_Panel3 = nullptr;
-  QScrollBar* Rand_T = nullptr;
-  TMaskEdit *Rand_T_Edit = nullptr, *Aver_T_Edit = nullptr;
-  TNvQXCSpinEdit* Aver_T = nullptr;
-  TNvQXCSpinEdit *Maxsig = nullptr, *Minsig = nullptr, *Minsignoise = nullptr, *StateGVP = nullptr,
-                 *StateAPC = nullptr, *Meter_SetSignal = nullptr;
-  QCheckBox* Meter_CheckBox = nullptr;
-  QLabel* Label1 = nullptr;
-  QLineEdit *Maxsig_Edit = nullptr, *Minsig_Edit = nullptr;
-  QPushButton *Zero_Button = nullptr, *Restart_Button = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
-  QCheckBox *SIN_ACHCheckBox = nullptr, *O131_ACHCheckBox = nullptr, *O42_ACHCheckBox = nullptr;
-  TNvQXCSpinEdit *SIN_ACH = nullptr, *O131_ACH = nullptr, *O42_ACH = nullptr, *DELLEV_ACH = nullptr;
 
   TMainForm* Main() const { return main_; }
 
