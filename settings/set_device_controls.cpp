@@ -3,9 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFrame>
 #include <QGridLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -29,20 +27,6 @@ void FitSpin(TNvQXCSpinEdit* e) {
 }
 
 }  // namespace
-
-TNvQXCSpinEdit* MakeSpin(QWidget* parent, const char* name, double min, double max, double value,
-                         int maxLength, double increment, const QString& hint) {
-  auto* e = new TNvQXCSpinEdit(parent);
-  e->setObjectName(name);
-  e->SetMinValue(min);
-  e->SetMaxValue(max);
-  e->SetIncrement(increment);
-  e->MaxLength = maxLength;
-  e->SetValue(value);
-  if (!hint.isEmpty()) e->setToolTip(hint);
-  FitSpin(e);
-  return e;
-}
 
 void FitPage(QWidget* page) {
   // Parents come before their children, so a child's own size stands over its group's.
@@ -88,31 +72,6 @@ void SetFontColor(QWidget* w, const QColor& colour) {
 
 QColor FontColor(const QWidget* w) {
   return w ? w->palette().color(QPalette::ButtonText) : QColor();
-}
-
-QFrame* MakePanel(QWidget* parent, const char* name) {
-  auto* p = new QFrame(parent);
-  p->setObjectName(name);
-  p->setFrameShape(QFrame::Panel);
-  p->setFrameShadow(QFrame::Raised);
-  p->setAutoFillBackground(true);
-  return p;
-}
-
-QPushButton* MakeModeButton(QWidget* parent, const char* name, const QString& caption, int width) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  if (width > 0) b->setFixedWidth(width);
-  return b;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPixelSize(13);
-  l->setFont(f);
-  return l;
 }
 
 QGridLayout* TightGrid(QWidget* parent, int margin) {

@@ -20,19 +20,12 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
-class QScrollBar;
-class QSpinBox;
 class QTabWidget;
 
 namespace vrk {
 
 class TMainForm;
-class TMaskEdit;
 class TMasksPage;
 class TNvQXCSpinEdit;
 struct LinkShared;
