@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QGridLayout>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -72,14 +71,6 @@ void SetFontColor(QWidget* w, const QColor& colour) {
 
 QColor FontColor(const QWidget* w) {
   return w ? w->palette().color(QPalette::ButtonText) : QColor();
-}
-
-QGridLayout* TightGrid(QWidget* parent, int margin) {
-  auto* g = new QGridLayout(parent);
-  g->setContentsMargins(margin, margin, margin, margin);
-  g->setHorizontalSpacing(3);
-  g->setVerticalSpacing(2);
-  return g;
 }
 
 QTabWidget* BuildPagedFrame(QDialog* dialog, std::span<const DialogPage> pages,

@@ -6,7 +6,6 @@
 #include <span>
 
 class QDialog;
-class QGridLayout;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -41,8 +40,5 @@ QTabWidget* BuildPagedFrame(QDialog* dialog, std::span<const DialogPage> pages,
                             QPushButton*& help);
 // The help context of a page by the page table; 0 for none.
 int PageHelpContextOf(std::span<const DialogPage> pages, const QWidget* page);
-
-// A tight grid for a panel or group.
-QGridLayout* TightGrid(QWidget* parent, int margin = 3);
 
 }  // namespace vrk

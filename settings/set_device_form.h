@@ -13,12 +13,12 @@
 #include "link/device_settings.h"
 #include "mainwin/device_dialog.h"
 #include "platform/serial_port.h"
+#include "ui_set_device_general.h"
 #include "ui_set_device_meter.h"
 #include "ui_set_device_own_gen.h"
 #include "ui_set_device_remote.h"
 
 class QCheckBox;
-class QComboBox;
 class QFrame;
 class QPushButton;
 class QTabWidget;
@@ -47,7 +47,8 @@ class TForm_SetDevice : public QDialog,
                         public DeviceDialog,
                         public Ui::OwnGeneratorPage,
                         public Ui::RemoteGeneratorPage,
-                        public Ui::MeterPage {
+                        public Ui::MeterPage,
+                        public Ui::GeneralPage {
   Q_OBJECT
 
  public:
@@ -163,11 +164,6 @@ class TForm_SetDevice : public QDialog,
   QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet5 = nullptr,
           *TabSheet4 = nullptr;
   QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
-
-  // General page.
-  QComboBox *Port = nullptr, *Speed = nullptr;
-  QTabWidget* PageControl2 = nullptr;
-  QWidget *TabSheet7 = nullptr, *TabSheet8 = nullptr;
 
   TMainForm* Main() const { return main_; }
 
