@@ -10,6 +10,10 @@ namespace vrk {
 
 class TMaskEdit : public QLineEdit {
   Q_OBJECT
+  // What a form's .ui file sets up, in this order.
+  Q_PROPERTY(QString EditMask READ EditMask WRITE SetEditMask)
+  Q_PROPERTY(QString Text READ Text WRITE SetText)
+
  public:
   explicit TMaskEdit(QWidget* owner = nullptr);
 

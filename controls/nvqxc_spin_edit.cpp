@@ -73,6 +73,10 @@ TNvQXCSpinEdit::TNvQXCSpinEdit(QWidget* owner) : QLineEdit(owner) {
   LayoutButtons();
 }
 
+double TNvQXCSpinEdit::ShownValue() const {
+  return ParseFieldNumber(text());
+}
+
 void TNvQXCSpinEdit::SetMinValue(double v) {
   MinValue_ = v;
   DesignIncrementTaken_ = false;

@@ -12,6 +12,12 @@ namespace vrk {
 
 class TNvQXCSpinEdit : public QLineEdit {
   Q_OBJECT
+  // What a form's .ui file sets up, in this order.
+  Q_PROPERTY(double MinValue READ GetMinValue WRITE SetMinValue)
+  Q_PROPERTY(double MaxValue READ GetMaxValue WRITE SetMaxValue)
+  Q_PROPERTY(double Increment READ GetIncrement WRITE SetIncrement)
+  Q_PROPERTY(int MaxLength MEMBER MaxLength)
+  Q_PROPERTY(double Value READ ShownValue WRITE SetValue)
 
  public:
   explicit TNvQXCSpinEdit(QWidget* owner = nullptr);
@@ -58,6 +64,8 @@ class TNvQXCSpinEdit : public QLineEdit {
 
  private:
   void LayoutButtons();
+  // The number shown, read without moving the step.
+  double ShownValue() const;
 
   double MinValue_ = 0;
   double MaxValue_ = 0;

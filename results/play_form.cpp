@@ -2,17 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include "controls/help_service.h"
-#include "controls/panel.h"
 #include "mainwin/main_form.h"
 #include "mainwin/session_state.h"
 #include "mainwin/session_threads.h"
@@ -22,58 +15,14 @@ namespace vrk {
 
 TPlayForm::TPlayForm(TMainForm& main, TResultFiles& files)
     : QWidget(&main, Qt::Tool | Qt::WindowStaysOnTopHint), main_(main), files_(files) {
-  setObjectName("PlayForm");
+  setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
   HelpService::SetHelpContext(this, 106);
   main_.Link().FrameStepHeld = 0;
   files_.Advance = 1;
-  PlayLabel = new QLabel(this);
-  PlayLabel->setObjectName("PlayLabel");
-  PlayLabel->setAlignment(Qt::AlignCenter);
-  PlayLabel->setWordWrap(true);
-  PlayLabel->setToolTip(QString::fromUtf8("Комментарий"));
-  Play_Panel = new TPanel(this, 70);
-  Play_Panel->setObjectName("Play_Panel");
-  Play_Panel->setToolTip(QString::fromUtf8("Время"));
-  Date_Panel = new TPanel(this, 90);
-  Date_Panel->setObjectName("Date_Panel");
-  Date_Panel->setToolTip(QString::fromUtf8("Дата"));
-  Play_Bar = new QScrollBar(Qt::Horizontal, this);
-  Play_Bar->setObjectName("Play_Bar");
-  Play_Bar->setSingleStep(1);
-  Play_Bar->setPageStep(1);
-  Play_Bar->setEnabled(false);
-  ToolBar1 = new QToolBar(this);
-  ToolBar1->setObjectName("ToolBar1");
-  auto button = [this](const char* name, const char* hint, QStyle::StandardPixmap icon) {
-    auto* b = new QToolButton(ToolBar1);
-    b->setObjectName(name);
-    b->setToolTip(QString::fromUtf8(hint));
-    b->setIcon(style()->standardIcon(icon));
-    ToolBar1->addWidget(b);
-    return b;
-  };
-  ToolButton1 = button("ToolButton1", "Воспроизведение", QStyle::SP_MediaPlay);
-  ToolButton2 = button("ToolButton2", "Пауза", QStyle::SP_MediaPause);
-  ToolButton4 = button("ToolButton4", "Покадровый просмотр", QStyle::SP_MediaSeekForward);
-  ToolButton1->setCheckable(true);
-  ToolButton2->setCheckable(true);
-  ToolButton1->setAutoExclusive(true);
-  ToolButton2->setAutoExclusive(true);
-  // Held by the mouse's left button or by Space while it has the focus.
-  ToolButton4->setFocusPolicy(Qt::StrongFocus);
-  // The toolbar sits level with the date panel, 5 pixels to its right.
-  auto* row = new QHBoxLayout;
-  row->setSpacing(5);
-  row->addWidget(Play_Panel);
-  row->addWidget(Date_Panel);
-  row->addWidget(ToolBar1);
-  row->addStretch();
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(PlayLabel);
-  layout->addLayout(row);
-  layout->addWidget(Play_Bar);
+  ToolButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  ToolButton2->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+  ToolButton4->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
   resize(320, sizeHint().height());
   if (QScreen* screen = main_.screen() ? main_.screen() : QApplication::primaryScreen())
     move(screen->availableGeometry().width() - width() - 20, 20);

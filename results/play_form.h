@@ -7,31 +7,21 @@
 #include <atomic>
 #include <cstdint>
 
-class QLabel;
-class QScrollBar;
-class QToolBar;
-class QToolButton;
+#include "ui_play_form.h"
 
 namespace vrk {
 
 class TMainForm;
-class TPanel;
 class TResultFiles;
 
-class TPlayForm : public QWidget {
+// The window's controls are its form's members, with their designer names: ToolButton1 plays,
+// ToolButton2 pauses, ToolButton4 steps frame by frame while it is held (by the mouse's left
+// button or by Space while it has the focus).
+class TPlayForm : public QWidget, public Ui::PlayForm {
   Q_OBJECT
 
  public:
   TPlayForm(TMainForm& main, TResultFiles& files);
-
-  QLabel* PlayLabel;
-  TPanel* Play_Panel;
-  TPanel* Date_Panel;
-  QScrollBar* Play_Bar;
-  QToolBar* ToolBar1;
-  QToolButton* ToolButton1;  // play
-  QToolButton* ToolButton2;  // pause
-  QToolButton* ToolButton4;  // frame by frame, while held
 
   // Scroll codes as the position bar reports them; 8 ends a scroll.
   static constexpr int kEndScroll = 8;

@@ -22,28 +22,13 @@
 #include "platform/replace_file.h"
 #include "settings/edit_mask.h"
 #include "settings/masks.h"
+#include "settings/set_device_controls.h"
 
 namespace vrk {
 
 TMasksPage* MasksPage = nullptr;
 
 namespace {
-
-struct KindRadio {
-  const char* caption;
-  const char* ext;  // label beside the radio; null for the kinds with extension radios
-};
-const KindRadio kKinds[kMaskKinds] = {
-    {"АЧХ", nullptr},
-    {"ГВП", nullptr},
-    {"С/Ш(L) - SIN", "(mSR)"},
-    {"С/Шпс(L) - SIN", "(mSP)"},
-    {"С/Ш(L) - O.131", "(m1R)"},
-    {"Нелинейн.иск.", "(mKN)"},
-    {"Сиг/Шум(f)-SIN", "(mFR)"},
-    {"С/ШумПс(f)-SIN", "(mFP)"},
-    {"Z (f)", "(mFZ)"},
-};
 
 std::string Std(const QString& s) {
   return s.toStdString();
@@ -65,128 +50,13 @@ TMasksPage::TMasksPage(QWidget* parent, const QString& programDir) : QWidget(par
   SetMasks(&Masks);
   MasksPage = this;
 
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFrameShape(QFrame::StyledPanel);
-  auto* kindGrid = new QGridLayout(Panel1);
-  kindGrid->setContentsMargins(6, 2, 6, 2);
-  kindGrid->setVerticalSpacing(0);
-  auto* kindGroup = new QButtonGroup(this);
-  auto* afGroup = new QButtonGroup(this);
-  auto* gdGroup = new QButtonGroup(this);
-  RadioButton[0] = nullptr;
-  for (int i = 1; i <= 13; ++i) {
-    RadioButton[i] = new QRadioButton(Panel1);
-    RadioButton[i]->setObjectName(QString("RadioButton%1").arg(i));
-  }
-  for (QLabel*& l : ExtLabel) l = nullptr;
-  int row = 0;
-  for (int k = 0; k < kMaskKinds; ++k) {
-    QRadioButton* r = RadioButton[k + 1];
-    r->setText(QString::fromUtf8(kKinds[k].caption));
-    kindGroup->addButton(r);
-    kindGrid->addWidget(r, row, 0);
-    if (k < 2) {
-      // Kinds 0 and 1 choose between two extensions, on an indented row of their own.
-      QRadioButton* a = RadioButton[k == 0 ? 10 : 12];
-      QRadioButton* b = RadioButton[k == 0 ? 11 : 13];
-      a->setText(k == 0 ? "mFD" : "mGD");
-      b->setText(k == 0 ? "vma" : "vmd");
-      (k == 0 ? afGroup : gdGroup)->addButton(a);
-      (k == 0 ? afGroup : gdGroup)->addButton(b);
-      auto* ext = new QHBoxLayout;
-      ext->setContentsMargins(20, 0, 0, 0);
-      ext->addWidget(a);
-      ext->addWidget(b);
-      ext->addStretch(1);
-      kindGrid->addLayout(ext, ++row, 0, 1, 2);
-    } else {
-      ExtLabel[k] = new QLabel(QString::fromUtf8(kKinds[k].ext), Panel1);
-      ExtLabel[k]->setObjectName("Label_" + QString::fromUtf8(kKinds[k].ext).mid(1, 3));
-      kindGrid->addWidget(ExtLabel[k], row, 1);
-    }
-    ++row;
-  }
-  RadioButton[1]->setChecked(true);
-  RadioButton[10]->setChecked(true);
-  RadioButton[12]->setChecked(true);
-
-  auto* srcLabel = new QLabel("Доступные маски:", this);
-  SrcList = new QListWidget(this);
-  SrcList->setObjectName("SrcList");
-  SrcList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  DriveComboBox1 = new QComboBox(this);
-  DriveComboBox1->setObjectName("DriveComboBox1");
-  DriveComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  DriveComboBox1->setMinimumContentsLength(6);
-  DirectoryListBox1 = new QListWidget(this);
-  DirectoryListBox1->setObjectName("DirectoryListBox1");
-  auto* dstLabel = new QLabel("Выбранные маски:", this);
-  DstList = new QListWidget(this);
-  DstList->setObjectName("DstList");
-  DstList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-
-  auto button = [this](const char* name, const QString& text, const QString& hint) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(name);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-  };
-  IncludeBtn = button("IncludeBtn", ">", "Установить выделенную маску");
-  IncAllBtn = button("IncAllBtn", ">>", "Установить все маски");
-  ExcludeBtn = button("ExcludeBtn", "X", "Удалить выделенную маску");
-  ExcAllBtn = button("ExcAllBtn", "XX", "Удалить все маски");
-  Button1 = button("Button1", "Сохранить комбинированную маску", {});
-  NewMask_Button = button("NewMask_Button", "Новая маска", {});
-  EditMask_Button = button("EditMask_Button", "Редактировать маску", {});
-  for (QPushButton* b : {IncludeBtn, IncAllBtn, ExcludeBtn, ExcAllBtn}) b->setFixedWidth(36);
-  ExcludeBtn->setEnabled(false);
-  ExcAllBtn->setEnabled(false);
-  Button1->setEnabled(false);
-
-  // The dialog's pages are 504 x 336: labels and buttons in a smaller face with tight padding,
-  // the chosen list's label over the arrow buttons.
-  QFont small = font();
-  small.setPixelSize(13);
-  for (QWidget* w : std::initializer_list<QWidget*>{srcLabel, dstLabel, Button1, NewMask_Button,
-                                                    EditMask_Button, DriveComboBox1})
-    w->setFont(small);
-  for (QPushButton* b : {Button1, NewMask_Button, EditMask_Button})
-    b->setStyleSheet("QPushButton { padding: 3px 6px; }");
-  auto* lists = new QGridLayout;
-  lists->setContentsMargins(0, 0, 0, 0);
-  lists->setHorizontalSpacing(4);
-  lists->setVerticalSpacing(3);
-  lists->addWidget(srcLabel, 0, 0);
-  lists->addWidget(dstLabel, 0, 1, 1, 2);
-  lists->addWidget(SrcList, 1, 0);
-  auto* btnCol = new QVBoxLayout;
-  btnCol->addStretch(1);
-  for (QPushButton* b : {IncludeBtn, IncAllBtn, ExcludeBtn, ExcAllBtn}) btnCol->addWidget(b);
-  btnCol->addStretch(2);
-  lists->addLayout(btnCol, 1, 1);
-  lists->addWidget(DstList, 1, 2, 3, 1);
-  lists->addWidget(DriveComboBox1, 2, 0);
-  lists->addWidget(DirectoryListBox1, 3, 0);
-  lists->setRowStretch(1, 3);
-  lists->setRowStretch(3, 2);
-  lists->setColumnStretch(0, 1);
-  lists->setColumnStretch(2, 1);
-  auto* top = new QHBoxLayout;
-  top->setSpacing(4);
-  top->addWidget(Panel1, 0, Qt::AlignTop);
-  top->addLayout(lists, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->setSpacing(4);
-  bottom->addWidget(Button1);
-  bottom->addStretch(1);
-  bottom->addWidget(NewMask_Button);
-  bottom->addWidget(EditMask_Button);
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(3, 3, 3, 3);
-  page->setSpacing(4);
-  page->addLayout(top, 1);
-  page->addLayout(bottom);
+  Ui::MasksPageForm::setupUi(this);
+  FitPage(this);
+  // The kinds by number: RadioButton[k + 1] is kind k; 10 and 11 choose the extension of kind 0,
+  // 12 and 13 that of kind 1.
+  RadioButton = {nullptr,       RadioButton1,  RadioButton2,  RadioButton3, RadioButton4,
+                 RadioButton5,  RadioButton6,  RadioButton7,  RadioButton8, RadioButton9,
+                 RadioButton10, RadioButton11, RadioButton12, RadioButton13};
 
   for (int i = 1; i <= 13; ++i) OnRadioClick(RadioButton[i], [this] { CheckMaskBox(); });
   OnButtonClick(IncludeBtn, [this] { IncludeBtnClick(); });

@@ -4,21 +4,20 @@
 // table and the operations on it that configuration and result files use.
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
 #include "settings/core/mask.h"
+#include "ui_masks_page.h"
 
-class QComboBox;
-class QLabel;
 class QListWidget;
-class QPushButton;
 class QRadioButton;
-class QFrame;
 
 namespace vrk {
 
-class TMasksPage : public QWidget {
+// The page's controls are its form's members, with their designer names.
+class TMasksPage : public QWidget, public Ui::MasksPageForm {
   Q_OBJECT
  public:
   // programDir: the program folder with a trailing slash (empty: the platform's).
@@ -67,14 +66,8 @@ class TMasksPage : public QWidget {
   void DriveComboBox1Change();
   void DirectoryListBox1Change();
 
-  // Designer controls.
-  QFrame* Panel1;
-  QRadioButton* RadioButton[14];  // 1..13 used, as RadioButton1 .. RadioButton13
-  QLabel* ExtLabel[10];           // "(mSR)" .. "(mFZ)" beside kinds 2..8
-  QListWidget *SrcList, *DstList, *DirectoryListBox1;
-  QComboBox* DriveComboBox1;
-  QPushButton *IncludeBtn, *IncAllBtn, *ExcludeBtn, *ExcAllBtn, *Button1, *NewMask_Button,
-      *EditMask_Button;
+  // RadioButton1 .. RadioButton13 by number (0 unused).
+  std::array<QRadioButton*, 14> RadioButton{};
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -3,9 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFrame>
-#include <QGridLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -17,23 +14,29 @@
 
 namespace vrk {
 
-TNvQXCSpinEdit* MakeSpin(QWidget* parent, const char* name, double min, double max, double value,
-                         int maxLength, double increment, const QString& hint) {
-  auto* e = new TNvQXCSpinEdit(parent);
-  e->setObjectName(name);
-  e->setFont(parent->window()->font());  // the form's font, whatever its group's caption has
-  e->SetMinValue(min);
-  e->SetMaxValue(max);
-  e->SetIncrement(increment);
-  e->MaxLength = maxLength;
-  e->SetValue(value);
-  if (!hint.isEmpty()) e->setToolTip(hint);
+namespace {
+
+void FitSpin(TNvQXCSpinEdit* e) {
+  e->setFont(e->window()->font());
   // Wide enough for the longest text typing may produce (a point among the digits), and the
   // arrows; as low as the old form's edits, so the pages keep their size.
-  const int chars = maxLength > 1 ? maxLength : 7;
+  const int chars = e->MaxLength > 1 ? e->MaxLength : 7;
   e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(chars - 1, '0') + '.') + 18);
   e->setFixedHeight(22);
-  return e;
+}
+
+}  // namespace
+
+void FitPage(QWidget* page) {
+  // Parents come before their children, so a child's own size stands over its group's.
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (const QVariant px = w->property("pixelSize"); px.isValid()) {
+      QFont f = w->font();
+      f.setPixelSize(px.toInt());
+      w->setFont(f);
+    }
+    if (auto* e = qobject_cast<TNvQXCSpinEdit*>(w)) FitSpin(e);
+  }
 }
 
 QColor ButtonFace() {
@@ -68,39 +71,6 @@ void SetFontColor(QWidget* w, const QColor& colour) {
 
 QColor FontColor(const QWidget* w) {
   return w ? w->palette().color(QPalette::ButtonText) : QColor();
-}
-
-QFrame* MakePanel(QWidget* parent, const char* name) {
-  auto* p = new QFrame(parent);
-  p->setObjectName(name);
-  p->setFrameShape(QFrame::Panel);
-  p->setFrameShadow(QFrame::Raised);
-  p->setAutoFillBackground(true);
-  return p;
-}
-
-QPushButton* MakeModeButton(QWidget* parent, const char* name, const QString& caption, int width) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  if (width > 0) b->setFixedWidth(width);
-  return b;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPixelSize(13);
-  l->setFont(f);
-  return l;
-}
-
-QGridLayout* TightGrid(QWidget* parent, int margin) {
-  auto* g = new QGridLayout(parent);
-  g->setContentsMargins(margin, margin, margin, margin);
-  g->setHorizontalSpacing(3);
-  g->setVerticalSpacing(2);
-  return g;
 }
 
 QTabWidget* BuildPagedFrame(QDialog* dialog, std::span<const DialogPage> pages,

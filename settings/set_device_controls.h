@@ -3,24 +3,20 @@
 // Small builders and colour helpers the dialog's pages share.
 
 #include <QColor>
-#include <QString>
 #include <span>
 
 class QDialog;
-class QFrame;
-class QGridLayout;
-class QLabel;
 class QPushButton;
 class QTabWidget;
 class QWidget;
 
 namespace vrk {
 
-class TNvQXCSpinEdit;
-
-// A numeric edit with its designer name, limits, default, step and longest typed text.
-TNvQXCSpinEdit* MakeSpin(QWidget* parent, const char* name, double min, double max, double value,
-                         int maxLength, double increment = 1.0, const QString& hint = {});
+// What a page's form cannot say, done once it is set up. Designer keeps fonts in points and the
+// pages are laid out in pixels, so a control the form gives a "pixelSize" gets its font in
+// pixels. A numeric edit takes the dialog's font, whatever its group's caption has, and is as
+// wide as the longest text typing may produce.
+void FitPage(QWidget* page);
 
 // The face colour of buttons and panels.
 QColor ButtonFace();
@@ -29,14 +25,6 @@ void SetControlColor(QWidget* w, const QColor& colour);
 QColor ControlColor(const QWidget* w);
 void SetFontColor(QWidget* w, const QColor& colour);
 QColor FontColor(const QWidget* w);
-
-// A raised panel whose colour shows a command's state.
-QFrame* MakePanel(QWidget* parent, const char* name);
-// A command button beside its panel's edits.
-QPushButton* MakeModeButton(QWidget* parent, const char* name, const QString& caption,
-                            int width = 44);
-// A small caption.
-QLabel* MakeLabel(QWidget* parent, const QString& text);
 
 // A page of a settings dialog: designer name, tab caption, help context.
 struct DialogPage {
@@ -52,8 +40,5 @@ QTabWidget* BuildPagedFrame(QDialog* dialog, std::span<const DialogPage> pages,
                             QPushButton*& help);
 // The help context of a page by the page table; 0 for none.
 int PageHelpContextOf(std::span<const DialogPage> pages, const QWidget* page);
-
-// A tight grid for a panel or group.
-QGridLayout* TightGrid(QWidget* parent, int margin = 3);
 
 }  // namespace vrk

@@ -13,23 +13,19 @@
 #include "link/device_settings.h"
 #include "mainwin/device_dialog.h"
 #include "platform/serial_port.h"
+#include "ui_set_device_general.h"
+#include "ui_set_device_meter.h"
+#include "ui_set_device_own_gen.h"
+#include "ui_set_device_remote.h"
 
 class QCheckBox;
-class QComboBox;
 class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
-class QScrollBar;
-class QSpinBox;
 class QTabWidget;
 
 namespace vrk {
 
 class TMainForm;
-class TMaskEdit;
 class TMasksPage;
 class TNvQXCSpinEdit;
 struct LinkShared;
@@ -46,7 +42,13 @@ enum OwnGenModes : std::uint32_t {
   kGenO81 = 7
 };
 
-class TForm_SetDevice : public QDialog, public DeviceDialog {
+// The pages' controls are the forms' members, with their designer names.
+class TForm_SetDevice : public QDialog,
+                        public DeviceDialog,
+                        public Ui::OwnGeneratorPage,
+                        public Ui::RemoteGeneratorPage,
+                        public Ui::MeterPage,
+                        public Ui::GeneralPage {
   Q_OBJECT
 
  public:
@@ -162,67 +164,6 @@ class TForm_SetDevice : public QDialog, public DeviceDialog {
   QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet5 = nullptr,
           *TabSheet4 = nullptr;
   QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
-
-  // Own generator page.
-  QFrame *Sin_Panel = nullptr, *MTTS_Panel = nullptr, *O131_Panel = nullptr, *O42_Panel = nullptr,
-         *Impedans_Panel = nullptr, *ECHO_Panel = nullptr, *O81_Panel = nullptr;
-  QPushButton *SIN = nullptr, *MTTS = nullptr, *O131 = nullptr, *O42 = nullptr, *Imped = nullptr,
-              *ECHO_Button = nullptr, *O81_Button = nullptr, *Block_Gen_Button = nullptr;
-  TNvQXCSpinEdit *SIN_LEV_Edit = nullptr, *SIN_FREQ_Edit = nullptr, *MTTS_Edit = nullptr,
-                 *O131_Edit = nullptr, *O42_Edit = nullptr, *Impedans_Edit = nullptr;
-  TNvQXCSpinEdit *ECHO_LEV_Edit = nullptr, *ECHO_FREQ_Edit = nullptr, *ECHO_T1_Edit = nullptr,
-                 *ECHO_T2_Edit = nullptr, *ECHO_T_Edit = nullptr;
-  TNvQXCSpinEdit *O81_LEV_Edit = nullptr, *O81_FREQ_Edit = nullptr, *O81_F1_Edit = nullptr,
-                 *O81_F2_Edit = nullptr, *O81_FT_Edit = nullptr;
-  QCheckBox *SINLEVCheckBox = nullptr, *SINFREQCheckBox = nullptr, *O131CheckBox = nullptr,
-            *O42CheckBox = nullptr;
-  QGroupBox *AutoFreqGroupBox = nullptr, *AutoLevelGroupBox = nullptr;
-  TNvQXCSpinEdit *Auto_F1_Edit = nullptr, *AUTO_F2_Edit = nullptr, *AUTO_DF_Edit = nullptr,
-                 *AUTO_DT1_Edit = nullptr;
-  TNvQXCSpinEdit *AUTO_L1_Edit = nullptr, *AUTO_L2_Edit = nullptr, *AUTO_DL_Edit = nullptr,
-                 *AUTO_DT2_Edit = nullptr;
-  QRadioButton *FreqLAW1 = nullptr, *FreqLAW2 = nullptr, *LevelLAW1 = nullptr, *LevelLAW2 = nullptr;
-  QLabel *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr, *Image4 = nullptr,
-         *Image5 = nullptr, *Image6 = nullptr, *Image7 = nullptr, *Image8 = nullptr;
-
-  // Remote generator page.
-  QFrame *AUTO_REMOTE_Panel = nullptr, *SIN_REMOTE_Panel = nullptr, *O131_REMOTE_Panel = nullptr,
-         *MTTS_REMOTE_Panel = nullptr, *O42_REMOTE_Panel = nullptr, *ECHO_REMOTE_Panel = nullptr;
-  QPushButton *AUTO_REMOTE_Button = nullptr, *SIN_REMOTE_Button = nullptr,
-              *O131_REMOTE_Button = nullptr, *MTTS_REMOTE_Button = nullptr,
-              *O42_REMOTE_Button = nullptr, *ECHO_REMOTE_Button = nullptr;
-  QPushButton *BLOCK_REMOTE_Button = nullptr, *BAND_0DB_Button = nullptr,
-              *BAND_17DB_Button = nullptr, *FREE_LINE_Button = nullptr;
-  QSpinBox* AUTO_REMOTE_Edit = nullptr;
-  TNvQXCSpinEdit *SIN_REMOTE_LEV_Edit = nullptr, *SIN_REMOTE_FREQ_Edit = nullptr,
-                 *O131_REMOTE_Edit = nullptr, *MTTS_REMOTE_Edit = nullptr,
-                 *O42_REMOTE_Edit = nullptr, *ECHO_REMOTE_LEV_Edit = nullptr,
-                 *ECHO_REMOTE_FREQ_Edit = nullptr, *ECHO_REMOTE_T1_Edit = nullptr,
-                 *ECHO_REMOTE_T2_Edit = nullptr, *LEVEL_COMMAND_REMOTE_Edit = nullptr;
-
-  // General page.
-  QComboBox *Port = nullptr, *Speed = nullptr;
-  QTabWidget* PageControl2 = nullptr;
-  QWidget *TabSheet7 = nullptr, *TabSheet8 = nullptr;
-
-  // Meter page.
-  QGroupBox *Meter_GroupBox11 = nullptr, *Meter_GroupBox12 = nullptr, *Meter_GroupBox13 = nullptr,
-            *Meter_GroupBox14 = nullptr;
-  TNvQXCSpinEdit *Fi_tm = nullptr, *Fi_Porog = nullptr, *Am_tm = nullptr, *Am_Porog = nullptr,
-                 *I_tm = nullptr, *I_Porog = nullptr, *P_tm = nullptr, *P_Porog = nullptr;
-  QGroupBox *Meter_Panel1 = nullptr, *Meter_Panel2 = nullptr, *Meter_Panel3 = nullptr;
-  QScrollBar* Rand_T = nullptr;
-  TMaskEdit *Rand_T_Edit = nullptr, *Aver_T_Edit = nullptr;
-  TNvQXCSpinEdit* Aver_T = nullptr;
-  TNvQXCSpinEdit *Maxsig = nullptr, *Minsig = nullptr, *Minsignoise = nullptr, *StateGVP = nullptr,
-                 *StateAPC = nullptr, *Meter_SetSignal = nullptr;
-  QCheckBox* Meter_CheckBox = nullptr;
-  QLabel* Label1 = nullptr;
-  QLineEdit *Maxsig_Edit = nullptr, *Minsig_Edit = nullptr;
-  QPushButton *Zero_Button = nullptr, *Restart_Button = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
-  QCheckBox *SIN_ACHCheckBox = nullptr, *O131_ACHCheckBox = nullptr, *O42_ACHCheckBox = nullptr;
-  TNvQXCSpinEdit *SIN_ACH = nullptr, *O131_ACH = nullptr, *O42_ACH = nullptr, *DELLEV_ACH = nullptr;
 
   TMainForm* Main() const { return main_; }
 

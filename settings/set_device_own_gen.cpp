@@ -21,13 +21,6 @@ namespace {
 const char kLevelCaption[] = "Автомат уровня";
 const char kFreqCaption[] = "Автомат частоты";
 
-QCheckBox* MakeSweepBox(QWidget* parent, const char* name, const QString& hint) {
-  auto* c = new QCheckBox(parent);
-  c->setObjectName(name);
-  c->setToolTip(hint);
-  return c;
-}
-
 // A sweep law drawn small: law 1 runs back and forth, law 2 is a sawtooth; rising or falling.
 QPixmap LawPicture(int law, bool rising) {
   QPixmap pm(30, 16);
@@ -48,236 +41,23 @@ QPixmap LawPicture(int law, bool rising) {
   return pm;
 }
 
-QLabel* MakeImage(QWidget* parent, const char* name, int law, bool rising) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
-  l->setPixmap(LawPicture(law, rising));
-  l->setFixedSize(30, 16);
-  return l;
-}
-
 }  // namespace
 
 void TForm_SetDevice::BuildOwnGeneratorPage() {
-  auto* page = TightGrid(TabSheet1, 3);
-  page->setVerticalSpacing(3);
-  page->setHorizontalSpacing(4);
-  const QString dBm = QString::fromUtf8("дБм"), Hz = QString::fromUtf8("Гц");
-
-  // Left column: the signals with one or two parameters.
-  auto* left = new QWidget(TabSheet1);
-  auto* lg = TightGrid(left, 0);
-  lg->setVerticalSpacing(3);
-  auto* head1 = MakeLabel(left, QString::fromUtf8("Уровень,дБм"));
-  auto* head2 = MakeLabel(left, QString::fromUtf8("Частота,Гц"));
-  auto* head3 = MakeLabel(left, QString::fromUtf8("Авто"));
-  QFont small = head1->font();
-  small.setPixelSize(12);
-  for (QLabel* h : {head1, head2, head3}) h->setFont(small);
-  lg->addWidget(head1, 0, 0, 1, 2, Qt::AlignRight);
-  lg->addWidget(head2, 0, 2, Qt::AlignLeft);
-  lg->addWidget(head3, 0, 3, Qt::AlignLeft);
-
-  struct Row {
-    QFrame** panel;
-    const char* panelName;
-    QPushButton** button;
-    const char* buttonName;
-    QString caption;
-  };
-  Sin_Panel = MakePanel(left, "Sin_Panel");
-  SIN = MakeModeButton(Sin_Panel, "SIN", "SIN");
-  SIN_LEV_Edit = MakeSpin(Sin_Panel, "SIN_LEV_Edit", -60, 10, -10, 7, 1, dBm);
-  SIN_FREQ_Edit = MakeSpin(Sin_Panel, "SIN_FREQ_Edit", 20, 3400, 1020, 7, 1, Hz);
-  SINLEVCheckBox =
-      MakeSweepBox(Sin_Panel, "SINLEVCheckBox", QString::fromUtf8("Автомат по уровню"));
-  SINFREQCheckBox =
-      MakeSweepBox(Sin_Panel, "SINFREQCheckBox", QString::fromUtf8("Автомат по частоте"));
-  {
-    auto* g = TightGrid(Sin_Panel);
-    g->addWidget(SIN, 0, 0);
-    g->addWidget(SIN_LEV_Edit, 0, 1);
-    g->addWidget(SIN_FREQ_Edit, 0, 2);
-    g->addWidget(SINLEVCheckBox, 0, 3);
-    g->addWidget(SINFREQCheckBox, 0, 4);
-    g->setColumnStretch(5, 1);
-  }
-  // The panels with a single level edit, and perhaps a level sweep box.
-  auto levelPanel = [&](const char* panelName, const char* buttonName, const QString& caption,
-                        const char* editName, double min, double max, double value,
-                        const char* boxName, QPushButton*& button, TNvQXCSpinEdit*& edit,
-                        QCheckBox** box) {
-    QFrame* p = MakePanel(left, panelName);
-    button = MakeModeButton(p, buttonName, caption);
-    edit = MakeSpin(p, editName, min, max, value, 7, 1, dBm);
-    auto* g = TightGrid(p);
-    g->addWidget(button, 0, 0);
-    g->addWidget(edit, 0, 1);
-    if (box) {
-      *box = MakeSweepBox(p, boxName, QString::fromUtf8("Автомат по уровню"));
-      g->addWidget(*box, 0, 3);
-    }
+  Ui::OwnGeneratorPage::setupUi(TabSheet1);
+  FitPage(TabSheet1);
+  // The panels without a frequency edit keep its column, so that the sweep boxes line up.
+  for (QGridLayout* g : {mttsPanelLayout, o131PanelLayout, o42PanelLayout, impedansPanelLayout})
     g->setColumnMinimumWidth(2, SIN_FREQ_Edit->width());
-    g->setColumnStretch(4, 1);
-    return p;
-  };
-  MTTS_Panel = levelPanel("MTTS_Panel", "MTTS", QString::fromUtf8("МЧС"), "MTTS_Edit", -40, 0, -10,
-                          nullptr, MTTS, MTTS_Edit, nullptr);
-  O131_Panel = levelPanel("O131_Panel", "O131", "O.131", "O131_Edit", -70, 0, -10, "O131CheckBox",
-                          O131, O131_Edit, &O131CheckBox);
-  O42_Panel = levelPanel("O42_Panel", "O42", "O.42", "O42_Edit", -40, 0, -10, "O42CheckBox", O42,
-                         O42_Edit, &O42CheckBox);
-  Impedans_Panel = levelPanel("Impedans_Panel", "Imped", QString::fromUtf8("Ω"), "Impedans_Edit",
-                              -40, 0, -15, nullptr, Imped, Impedans_Edit, nullptr);
-  Imped->setToolTip(QString::fromUtf8("Импеданс"));
-  int row = 1;
-  for (QFrame* p : {Sin_Panel, MTTS_Panel, O131_Panel, O42_Panel, Impedans_Panel})
-    lg->addWidget(p, row++, 0, 1, 4);
-  Block_Gen_Button = new QPushButton(QString::fromUtf8("Блок. генератора"), left);
-  Block_Gen_Button->setObjectName("Block_Gen_Button");
-  Block_Gen_Button->setAutoDefault(false);
-  lg->addWidget(Block_Gen_Button, row++, 0, 1, 4);
-  lg->setRowStretch(row, 1);
-
-  // Right column: echo and O.81 with their five parameters each.
-  auto* right = new QWidget(TabSheet1);
-  auto* rg = TightGrid(right, 0);
-  rg->setVerticalSpacing(3);
-  ECHO_Panel = MakePanel(right, "ECHO_Panel");
-  ECHO_Button = MakeModeButton(ECHO_Panel, "ECHO_Button", QString::fromUtf8("ЭХО"));
-  ECHO_LEV_Edit = MakeSpin(ECHO_Panel, "ECHO_LEV_Edit", -200, 0, -10, 7, 1,
-                           QString::fromUtf8("Уровень импульса, дБм"));
-  ECHO_FREQ_Edit = MakeSpin(ECHO_Panel, "ECHO_FREQ_Edit", 300, 3400, 1600, 7, 1,
-                            QString::fromUtf8("Частота заполнения, Гц"));
-  ECHO_T1_Edit = MakeSpin(ECHO_Panel, "ECHO_T1_Edit", 100, 10000, 1000, 7, 1,
-                          QString::fromUtf8("Длительность импульса, мс"));
-  ECHO_T2_Edit = MakeSpin(ECHO_Panel, "ECHO_T2_Edit", 100, 10000, 1000, 7, 1,
-                          QString::fromUtf8("Длительность паузы, мс"));
-  ECHO_T_Edit = MakeSpin(ECHO_Panel, "ECHO_T_Edit", 10, 500, 50, 7, 1,
-                         QString::fromUtf8("Время измерения затухания, мс"));
-  {
-    auto* g = TightGrid(ECHO_Panel);
-    g->addWidget(ECHO_Button, 0, 0);
-    g->addWidget(ECHO_LEV_Edit, 0, 1);
-    g->addWidget(MakeLabel(ECHO_Panel, "F," + Hz), 0, 2, Qt::AlignRight);
-    g->addWidget(ECHO_FREQ_Edit, 0, 3);
-    g->addWidget(MakeLabel(ECHO_Panel, QString::fromUtf8("Tи,мс")), 1, 0, Qt::AlignRight);
-    g->addWidget(ECHO_T1_Edit, 1, 1);
-    g->addWidget(MakeLabel(ECHO_Panel, QString::fromUtf8("Tп,мс")), 1, 2, Qt::AlignRight);
-    g->addWidget(ECHO_T2_Edit, 1, 3);
-    g->addWidget(MakeLabel(ECHO_Panel, QString::fromUtf8("Tз,мс")), 2, 0, Qt::AlignRight);
-    g->addWidget(ECHO_T_Edit, 2, 1);
-  }
-  O81_Panel = MakePanel(right, "O81_Panel");
-  O81_Button = MakeModeButton(O81_Panel, "O81_Button", "O.81");
-  O81_LEV_Edit = MakeSpin(O81_Panel, "O81_LEV_Edit", -200, 0, -13, 7, 1, dBm);
-  O81_FREQ_Edit = MakeSpin(O81_Panel, "O81_FREQ_Edit", 200, 3800, 1900, 7, 1,
-                           QString::fromUtf8("Эталонная частота, Гц"));
-  O81_F1_Edit = MakeSpin(O81_Panel, "O81_F1_Edit", 200, 3800, 200, 7, 1,
-                         QString::fromUtf8("Начальная частота измерения, Гц"));
-  O81_F2_Edit = MakeSpin(O81_Panel, "O81_F2_Edit", 200, 3800, 3800, 7, 1,
-                         QString::fromUtf8("Конечная частота измерения, Гц"));
-  O81_FT_Edit = MakeSpin(O81_Panel, "O81_FT_Edit", -100, 300, 100, 7, 1,
-                         QString::fromUtf8("Скорость перестройки, Гц/с"));
-  {
-    auto* g = TightGrid(O81_Panel);
-    g->addWidget(O81_Button, 0, 0);
-    g->addWidget(O81_LEV_Edit, 0, 1);
-    g->addWidget(MakeLabel(O81_Panel, QString::fromUtf8("Fэт")), 0, 2, Qt::AlignRight);
-    g->addWidget(O81_FREQ_Edit, 0, 3);
-    g->addWidget(MakeLabel(O81_Panel, QString::fromUtf8("Fизм1")), 1, 0, Qt::AlignRight);
-    g->addWidget(O81_F1_Edit, 1, 1);
-    g->addWidget(MakeLabel(O81_Panel, QString::fromUtf8("Fизм2")), 1, 2, Qt::AlignRight);
-    g->addWidget(O81_F2_Edit, 1, 3);
-    g->addWidget(MakeLabel(O81_Panel, QString::fromUtf8("Гц/с")), 2, 0, Qt::AlignRight);
-    g->addWidget(O81_FT_Edit, 2, 1);
-  }
-  rg->addWidget(ECHO_Panel, 0, 0);
-  rg->addWidget(O81_Panel, 1, 0);
-  rg->setRowStretch(2, 1);
-
-  // The sweeps.
-  AutoFreqGroupBox = new QGroupBox(QString::fromUtf8(kFreqCaption), TabSheet1);
-  AutoFreqGroupBox->setObjectName("AutoFreqGroupBox");
-  Auto_F1_Edit = MakeSpin(AutoFreqGroupBox, "Auto_F1_Edit", 20, 3400, 300, 7, 1,
-                          QString::fromUtf8("Начальная частота, Гц"));
-  AUTO_F2_Edit = MakeSpin(AutoFreqGroupBox, "AUTO_F2_Edit", 20, 3400, 3400, 7, 1,
-                          QString::fromUtf8("Конечная частота, Гц"));
-  AUTO_DF_Edit = MakeSpin(AutoFreqGroupBox, "AUTO_DF_Edit", -1000, 1000, 100, 7, 1,
-                          QString::fromUtf8("Шаг по частоте, Гц"));
-  AUTO_DT1_Edit = MakeSpin(AutoFreqGroupBox, "AUTO_DT1_Edit", 1, 60, 30, 7, 1,
-                           QString::fromUtf8("Время на частоте, с"));
-  FreqLAW1 = new QRadioButton(AutoFreqGroupBox);
-  FreqLAW1->setObjectName("FreqLAW1");
-  FreqLAW2 = new QRadioButton(AutoFreqGroupBox);
-  FreqLAW2->setObjectName("FreqLAW2");
-  FreqLAW1->setChecked(true);
-  Image5 = MakeImage(AutoFreqGroupBox, "Image5", 1, true);
-  Image6 = MakeImage(AutoFreqGroupBox, "Image6", 1, false);
-  Image7 = MakeImage(AutoFreqGroupBox, "Image7", 2, false);
-  Image8 = MakeImage(AutoFreqGroupBox, "Image8", 2, true);
-  AutoLevelGroupBox = new QGroupBox(QString::fromUtf8(kLevelCaption), TabSheet1);
-  AutoLevelGroupBox->setObjectName("AutoLevelGroupBox");
-  AUTO_L1_Edit = MakeSpin(AutoLevelGroupBox, "AUTO_L1_Edit", -60, 10, -30, 7, 1,
-                          QString::fromUtf8("Начальный уровень, дБм"));
-  AUTO_L2_Edit = MakeSpin(AutoLevelGroupBox, "AUTO_L2_Edit", -60, 10, 0, 7, 1,
-                          QString::fromUtf8("Конечный уровень, дБм"));
-  AUTO_DL_Edit = MakeSpin(AutoLevelGroupBox, "AUTO_DL_Edit", -30, 30, 10, 7, 1,
-                          QString::fromUtf8("Шаг по уровню, дБ"));
-  AUTO_DT2_Edit = MakeSpin(AutoLevelGroupBox, "AUTO_DT2_Edit", 1, 60, 30, 7, 1,
-                           QString::fromUtf8("Время на уровне, с"));
-  LevelLAW1 = new QRadioButton(AutoLevelGroupBox);
-  LevelLAW1->setObjectName("LevelLAW1");
-  LevelLAW2 = new QRadioButton(AutoLevelGroupBox);
-  LevelLAW2->setObjectName("LevelLAW2");
-  LevelLAW1->setChecked(true);
-  Image1 = MakeImage(AutoLevelGroupBox, "Image1", 1, true);
-  Image2 = MakeImage(AutoLevelGroupBox, "Image2", 1, false);
-  Image3 = MakeImage(AutoLevelGroupBox, "Image3", 2, false);
-  Image4 = MakeImage(AutoLevelGroupBox, "Image4", 2, true);
-  auto sweepGroup = [&](QGroupBox* box, const QString& l1, TNvQXCSpinEdit* e1, const QString& l2,
-                        TNvQXCSpinEdit* e2, const QString& l3, TNvQXCSpinEdit* e3,
-                        const QString& l4, TNvQXCSpinEdit* e4, QRadioButton* law1, QLabel* i1,
-                        QLabel* i2, QRadioButton* law2, QLabel* i3, QLabel* i4) {
-    auto* g = TightGrid(box, 3);
-    g->addWidget(MakeLabel(box, l1), 0, 0, Qt::AlignRight);
-    g->addWidget(e1, 0, 1);
-    g->addWidget(MakeLabel(box, l2), 0, 2, Qt::AlignRight);
-    g->addWidget(e2, 0, 3);
-    g->addWidget(MakeLabel(box, l3), 1, 0, Qt::AlignRight);
-    g->addWidget(e3, 1, 1);
-    g->addWidget(MakeLabel(box, l4), 1, 2, Qt::AlignRight);
-    g->addWidget(e4, 1, 3);
-    auto* laws = new QHBoxLayout;
-    laws->setSpacing(2);
-    laws->addWidget(law1);
-    laws->addWidget(i1);
-    laws->addWidget(i2);
-    laws->addSpacing(16);
-    laws->addWidget(law2);
-    laws->addWidget(i3);
-    laws->addWidget(i4);
-    laws->addStretch(1);
-    g->addLayout(laws, 2, 0, 1, 4);
-  };
-  sweepGroup(AutoFreqGroupBox, "F1", Auto_F1_Edit, "F2", AUTO_F2_Edit, "dF", AUTO_DF_Edit,
-             QString::fromUtf8("dT,с"), AUTO_DT1_Edit, FreqLAW1, Image5, Image6, FreqLAW2, Image7,
-             Image8);
-  sweepGroup(AutoLevelGroupBox, "L1", AUTO_L1_Edit, "L2", AUTO_L2_Edit, "dL", AUTO_DL_Edit,
-             QString::fromUtf8("dT,с"), AUTO_DT2_Edit, LevelLAW1, Image1, Image2, LevelLAW2, Image3,
-             Image4);
+  const struct {
+    QLabel* image;
+    int law;
+    bool rising;
+  } pictures[] = {{Image1, 1, true}, {Image2, 1, false}, {Image3, 2, false}, {Image4, 2, true},
+                  {Image5, 1, true}, {Image6, 1, false}, {Image7, 2, false}, {Image8, 2, true}};
+  for (const auto& p : pictures) p.image->setPixmap(LawPicture(p.law, p.rising));
   ShowFreqLaw(3400, 300);
   ShowLevelLaw(0, -30);
-
-  page->addWidget(left, 0, 0);
-  page->addWidget(right, 0, 1);
-  page->addWidget(AutoFreqGroupBox, 1, 0);
-  page->addWidget(AutoLevelGroupBox, 1, 1);
-  page->setRowStretch(2, 1);
-
-  // The mode buttons start disabled; the line type the analyser reports enables them.
-  for (QPushButton* b : {SIN, MTTS, O131, O42, Imped, O81_Button, ECHO_Button})
-    b->setEnabled(false);
 }
 
 void TForm_SetDevice::ConnectOwnGenerator() {

@@ -2,19 +2,18 @@
 // The random events window: registration time, impulse noise and interruptions, jitter with
 // its two small spectrum charts, phase and gain hits, interruptions by duration; every value a
 // picker for the trend and large digits.
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <functional>
 #include <map>
 
 #include "chart/chart.h"
+#include "ui_rand_form.h"
 #include "views/mdi_view.h"
 
 namespace vrk {
 
-class TRand_Form : public MdiView {
+// The window's controls are its form's members, with their designer names.
+class TRand_Form : public MdiView, public Ui::RandForm {
  public:
   explicit TRand_Form(QWidget* parent = nullptr);
   ~TRand_Form() override;
@@ -44,11 +43,6 @@ class TRand_Form : public MdiView {
   std::function<void()> ZeroButtonClick;
   void SetZeroButtonClick(std::function<void()> f);
 
-  QGroupBox *GroupBox10, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6;
-  QWidget *Panel1, *Panel7;
-  QLabel *Label23, *Label3;
-  QLineEdit *Rand_Timer, *TimeRand;
-  QPushButton* Button1;
   chart::Chart* Jitter_Phase;
   chart::Chart* Jitter_Am;
   chart::ChartSeries* Series2;  // of Jitter_Phase
