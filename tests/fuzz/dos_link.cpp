@@ -11,6 +11,7 @@
 #include "dos/lib/link_commands.h"
 #include "platform/clock.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_clock.h"
 
 using vrk::test::Check;
 
@@ -69,7 +70,7 @@ void Receive(Link& sio, BufferFossil& f, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  vrk::ManualClock clock{1000};
+  vrk::test::FuzzClock clock{1000};
   vrk::ScopedClock scoped{clock};
   {
     BufferFossil f;

@@ -6,6 +6,7 @@
 // line; the seeds are what the simulated analyser sent after the identification.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -16,23 +17,68 @@
 #include "platform/memory_port.h"
 #include "platform/work_mutex.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_clock.h"
 #include "tests/fuzz/quiet_box.h"
 
 using vrk::test::Check;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Every wait for a byte that is not there runs out at once on virtual time.
-  static vrk::ManualClock clock(0, 0);
-  static vrk::ScopedClock scoped(clock);
-  if (size < 1) return 0;
-  const uint8_t options = data[0];
+namespace {
 
+// The program's side of the link, one for every input: building it (its oscillogram copy is
+// 128 KB) cost more than most inputs, so each input finds it as a new session does.
+struct Program {
   vrk::WorkMutex mutex;
   vrk::LinkShared shared{mutex};
   vrk::LinkHost host;
   vrk::test::QuietBox box;
-  vrk::TObrThread obr(box, vrk::kDefaultIdentificationText);
-  obr.Attach(shared, host);
+
+  vrk::LinkShared& Fresh() {
+    vrk::LinkShared& s = shared;
+    s.UiSettings = vrk::DeviceSettings{};
+    s.ResultsBlock = vrk::TResultsBlock{};
+    std::memset(s.Oscillogram.data(), 0, s.Oscillogram.size() * sizeof(float));
+    s.OscillogramReady = false;
+    s.SettingsChanged = 0;
+    s.SettingsEdits = 0;
+    s.SettingsSends = 0;
+    s.SettingsEchoPending = 0;
+    s.LinkEnded = 0;
+    s.LinkError = 0;
+    s.BadBlockCount = 0;
+    s.BadAnswerCount = 0;
+    s.MeterStatus = 0;
+    s.StopRequest = 0;
+    s.RemoteEvent = 0;
+    s.NewFrame = 0;
+    s.HandOvers = 0;
+    s.ReplayMode = 0;
+    s.Pause = 0;
+    s.RefreshStage = 0;
+    s.DialogRefreshPending = 0;
+    s.OwnGenChanged = 0;
+    s.ContentFlags = 0;
+    s.EndRequested = 0;
+    s.FrameStepHeld = 0;
+    s.ReplayRecordRead = 0;
+    s.DisplayRunning = false;
+    s.PresentedHandOver = 0;
+    return s;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every wait for a byte that is not there runs out at once on virtual time.
+  static vrk::test::FuzzClock clock;
+  static vrk::ScopedClock scoped(clock);
+  static Program program;
+  if (size < 1) return 0;
+  const uint8_t options = data[0];
+
+  vrk::LinkShared& shared = program.Fresh();
+  vrk::TObrThread obr(program.box, vrk::kDefaultIdentificationText);
+  obr.Attach(shared, program.host);
   obr.LinkSettings.LineType = static_cast<int8_t>(options & 0x0F);
   obr.LinkSettings.CommandFlags = (options & 0x10) ? vrk::kCmdLineType : 0;
   // The start without a port prepares fields, buffers and the engine; the port comes next.
