@@ -114,9 +114,7 @@ QString ReplaceAll(QString text, const QString& find, const QString& replacement
 }
 
 QString DosStampText(uint32_t stamp) {
-  const uint32_t date = stamp >> 16, time = stamp & 0xFFFF;
-  return QString::asprintf("%02u.%02u.%02u %02u:%02u", date & 31, (date >> 5) & 15,
-                           (1980 + (date >> 9)) % 100, time >> 11, (time >> 5) & 63);
+  return QString::fromStdString(DosDateTimeText(stamp));
 }
 
 int64_t DosStampSeconds(uint32_t stamp) {
@@ -131,20 +129,14 @@ int64_t DosStampSeconds(uint32_t stamp) {
 }
 
 void SplitFileName(const QString& name, QString& caption, QString& ext) {
-  const int dot = name.lastIndexOf('.');
-  // A leading dot marks a hidden name, not an extension.
-  if (dot <= 0 || dot == name.size() - 1) {
-    caption = name;
-    ext.clear();
-  } else {
-    caption = name.left(dot);
-    ext = name.mid(dot + 1);
-  }
+  std::string c, e;
+  SplitFileName(name.toStdString(), c, e);
+  caption = QString::fromStdString(c);
+  ext = QString::fromStdString(e);
 }
 
 bool PlainName(const QString& name) {
-  return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
-         !name.contains('\\') && !name.contains(QChar(0));
+  return PlainName(name.toStdString());
 }
 
 }  // namespace vrk::fm

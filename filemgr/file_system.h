@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "filemgr/core/listing.h"
+
 namespace vrk::fm {
 
 struct TDiskSpace {
@@ -24,9 +26,6 @@ struct TDiskSpace {
 extern bool AbortAll;
 
 class TFileSystem;
-
-// Images of a listing.
-enum ListImage { kImageFile = 2, kImageDir = 3, kImageParent = 4 };
 
 // What a file system needs of its list view.
 class ViewSink {
@@ -151,16 +150,13 @@ void SplitMask(const QString& mask, QString& nameMask, QString& extMask);
 QString GetDriveOfPath(const QString& path);
 // Replaces Find until it no longer occurs (CR CR LF with CR LF -> LF gives one LF).
 QString ReplaceAll(QString text, const QString& find, const QString& replacement);
-// "dd.mm.yy hh:mm" of a DOS date-time stamp.
+// "dd.mm.yy hh:mm" of a DOS date-time stamp (DosDateTimeText of filemgr/core/listing.h).
 QString DosStampText(uint32_t stamp);
 // The stamp's date and time as seconds on one calendar (no time zone), so two stamps of any
 // years 1980 to 2107 compare and subtract.
 int64_t DosStampSeconds(uint32_t stamp);
-// A file's caption and extension as a listing shows them: the name up to its last '.', and
-// what follows it (a name without an extension keeps its whole name; so does ".name", whose
-// dot makes it hidden).
+// SplitFileName and PlainName of filemgr/core/listing.h on Qt texts.
 void SplitFileName(const QString& name, QString& caption, QString& ext);
-// Whether a name is one path component: not empty, not "." or "..", no '/', '\\' or NUL.
 bool PlainName(const QString& name);
 
 }  // namespace vrk::fm

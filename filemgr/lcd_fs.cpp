@@ -246,30 +246,19 @@ void TLCD_FS::Hook() {
     }
   };
   s.OnFind = [this](TSrvIo*, const char* name, int attr, int dt, int size) {
-    const QString n = QString::fromStdString(ToUtf8(name, CodePage::Windows1251));
+    const auto a = static_cast<uint32_t>(attr), d = static_cast<uint32_t>(dt),
+               n = static_cast<uint32_t>(size);
     if (FindMode == 0) {
-      FindList.push_back(
-          {n, static_cast<uint32_t>(attr), static_cast<uint32_t>(dt), static_cast<uint32_t>(size)});
+      if (const auto entry = FlashCollectedName(name))
+        FindList.push_back({QString::fromStdString(*entry), a, d, n});
       return;
     }
-    if (n == "." || !View) return;
-    const QString date = DosStampText(static_cast<uint32_t>(dt));
-    if (attr & 0x10) {
-      if (n == "..") {
-        QString parent;
-        TFileSystem::ParentDir(ListPath, parent);
-        View->AddItem(kImageParent, n, {"<DIR>", "", date, parent}, static_cast<uint32_t>(dt));
-      } else {
-        View->AddItem(kImageDir, n, {"<DIR>", "", date, ListPath + "\\" + n},
-                      static_cast<uint32_t>(dt));
-      }
-    } else {
-      QString caption, ext;
-      SplitFileName(n, caption, ext);
-      View->AddItem(kImageFile, caption,
-                    {ext, QString::number(static_cast<uint32_t>(size)), date, ""},
-                    static_cast<uint32_t>(dt));
-    }
+    if (!View) return;
+    const auto row = FlashListingRow(name, a, d, n, ListPath.toStdString());
+    if (!row) return;
+    auto q = [](const std::string& text) { return QString::fromStdString(text); };
+    View->AddItem(row->image, q(row->caption),
+                  {q(row->ext), q(row->size), q(row->date), q(row->link)}, d);
   };
   s.OnFindEnd = [this](TSrvIo*, int e) {
     WaitFind = false;
@@ -393,8 +382,7 @@ bool TLCD_FS::Collect(const QString& dir, int mask, std::vector<Found>& out) {
   WaitFind = true;
   WaitWhileBusy(WaitFind);
   FindMode = 1;
-  for (const Found& f : FindList)
-    if (f.name != "." && f.name != "..") out.push_back(f);
+  out = FindList;
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/dialogs.h"
+#include "filemgr/core/text_file.h"
 #include "platform/code_page.h"
 #include "platform/system_error.h"
 
@@ -306,15 +307,11 @@ bool TWin_FS::ReadToStrings(const QString& path, QStringList& lines) {
     bytes.append(buf, static_cast<int>(n));
   }
   ::close(fd);
-  // Zero bytes would end the text early; they read as 0x80.
-  bytes.replace('\0', '\x80');
-  TextBuffer = bytes;
+  std::string text = bytes.toStdString();
+  lines.clear();
+  for (const std::string& line : TextFileLines(text)) lines << QString::fromStdString(line);
+  TextBuffer = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
   TextBuffer.append('\0');
-  QString text = QString::fromStdString(ToUtf8(bytes.toStdString(), CodePage::Windows1251));
-  text.replace("\r\n", "\n");
-  text.replace('\r', '\n');
-  lines = text.split('\n');
-  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
   return true;
 }
 
