@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE declared first
+#include <cstring>
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
@@ -68,6 +69,18 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, JpegImage& out) {
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+bool CopyRgbRows(const JpegImage& image, std::uint8_t* to, std::size_t bytesPerLine, int width,
+                 int height) {
+  const std::size_t row = static_cast<std::size_t>(image.width) * 3;
+  if (!to || width != image.width || height != image.height || bytesPerLine < row ||
+      image.rgb.size() != row * static_cast<std::size_t>(image.height))
+    return false;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(to + static_cast<std::size_t>(y) * bytesPerLine,
+                image.rgb.data() + static_cast<std::size_t>(y) * row, row);
   return true;
 }
 

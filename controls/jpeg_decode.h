@@ -17,4 +17,10 @@ struct JpegImage {
 // False when the data is not a JPEG image libjpeg can decode (out is then empty).
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, JpegImage& out);
 
+// Copies the decoded rows into an RGB image of width x height pixels whose rows lie
+// bytesPerLine apart. False, with nothing copied, when the image is missing (its memory could
+// not be had) or does not have the decoded size.
+bool CopyRgbRows(const JpegImage& image, std::uint8_t* to, std::size_t bytesPerLine, int width,
+                 int height);
+
 }  // namespace vrk

@@ -15,9 +15,10 @@ QImage LoadJpegPicture(const QString& path) {
                   static_cast<std::size_t>(bytes.size()), decoded))
     return {};
   QImage image(decoded.width, decoded.height, QImage::Format_RGB888);
-  for (int y = 0; y < decoded.height; ++y)
-    std::copy_n(decoded.rgb.data() + static_cast<std::size_t>(y) * decoded.width * 3,
-                decoded.width * 3, image.scanLine(y));
+  // A picture too large for the memory left gives a null image, which is none.
+  if (!CopyRgbRows(decoded, image.bits(), static_cast<std::size_t>(image.bytesPerLine()),
+                   image.width(), image.height()))
+    return {};
   return image;
 }
 
