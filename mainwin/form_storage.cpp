@@ -4,10 +4,10 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QToolBar>
-#include <algorithm>
 #include <map>
 #include <vector>
 
+#include "mainwin/core/frame_layout.h"
 #include "platform/ini_file.h"
 
 namespace vrk {
@@ -75,48 +75,42 @@ bool TFormStorage::RestorePlacement(QMainWindow* form) const {
   ini.beginGroup(IniSection);
   if (ini.childKeys().isEmpty()) return false;
 
-  const int width = ini.value("Width", 0).toInt();
-  const int height = ini.value("Height", 0).toInt();
-  if (width > 0 && height > 0)
-    form->setGeometry(ini.value("Left", 0).toInt(), ini.value("Top", 0).toInt(), width, height);
+  if (const auto g =
+          RestoredFrameGeometry(ini.value("Left", 0).toInt(), ini.value("Top", 0).toInt(),
+                                ini.value("Width", 0).toInt(), ini.value("Height", 0).toInt()))
+    form->setGeometry(g->left, g->top, g->width, g->height);
   const int state = ini.value("WindowState", 2).toInt();
   form->setWindowState(state == 2   ? Qt::WindowMaximized
                        : state == 1 ? Qt::WindowMinimized
                                     : Qt::WindowNoState);
 
   // Docked toolbars are laid out again in rows by their stored positions.
-  struct Placed {
-    QToolBar* toolbar;
-    int top;
-    int left;
-    int order;
-  };
-  std::vector<Placed> placed;
-  std::map<QToolBar*, int> seen;
+  std::vector<QToolBar*> docked;
+  std::vector<ToolbarPlace> places;
+  std::map<QToolBar*, size_t> seen;
   for (const QString& key : StoredProps) {
     const Prop p = Split(key);
     auto* tb = form->findChild<QToolBar*>(p.object);
     if (!tb || tb->isFloating() || form->toolBarArea(tb) != Qt::TopToolBarArea) continue;
     if (!seen.count(tb)) {
-      seen[tb] = static_cast<int>(placed.size());
-      placed.push_back({tb, tb->y(), tb->x(), static_cast<int>(placed.size())});
+      seen[tb] = docked.size();
+      docked.push_back(tb);
+      places.push_back({tb->y(), tb->x()});
     }
-    Placed& entry = placed[seen[tb]];
-    if (p.property == "Top") entry.top = ini.value(key, entry.top).toInt();
-    if (p.property == "Left") entry.left = ini.value(key, entry.left).toInt();
+    ToolbarPlace& place = places[seen[tb]];
+    if (p.property == "Top") place.top = ini.value(key, place.top).toInt();
+    if (p.property == "Left") place.left = ini.value(key, place.left).toInt();
   }
-  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-    return a.top != b.top ? a.top < b.top : a.left < b.left;
-  });
   std::map<QToolBar*, bool> hidden;
-  for (const Placed& entry : placed) {
-    hidden[entry.toolbar] = entry.toolbar->isHidden();
-    form->removeToolBar(entry.toolbar);
+  for (QToolBar* tb : docked) {
+    hidden[tb] = tb->isHidden();
+    form->removeToolBar(tb);
   }
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    if (i > 0 && placed[i].top != placed[i - 1].top) form->addToolBarBreak(Qt::TopToolBarArea);
-    form->addToolBar(Qt::TopToolBarArea, placed[i].toolbar);
-    placed[i].toolbar->setHidden(hidden[placed[i].toolbar]);
+  for (const DockedToolbar& d : ToolbarRows(places)) {
+    QToolBar* tb = docked[static_cast<size_t>(d.index)];
+    if (d.rowBreak) form->addToolBarBreak(Qt::TopToolBarArea);
+    form->addToolBar(Qt::TopToolBarArea, tb);
+    tb->setHidden(hidden[tb]);
   }
 
   for (const QString& key : StoredProps) {

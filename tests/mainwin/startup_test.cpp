@@ -167,5 +167,34 @@ TEST_F(StartUpTest, ToolbarLayoutSurvivesARestart) {
   EXPECT_GT(form->Set_ToolBar6->y(), form->Signal_ToolBar3->y());
 }
 
+TEST_F(StartUpTest, StoredFrameGeometryIsTakenOnlyWhenItFitsTheCoordinates) {
+  struct Case {
+    const char* what;
+    int left, top, width, height;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a window on the screen", 40, 30, 900, 600, true},
+      {"a window reaching past the largest x", 2147483000, 30, 1000, 600, false},
+      {"a window reaching past the largest y", 40, 2147483600, 900, 100, false},
+      {"an empty size", 40, 30, 0, 600, false},
+  };
+  for (const Case& c : cases) {
+    {
+      QSettings ini(ProgramDir() + "Vrkwin.ini", QSettings::IniFormat);
+      ini.beginGroup("Vrkwin");
+      ini.setValue("WindowState", 0);
+      ini.setValue("Left", c.left);
+      ini.setValue("Top", c.top);
+      ini.setValue("Width", c.width);
+      ini.setValue("Height", c.height);
+    }
+    std::unique_ptr<TMainForm> form = MakeForm();
+    const QRect g = form->geometry();
+    EXPECT_EQ(g == QRect(c.left, c.top, c.width, c.height), c.taken) << c.what;
+    EXPECT_FALSE(form->isMaximized()) << c.what;  // the stored state is restored either way
+  }
+}
+
 }  // namespace
 }  // namespace vrk

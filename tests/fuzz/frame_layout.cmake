@@ -1,0 +1,1 @@
+vrk_fuzz(frame_layout frame_layout.cpp DEPS mainwin_core)
