@@ -71,10 +71,12 @@ class VrkcalTest : public test::ServiceProgramTest {
 };
 
 TEST_F(VrkcalTest, CommandLine) {
+  // A port number past the int range is no COM 1 to 4 (it wrapped round to COM1); a program
+  // that runs on anyway is ended by Esc.
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"3"}, {"5", "9600"}, {"1", "14400"}}) {
+       {std::vector<std::string>{"3"}, {"5", "9600"}, {"1", "14400"}, {"4294967297", "115200"}}) {
     Console::Get().StartCapture();
-    EXPECT_EQ(Run(args, ""), 1);
+    EXPECT_EQ(Run(args, "pause 200\nkey 27\n"), 1);
     std::string given = "vrkcal ";
     for (const auto& a : args) given += a + " ";
     EXPECT_NE(Console().find("\a\nНеверный вызов программы: " + given +

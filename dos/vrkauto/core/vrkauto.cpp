@@ -550,20 +550,11 @@ void Vrkauto::Menu() {
 
 int Vrkauto::Run(int argc, char** argv) {
   if (argc >= 2) {
-    char* end = nullptr;
-    const long com = std::strtol(argv[1], &end, 10);
-    if (end == argv[1] || com < 1 || com > 4) Usage(argc, argv);
-    port_ = static_cast<int>(com - 1);
-    if (argc > 3 || argc == 2) Usage(argc, argv);
-    const long speed = std::strtol(argv[2], &end, 10);
-    if (end == argv[2]) Usage(argc, argv);
-    static const long kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
-    int index = 0;
-    for (int i = 0; i < 5; ++i)
-      if (kSpeeds[i] == speed) index = 3 + i;
-    if (!index) Usage(argc, argv);
-    speed_ = speed;
-    speedIndex_ = index;
+    VrkautoArguments args;
+    if (!ParseVrkautoArguments(argc, argv, args)) Usage(argc, argv);
+    port_ = args.port;
+    speed_ = args.speed;
+    speedIndex_ = args.speedIndex;
     Print(std::string("\n") + argv[0] + Fmt(" %ld %ld\n", port_ + 1, speed_));
     PauseMs(1000);
   }
@@ -578,6 +569,25 @@ int Vrkauto::Run(int argc, char** argv) {
 }
 
 }  // namespace
+
+bool ParseVrkautoArguments(int argc, const char* const* argv, VrkautoArguments& args) {
+  if (argc < 2) return true;
+  char* end = nullptr;
+  const long com = std::strtol(argv[1], &end, 10);
+  if (end == argv[1] || com < 1 || com > 4) return false;
+  if (argc > 3 || argc == 2) return false;
+  const long speed = std::strtol(argv[2], &end, 10);
+  if (end == argv[2]) return false;
+  static const long kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
+  int index = 0;
+  for (int i = 0; i < 5; ++i)
+    if (kSpeeds[i] == speed) index = 3 + i;
+  if (!index) return false;
+  args.port = static_cast<int>(com - 1);
+  args.speed = speed;
+  args.speedIndex = index;
+  return true;
+}
 
 int VrkautoMain(int argc, char** argv, SerialFossil::Opener opener) {
   ProgramKeys keys;

@@ -139,21 +139,11 @@ void Vrkcal::Usage(int argc, char** argv) {
 }
 
 void Vrkcal::ParseArguments(int argc, char** argv) {
-  if (argc <= 1) return;
-  if (argc == 2) Usage(argc, argv);
-  int com = 0;
-  long speed = 0;
-  char extra;
-  if (std::sscanf(argv[1], "%d%c", &com, &extra) < 1 || com < 1 || com > 4) Usage(argc, argv);
-  if (std::sscanf(argv[2], "%ld%c", &speed, &extra) < 1) Usage(argc, argv);
-  static const long kSpeeds[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
-  int index = 0;
-  for (int i = 0; i < 7; ++i)
-    if (kSpeeds[i] == speed) index = i + 1;
-  if (index == 0) Usage(argc, argv);
-  port_ = com - 1;
-  speed_ = speed;
-  speedIndex_ = index;
+  VrkcalArguments args;
+  if (!ParseVrkcalArguments(argc, argv, args)) Usage(argc, argv);
+  port_ = args.port;
+  speed_ = args.speed;
+  speedIndex_ = args.speedIndex;
 }
 
 void Vrkcal::Connect() {
@@ -774,6 +764,27 @@ int Vrkcal::Run(int argc, char** argv) {
 }
 
 }  // namespace
+
+bool ParseVrkcalArguments(int argc, const char* const* argv, VrkcalArguments& args) {
+  if (argc <= 1) return true;
+  if (argc == 2) return false;
+  // The number each word starts with; a port number past the int range is no COM 1 to 4
+  // (read into an int it would wrap round to one).
+  char* end = nullptr;
+  const long com = std::strtol(argv[1], &end, 10);
+  if (end == argv[1] || com < 1 || com > 4) return false;
+  const long speed = std::strtol(argv[2], &end, 10);
+  if (end == argv[2]) return false;
+  static const long kSpeeds[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
+  int index = 0;
+  for (int i = 0; i < 7; ++i)
+    if (kSpeeds[i] == speed) index = i + 1;
+  if (index == 0) return false;
+  args.port = static_cast<int>(com - 1);
+  args.speed = speed;
+  args.speedIndex = index;
+  return true;
+}
 
 MainLoopStats VrkcalMainLoopStats() {
   return gStats;

@@ -24,6 +24,16 @@ struct MainLoopStats {
 };
 MainLoopStats VrkcalMainLoopStats();
 
+// The port and speed of the command line "Vrkcal COM Speed" (argv[0] included): COM 1 to 4
+// (port 0 to 3) and a speed of the link's table with its index; without arguments COM 2 at
+// 115200 bit/s. False for a call the program answers with its usage text.
+struct VrkcalArguments {
+  int port = 1;
+  long speed = 115200;
+  int speedIndex = 7;
+};
+bool ParseVrkcalArguments(int argc, const char* const* argv, VrkcalArguments& args);
+
 // The whole program on its command line (argv[0] included); returns the exit code.
 int VrkcalMain(int argc, char** argv, PortOpener opener = {});
 

@@ -1,0 +1,111 @@
+// The programs' own readers of their command lines on arbitrary words: Vrkwin's requests,
+// Vrkcal's and Vrkauto's port and speed. The first byte picks the program, the rest are the
+// words, separated by zero bytes. What a reader takes is what the words say.
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dos/vrkauto/core/vrkauto.h"
+#include "dos/vrkcal/core/vrkcal.h"
+#include "results/core/command_line.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool OneOf(const std::string& word, const std::vector<std::string>& words) {
+  for (const std::string& w : words)
+    if (w == word) return true;
+  return false;
+}
+
+// The number a word starts with, as the service programs read it.
+long Number(const std::string& word) {
+  return std::strtol(word.c_str(), nullptr, 10);
+}
+
+void Vrkwin(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  const vrk::CommandLineRequests r = vrk::ParseCommandLine(text);
+  if (r.PortRequested) Check(r.PortArg >= 1 && r.PortArg <= 16);
+  if (r.SpeedRequested) Check(r.SpeedArg > 16);
+  if (r.ConfigRequested) Check(Upper(r.ConfigFileArg).find(".CFG") != std::string::npos);
+  if (r.ResultFileRequested) {
+    const std::string up = Upper(r.ResultFileArg);
+    Check(up.find(".VW") != std::string::npos || up.find(".VD") != std::string::npos);
+    const int kind = vrk::ResultFileKind(r.ResultFileArg);
+    Check(kind >= -1 && kind <= 1);
+  }
+  // Each word taken is a word of the line, as typed.
+  std::vector<std::string> split;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = text.find_first_not_of(" \t\n\v\f\r", at);
+    if (start == std::string::npos) break;
+    const size_t stop = text.find_first_of(" \t\n\v\f\r", start);
+    split.push_back(text.substr(start, stop - start));
+    at = stop == std::string::npos ? text.size() : stop;
+  }
+  if (r.ConfigRequested) Check(OneOf(r.ConfigFileArg, split));
+  if (r.ResultFileRequested) Check(OneOf(r.ResultFileArg, split));
+}
+
+template <typename Args, typename Parse>
+void ServiceProgram(const std::vector<std::string>& words, Parse parse,
+                    std::initializer_list<long> speeds, int firstIndex) {
+  std::vector<const char*> argv{"program"};
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  Args args;
+  if (!parse(static_cast<int>(argv.size()), argv.data(), args)) return;
+  if (words.empty()) {
+    Check(args.port == 1 && args.speed == 115200 && args.speedIndex == 7);
+    return;
+  }
+  Check(words.size() >= 2);
+  Check(Number(words[0]) == args.port + 1 && args.port >= 0 && args.port <= 3);
+  Check(Number(words[1]) == args.speed);
+  Check(args.speedIndex >= firstIndex &&
+        static_cast<size_t>(args.speedIndex - firstIndex) < speeds.size() &&
+        speeds.begin()[args.speedIndex - firstIndex] == args.speed);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  std::vector<std::string> words;
+  std::string word;
+  for (size_t i = 1; i < size && words.size() < 8; ++i) {
+    if (data[i] == 0) {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word += static_cast<char>(data[i]);
+    }
+  }
+  if (!word.empty() && words.size() < 8) words.push_back(word);
+  switch (data[0] % 3) {
+    case 0:
+      Vrkwin(words);
+      break;
+    case 1:
+      ServiceProgram<vrk::dos::VrkcalArguments>(words, vrk::dos::ParseVrkcalArguments,
+                                                {2400, 4800, 9600, 19200, 38400, 57600, 115200}, 1);
+      break;
+    default:
+      ServiceProgram<vrk::dos::VrkautoArguments>(words, vrk::dos::ParseVrkautoArguments,
+                                                 {9600, 19200, 38400, 57600, 115200}, 3);
+      break;
+  }
+  return 0;
+}
