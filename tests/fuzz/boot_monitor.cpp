@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/dspburn/core/dspburn.h"
+#include "tests/dspburn/hex_record.h"
 #include "tests/fuzz/fuzz_clock.h"
 
 namespace {
@@ -23,21 +24,8 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-// One image record line with its checksum.
 std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> bytes{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
-                             static_cast<uint8_t>(address & 0xFF), type};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-  bytes.push_back(static_cast<uint8_t>(-sum));
-  std::string line = ":";
-  char hex[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(hex, sizeof hex, "%02X", b);
-    line += hex;
-  }
-  return line + "\n";
+  return vrk::dos::burn::test::Record(type, address, data) + "\n";
 }
 
 // Two images in a folder of their own, which becomes the current one (the program takes an
