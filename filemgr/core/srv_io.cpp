@@ -51,6 +51,7 @@ int TSrvIo::Connect(int port, bool trace) {
   StopServer();
   dbgVectBusy_ = currDirBusy_ = findBusy_ = false;
   requestPending_ = false;
+  downloading_ = false;
   winError_ = 0;
   armSize_ = 0;
   doneSize_ = 0;
@@ -98,6 +99,7 @@ bool TSrvIo::Prepare(int fd, bool keepArmSize) {
   if (requestPending_ || !CanWrite()) return false;
   winError_ = 0;
   localFile_ = fd;
+  downloading_ = false;
   if (!keepArmSize) armSize_ = 0;
   // The reply buffers belong to the server thread, which starts them afresh itself.
   doneSize_ = 0;
@@ -136,7 +138,12 @@ bool TSrvIo::QueuePath(const std::string& path, int cmd, const void* head, unsig
 
 bool TSrvIo::SendNameRequest(const std::string& path, int cmd, int fd) {
   if (!Prepare(fd, cmd == kReqWrPath)) return false;
-  if (!QueuePath(path, cmd, nullptr, 0, 0)) return false;
+  // Set before the request goes out: its size reply may come at once.
+  downloading_ = cmd == kReqRdFile;
+  if (!QueuePath(path, cmd, nullptr, 0, 0)) {
+    downloading_ = false;
+    return false;
+  }
   requestPending_ = true;
   return true;
 }
@@ -327,18 +334,30 @@ void TSrvIo::ServerLoop() {
         replies_.vsrv = ReplyU32(frame_, ReadFrame(frame_), 0);
         PostEvent(kMsgIdent, 0, 0);
         break;
-      case kRepRdSize:
+      case kRepRdSize: {
+        const uint32_t size = ReplyU32(frame_, ReadFrame(frame_), 0);
+        // Only a download has a size to announce: a stray one during an upload would set how
+        // much of the local file goes out, and a cut upload would end as whole.
+        if (!downloading_) break;
         replies_.blockFill = 0;
-        armSize_ = ReplyU32(frame_, ReadFrame(frame_), 0);
+        armSize_ = size;
         PostEvent(kMsgRdProgress, static_cast<int32_t>(armSize_.load()),
                   static_cast<int32_t>(doneSize_.load()));
         break;
+      }
       case kRepRdData:
-        RdData();
+        // Data after the end of a download would go to a descriptor its owner may have closed
+        // (and the system given to another file) by now.
+        if (downloading_)
+          RdData();
+        else
+          SkipFrame();
         break;
       case kRepRdEnd:
         armError_ = static_cast<int32_t>(ReplyU32(frame_, ReadFrame(frame_), 0));
-        if (replies_.blockFill && winError_ == 0) WriteLocal(replies_.block, replies_.blockFill);
+        if (downloading_ && replies_.blockFill && winError_ == 0)
+          WriteLocal(replies_.block, replies_.blockFill);
+        downloading_ = false;
         replies_.blockFill = 0;
         PostEvent(kMsgRdFile, static_cast<int32_t>(armSize_.load()),
                   static_cast<int32_t>(doneSize_.load()));

@@ -179,6 +179,7 @@ class TSrvIo : public TSio {
   std::atomic<int32_t> winError_{0};
   std::atomic<int> localFile_{-1};
   std::atomic<uint32_t> armSize_{0};
+  std::atomic<bool> downloading_{false};  // a RdFile runs: its size and data are taken
   std::atomic<uint32_t> doneSize_{0};
   std::atomic<uint32_t> requestIdleMs_{0};
   bool currDirTaken_ = false;  // server thread: the next text starts a new one

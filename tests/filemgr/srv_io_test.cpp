@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -255,6 +257,72 @@ TEST_F(SrvIoRequests, BreakKeepsTheRepliesTheRequestWaitsFor) {
   EXPECT_EQ(rdSize, 2048u);
   ASSERT_EQ(got.size(), junk.size() + data.size());
   EXPECT_TRUE(got.substr(junk.size()) == data);
+}
+
+// A file size belongs to a download: a size reply that comes during an upload (stale, or
+// from a confused instrument) must not change how much of the local file goes out, or a cut
+// upload would end with the size it announced and count as whole.
+TEST_F(SrvIoRequests, AStraySizeReplyLeavesAnUploadWhole) {
+  const int fd = ::memfd_create("upload", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::string file(1000, '\0');
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 13 + i / 256);
+  ASSERT_EQ(::write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+  unsigned armSize = 0, doneSize = 0;
+  bool ended = false;
+  srv_.OnWrFile = [&](TSrvIo*, unsigned a, unsigned d, int, int) {
+    armSize = a;
+    doneSize = d;
+    ended = true;
+  };
+  ASSERT_TRUE(srv_.WrFile("Z3:\\UP.BIN", fd, 0x20, 0));
+  ASSERT_EQ(Collect().size(), 2u);
+  peer_.SendI(0, 1, 7, kRepRdSize, U32(300));
+  peer_.SendI(1, 1, 7, kRepWrGo, {});
+  std::string sent;
+  int last = 1;
+  for (const auto& f : Collect()) {
+    if (f.cmd == kReqWrData) sent.append(f.data.begin(), f.data.end());
+    last = f.type;
+  }
+  peer_.SendI(2, last, 7, kRepWrEnd, U32(0));
+  while (!ended && Pump()) {
+  }
+  ::close(fd);
+  EXPECT_TRUE(sent == file) << sent.size() << " of " << file.size() << " bytes sent";
+  EXPECT_EQ(armSize, 1000u);
+  EXPECT_EQ(doneSize, 1000u);
+}
+
+// Data replies after the end of a download are not written: the descriptor was the caller's
+// to close at the end, and a new file may have it by then.
+TEST_F(SrvIoRequests, DataAfterTheEndOfADownloadIsNotWritten) {
+  const int fd = ::memfd_create("download", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int result = -1;
+  unsigned rdSize = 0;
+  srv_.OnRdFile = [&](TSrvIo*, unsigned, unsigned n, int, int armError) {
+    rdSize = n;
+    result = armError;
+  };
+  ASSERT_TRUE(srv_.RdFile("Z3:\\F", fd));
+  ASSERT_EQ(Collect().size(), 1u);
+  const std::vector<uint8_t> block(256, 'd');
+  peer_.SendI(0, 0, 7, kRepRdSize, U32(256));
+  peer_.SendI(1, 0, 7, kRepRdData, block);
+  peer_.SendI(2, 0, 7, kRepRdEnd, U32(0));
+  while (result < 0 && Pump()) {
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(rdSize, 256u);
+  // A whole block of stray data (the size at which the client writes): once the client has
+  // taken the four frames, any write would have happened.
+  for (int ns = 3; ns < 7; ++ns) peer_.SendI(ns, 0, 7, kRepRdData, block);
+  ASSERT_TRUE(AwaitFrame([](const test::WireFrame& f) { return !f.info && f.consumer == 6; }));
+  struct stat st {};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_size, 256);
+  ::close(fd);
 }
 
 TEST(SrvIoLifetime, AHandlerMayDestroyTheClient) {

@@ -10,6 +10,7 @@
 // of 64 bytes), then replies: a byte whose low five bits are the command (0 a Break frame, 31
 // the disconnect frame), a length byte and that many bytes. The request's own final reply
 // follows the input's, so a well-behaved request always ends.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static vrk::ScopedClock scoped(clock);
   static const int download = MemFile("fuzz-download");
   static const int upload = MemFile("fuzz-upload");
+  // The client reads an upload through a descriptor of its own, read-only as the flash disk
+  // opens its local copies.
+  static const int uploadReader =
+      open(("/proc/self/fd/" + std::to_string(upload)).c_str(), O_RDONLY | O_CLOEXEC);
+  Check(uploadReader >= 0);
   if (size < 2) return 0;
   const int request = data[0] % 8;
   const uint8_t flags = data[1];
@@ -139,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ftruncate(upload, 0) == 0);
   if (!local.empty())
     Check(pwrite(upload, local.data(), local.size(), 0) == static_cast<ssize_t>(local.size()));
-  Check(lseek(upload, 0, SEEK_SET) == 0);
+  Check(lseek(uploadReader, 0, SEEK_SET) == 0);
 
   vrk::MemoryPortPair pair;
   // A link that waits on a quiet line sends what was queued meanwhile only after its idle step;
@@ -204,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       asked = srv->Find("Z3:\\DIR\\*.*", 0x37);
       break;
     case 2:
-      asked = srv->WrFile("Z3:\\DIR\\UP.BIN", upload, 0x20, 0x5A210000);
+      asked = srv->WrFile("Z3:\\DIR\\UP.BIN", uploadReader, 0x20, 0x5A210000);
       break;
     case 3:
       asked = srv->CheckFile("Z3:\\DIR\\UP.BIN");
