@@ -1,13 +1,16 @@
 // The programs' own readers of their command lines on arbitrary words: Vrkwin's requests,
-// Vrkcal's and Vrkauto's port and speed. The first byte picks the program, the rest are the
-// words, separated by zero bytes. What a reader takes is what the words say.
+// Vrkcal's and Vrkauto's port and speed, dspburn's switches and image names. The first byte
+// picks the program, the rest are the words, separated by zero bytes. What a reader takes is
+// what the words say.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "dos/dspburn/core/dspburn.h"
 #include "dos/vrkauto/core/vrkauto.h"
 #include "dos/vrkcal/core/vrkcal.h"
 #include "results/core/command_line.h"
@@ -79,6 +82,32 @@ void ServiceProgram(const std::vector<std::string>& words, Parse parse,
         speeds.begin()[args.speedIndex - firstIndex] == args.speed);
 }
 
+void Dspburn(const std::vector<std::string>& words) {
+  using vrk::dos::burn::DspburnWord;
+  for (const std::string& w : words) {
+    int port = -1;
+    const DspburnWord kind = vrk::dos::burn::ClassifyDspburnWord(w, &port);
+    if (!w.empty() && w[0] == '-') Check(kind != DspburnWord::Image);
+    if (w.empty() || (w[0] != '-' && w[0] != '/')) Check(kind == DspburnWord::Image);
+    if (kind == DspburnWord::Image) {
+      const std::string name = vrk::dos::burn::ImageFileName(w);
+      const std::string full = w.find('.') == std::string::npos ? w + ".bnm" : w;
+      Check(name == (full.size() > 79 ? std::string() : full));
+      continue;
+    }
+    const char s =
+        w.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(w[1]))) : '\0';
+    if (kind == DspburnWord::Port) {
+      Check(s >= '1' && s <= '4' && port == s - '1');
+    } else {
+      Check(port == -1);
+      const char* const letters = "ghvwz";
+      const char* at = s ? std::strchr(letters, s) : nullptr;
+      Check((kind == DspburnWord::Illegal) == (at == nullptr));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (!word.empty() && words.size() < 8) words.push_back(word);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
       Vrkwin(words);
       break;
@@ -102,9 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ServiceProgram<vrk::dos::VrkcalArguments>(words, vrk::dos::ParseVrkcalArguments,
                                                 {2400, 4800, 9600, 19200, 38400, 57600, 115200}, 1);
       break;
-    default:
+    case 2:
       ServiceProgram<vrk::dos::VrkautoArguments>(words, vrk::dos::ParseVrkautoArguments,
                                                  {9600, 19200, 38400, 57600, 115200}, 3);
+      break;
+    default:
+      Dspburn(words);
       break;
   }
   return 0;

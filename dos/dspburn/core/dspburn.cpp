@@ -158,10 +158,8 @@ int Ident(int port, Fossil& fossil, BurnConsole& console) {
 // Opens the image: ".bnm" is added to a name without any '.', as the command line has always
 // read it ("../image" and "dir.v2/image" open as they stand).
 std::FILE* OpenFileBnm(const std::string& arg) {
-  std::string name = arg;
-  if (name.find('.') == std::string::npos) name += ".bnm";
-  if (name.size() > kNameChars) return nullptr;
-  return std::fopen(name.c_str(), "r");
+  const std::string name = ImageFileName(arg);
+  return name.empty() ? nullptr : std::fopen(name.c_str(), "r");
 }
 
 // A word beginning with '/' is a switch, unless it is a path: it has a second '/' or names an
@@ -178,6 +176,38 @@ bool IsSwitch(const std::string& a) {
 }
 
 }  // namespace
+
+DspburnWord ClassifyDspburnWord(const std::string& word, int* port) {
+  if (!IsSwitch(word)) return DspburnWord::Image;
+  const char s =
+      word.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[1]))) : '\0';
+  switch (s) {
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+      if (port) *port = s - '1';
+      return DspburnWord::Port;
+    case 'g':
+      return DspburnWord::Restart;
+    case 'h':
+      return DspburnWord::Help;
+    case 'v':
+      return DspburnWord::Identities;
+    case 'w':
+      return DspburnWord::Write;
+    case 'z':
+      return DspburnWord::EraseAll;
+    default:
+      return DspburnWord::Illegal;
+  }
+}
+
+std::string ImageFileName(const std::string& word) {
+  std::string name = word;
+  if (name.find('.') == std::string::npos) name += ".bnm";
+  return name.size() > kNameChars ? std::string() : name;
+}
 
 int Digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -257,40 +287,33 @@ int RunDspburn(const std::vector<std::string>& args, Fossil& fossil, BurnConsole
     if (args.empty()) HelpExit(console, 0);
     Options o;
     for (const std::string& a : args) {
-      if (IsSwitch(a)) {
-        const char s =
-            a.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(a[1]))) : '\0';
-        switch (s) {
-          case '1':
-          case '2':
-          case '3':
-          case '4':
-            o.port = s - '1';
-            break;
-          case 'g':
-            o.restart = true;
-            break;
-          case 'h':
-            HelpExit(console, 0);
-          case 'v':
-            o.identities = true;
-            break;
-          case 'w':
-            o.write = true;
-            break;
-          case 'z':
-            o.eraseAll = true;
-            break;
-          default:
-            Print(console, "\aIllegal switch: " + a + "\n");
-            ExitWith(255);
-        }
-      } else {
-        file.reset(OpenFileBnm(a));
-        if (!file) {
-          Print(console, "\aCannot open input file: " + a + "\n");
+      switch (ClassifyDspburnWord(a, &o.port)) {
+        case DspburnWord::Port:
+          break;
+        case DspburnWord::Restart:
+          o.restart = true;
+          break;
+        case DspburnWord::Help:
+          HelpExit(console, 0);
+        case DspburnWord::Identities:
+          o.identities = true;
+          break;
+        case DspburnWord::Write:
+          o.write = true;
+          break;
+        case DspburnWord::EraseAll:
+          o.eraseAll = true;
+          break;
+        case DspburnWord::Illegal:
+          Print(console, "\aIllegal switch: " + a + "\n");
           ExitWith(255);
-        }
+        case DspburnWord::Image:
+          file.reset(OpenFileBnm(a));
+          if (!file) {
+            Print(console, "\aCannot open input file: " + a + "\n");
+            ExitWith(255);
+          }
+          break;
       }
     }
     // A Vrkwin.ini that cannot be read maps no port: said before the port is opened.
