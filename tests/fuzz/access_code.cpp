@@ -1,5 +1,6 @@
 // The calibration program's access-code file on arbitrary contents: the input is the typed
-// digits, a line feed, then the file. A code is only ever taken when it is a number the field
+// digits, a line feed, then the file (none without the line feed). A file is a stored hash or
+// damaged with a reason naming it, and a code is only ever taken when it is digits the field
 // can hold.
 #include "dos/vrkcal/core/access_code.h"
 
@@ -18,11 +19,11 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool FieldNumber(const std::string& d) {
-  if (d.empty() || d.size() > 5) return false;
+bool FieldDigits(const std::string& d) {
+  if (d.empty() || d.size() > vrk::dos::kAccessCodeDigits) return false;
   for (char c : d)
     if (c < '0' || c > '9') return false;
-  return std::stol(d) <= 65535;
+  return true;
 }
 
 // A program folder of its own for the run.
@@ -57,6 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::fwrite(file.data(), 1, file.size(), f) == file.size());
     Check(std::fclose(f) == 0);
   }
-  if (vrk::dos::IsAccessCode(digits)) Check(FieldNumber(digits));
+  if (nl != std::string::npos) {
+    const auto setting = vrk::dos::ParseAccessFile(input.substr(nl + 1), path);
+    if (setting.state == vrk::dos::AccessSetting::State::Set) {
+      Check(setting.hash.compare(0, 3, "$6$") == 0);
+      Check(setting.hash.find_first_of("\r\n") == std::string::npos);
+    } else {
+      Check(setting.state == vrk::dos::AccessSetting::State::Damaged);
+      Check(setting.error.find(path) != std::string::npos);
+    }
+  }
+  std::string why;
+  if (vrk::dos::IsAccessCode(digits, &why)) Check(FieldDigits(digits));
   return 0;
 }
