@@ -408,6 +408,29 @@ TEST(AccessCode, ADamagedFileRefusesEveryCode) {
   }
 }
 
+// A hash's rounds are its cost: each typed code is hashed with them, and the program waits.
+// A file may name more rounds than the default, but not so many that a check freezes the
+// program (999 999 999 rounds take about 20 minutes).
+TEST(AccessCode, RoundsPastASecondOfCheckingAreNoStoredCode) {
+  const std::string tail = "$saltsaltsalt$" + std::string(86, 'a');
+  struct Case {
+    const char* rounds;
+    AccessSetting::State state;
+  };
+  const Case cases[] = {
+      {"", AccessSetting::State::Set},
+      {"rounds=5000", AccessSetting::State::Set},
+      {"rounds=1000000", AccessSetting::State::Set},
+      {"rounds=1000001", AccessSetting::State::Damaged},
+      {"rounds=999999999", AccessSetting::State::Damaged},
+  };
+  for (const Case& c : cases) {
+    const std::string rounds = *c.rounds ? std::string(c.rounds) : std::string();
+    const std::string text = "$6$" + (rounds.empty() ? tail.substr(1) : rounds + tail) + "\n";
+    EXPECT_EQ(ParseAccessFile(text, "vrkcal.access").state, c.state) << text;
+  }
+}
+
 // The service centre's command speaks the programs' language on the console.
 TEST(AccessCode, SetOnTheCommandLine) {
   vrk::test::TempFolder dir;

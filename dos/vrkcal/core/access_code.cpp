@@ -37,6 +37,10 @@ bool HashCharacter(char c) {
          c == '/';
 }
 
+// Each typed code is hashed with the stored rounds while the program waits: more than this
+// (about a second) would freeze it, up to 20 minutes at the most a hash can name.
+constexpr long kMaxHashRounds = 1000000;
+
 // "$6$" [ "rounds=N$" ] salt (1 to 16 characters) "$" and 86 characters of hash, as the code is
 // stored.
 bool IsStoredHash(std::string_view h) {
@@ -45,8 +49,12 @@ bool IsStoredHash(std::string_view h) {
   if (h.substr(0, 7) == "rounds=") {
     const size_t end = h.find('$');
     if (end == std::string_view::npos || end == 7 || end > 16) return false;
-    for (char c : h.substr(7, end - 7))
+    long rounds = 0;
+    for (char c : h.substr(7, end - 7)) {
       if (c < '0' || c > '9') return false;
+      rounds = rounds * 10 + (c - '0');  // at most 9 digits: no overflow
+    }
+    if (rounds > kMaxHashRounds) return false;
     h.remove_prefix(end + 1);
   }
   const size_t dollar = h.find('$');
