@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "tests/fuzz/fuzz_check.h"
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using vrk::test::Check;
+
+namespace {
 
 bool FieldDigits(const std::string& d) {
   if (d.empty() || d.size() > vrk::dos::kAccessCodeDigits) return false;

@@ -16,13 +16,12 @@
 
 #include "dos/dspburn/core/dspburn.h"
 #include "tests/dspburn/hex_record.h"
+#include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_clock.h"
 
-namespace {
+using vrk::test::Check;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+namespace {
 
 std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
   return vrk::dos::burn::test::Record(type, address, data) + "\n";

@@ -2,6 +2,7 @@
 // Vrkcal's and Vrkauto's port and speed, dspburn's switches and image names. The first byte
 // picks the program, the rest are the words, separated by zero bytes. What a reader takes is
 // what the words say.
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,11 @@
 #include "dos/vrkauto/core/vrkauto.h"
 #include "dos/vrkcal/core/vrkcal.h"
 #include "results/core/command_line.h"
+#include "tests/fuzz/fuzz_check.h"
+
+using vrk::test::Check;
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -38,9 +38,7 @@ long Number(const std::string& word) {
 }
 
 void Vrkwin(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
-  const vrk::CommandLineRequests r = vrk::ParseCommandLine(text);
+  const vrk::CommandLineRequests r = vrk::ParseCommandLine(words);
   if (r.PortRequested) Check(r.PortArg >= 1 && r.PortArg <= 16);
   if (r.SpeedRequested) Check(r.SpeedArg > 16);
   if (r.ConfigRequested) Check(Upper(r.ConfigFileArg).find(".CFG") != std::string::npos);
@@ -50,17 +48,11 @@ void Vrkwin(const std::vector<std::string>& words) {
     const int kind = vrk::ResultFileKind(r.ResultFileArg);
     Check(kind >= -1 && kind <= 1);
   }
-  // Each word taken is a word of the line, as typed.
-  std::vector<std::string> split;
-  for (size_t at = 0; at < text.size();) {
-    const size_t start = text.find_first_not_of(" \t\n\v\f\r", at);
-    if (start == std::string::npos) break;
-    const size_t stop = text.find_first_of(" \t\n\v\f\r", start);
-    split.push_back(text.substr(start, stop - start));
-    at = stop == std::string::npos ? text.size() : stop;
-  }
-  if (r.ConfigRequested) Check(OneOf(r.ConfigFileArg, split));
-  if (r.ResultFileRequested) Check(OneOf(r.ResultFileArg, split));
+  // Each word taken is one of the first four arguments, as typed.
+  const std::vector<std::string> read(
+      words.begin(), words.begin() + static_cast<long>(std::min<size_t>(words.size(), 4)));
+  if (r.ConfigRequested) Check(OneOf(r.ConfigFileArg, read));
+  if (r.ResultFileRequested) Check(OneOf(r.ResultFileArg, read));
 }
 
 template <typename Args, typename Parse>

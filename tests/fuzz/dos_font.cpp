@@ -11,13 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "tests/fuzz/fuzz_check.h"
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+using vrk::test::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One file in memory for every input, rewritten each time.

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "tests/fuzz/fuzz_check.h"
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using vrk::test::Check;
+
+namespace {
 
 int IntAt(const uint8_t* p) {
   int32_t v;

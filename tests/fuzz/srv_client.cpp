@@ -29,15 +29,14 @@
 #include "filemgr/core/srv_io.h"
 #include "filemgr/core/text_file.h"
 #include "platform/memory_port.h"
+#include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_clock.h"
+
+using vrk::test::Check;
 
 namespace {
 
 using namespace vrk::fm;
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 struct Reply {
   int cmd = 0;  // 0: a Break frame
