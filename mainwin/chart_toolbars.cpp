@@ -22,6 +22,7 @@
 #include "mainwin/main_form.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
+#include "platform/system_error.h"
 #include "views/axis_helpers.h"
 #include "views/cursor_on_graph.h"
 #include "views/distortion_diagram.h"
@@ -754,7 +755,7 @@ void TMainForm::SavePict_ToolButtonClick() {
     return;
   }
   if (const int err = chart::SaveChartPicture(cw->Chart1, name))
-    CurrentDialogs().MessageBox(nullptr, name + ": " + QString::fromLocal8Bit(std::strerror(err)),
+    CurrentDialogs().MessageBox(nullptr, name + ": " + QString::fromStdString(SystemErrorText(err)),
                                 LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
 }
 

@@ -31,6 +31,7 @@
 #include "mainwin/window_arrangement.h"
 #include "platform/code_page.h"
 #include "platform/replace_file.h"
+#include "platform/system_error.h"
 #include "platform/work_mutex.h"
 #include "results/core/pair_files.h"
 #include "results/core/result_codec.h"
@@ -363,7 +364,7 @@ int TConfigFiles::WriteConfig(const QString& path, QString* error) {
   const std::vector<std::uint8_t> bytes = EncodeConfig(c);
   const int err = WriteFileReplacing(Std(path), bytes.data(), bytes.size());
   if (err != 0) {
-    if (error) *error = QString::fromLocal8Bit(std::strerror(err));
+    if (error) *error = QString::fromStdString(SystemErrorText(err));
     return 0;
   }
   kept_ = c;

@@ -18,6 +18,7 @@
 #include "mainwin/session_state.h"
 #include "mainwin/window_arrangement.h"
 #include "platform/code_page.h"
+#include "platform/system_error.h"
 #include "results/result_files.h"
 #include "settings/masks_page.h"
 #include "settings/settings_form.h"
@@ -157,7 +158,7 @@ ProtocolHost::Picture TProtocolWindows::WritePicture(ProtocolChart chart, const 
   // the clipboard.
   const QImage image = window->Chart1.RenderImage(NormalChartSize(*window));
   if (const int err = chart::WriteFileReplacing(path, chart::EncodeBmp16(image)); err != 0) {
-    error = "'" + path + "': " + std::strerror(err);
+    error = "'" + path + "': " + SystemErrorText(err);
     return Picture::Failed;
   }
   return Picture::Written;

@@ -38,6 +38,11 @@ const char TResultFiles::kDamagedPairText[] =
     "Файл результатов поврежден: воспроизводятся только записи, которые удалось прочитать.";
 const char TResultFiles::kUnsavedPairText[] =
     "Результаты прошлого сеанса не сохранены. Сохранить их перед новым сеансом?";
+const char TResultFiles::kSaveAgainText[] =
+    "Выберите другую папку или другое имя. Если сохранение отменить, результаты сеанса будут "
+    "предложены для сохранения при следующем пуске.";
+const char TResultFiles::kUnfinishedSaveText[] =
+    "Результаты того сеанса будут предложены для сохранения при следующем пуске.";
 
 namespace {
 
@@ -289,28 +294,30 @@ bool TResultFiles::SavePair() {
     if (FileExists(names.index) || FileExists(names.data)) {
       if (!AskReplaceFile(&form_, chosen)) continue;
     }
-    // Both files are staged beside their targets first; the old pair is replaced only once
-    // the whole new pair is there.
-    const std::string indexPart = names.index + ".part", dataPart = names.data + ".part";
-    bool ok = MoveFileInto(TempIndex(), indexPart, error);
-    if (ok && !MoveFileInto(TempData(), dataPart, error)) {
-      std::string ignored;
-      MoveFileInto(indexPart, TempIndex(), ignored);
-      ok = false;
-    }
-    if (ok && (std::rename(dataPart.c_str(), names.data.c_str()) != 0 ||
-               std::rename(indexPart.c_str(), names.index.c_str()) != 0)) {
-      error = "Не переименовать в '" + names.index + "': " + std::strerror(errno);
-      ok = false;
-    }
-    if (!ok) {
-      CurrentDialogs().MessageBox(
-          &form_, QString::fromUtf8("Результаты не сохранены. ") + QString::fromStdString(error),
-          LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
-      return false;
+    if (!SavePairFiles(TempIndex(), TempData(), names, SaveJournal(), error)) {
+      // The session's pair is still whole: another folder or name may take it.
+      CurrentDialogs().MessageBox(&form_,
+                                  QString::fromUtf8("Результаты не сохранены. ") +
+                                      QString::fromStdString(error) + QString::fromUtf8(".\n") +
+                                      QString::fromUtf8(kSaveAgainText),
+                                  LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
+      continue;
     }
     return true;
   }
+}
+
+std::string TResultFiles::SaveJournal() const {
+  return SaveJournalName(Std(form_.ProgramDir), InstanceNumber);
+}
+
+void TResultFiles::FinishInterruptedSave() {
+  const InterruptedSave found = vrk::FinishInterruptedSave(SaveJournal(), TempIndex(), TempData());
+  if (found.kind != InterruptedSave::Failed) return;
+  Warn(QString::fromUtf8("Прерванное сохранение результатов в '") +
+       QString::fromStdString(found.names.index) + QString::fromUtf8("' не завершено. ") +
+       QString::fromStdString(found.error) + QString::fromUtf8(".\n") +
+       QString::fromUtf8(kUnfinishedSaveText));
 }
 
 // ---------------------------------------------------------------------------------------------

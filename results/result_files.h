@@ -62,6 +62,9 @@ class TResultFiles : public QObject {
   // The start of a live run: a pair left unsaved is offered for saving, then the temporary
   // files go.
   void ClearSessionFiles();
+  // The program's start: a save that a kill interrupted is completed, or undone with the
+  // session's pair kept for the offer at the next run (said when it could not be completed).
+  void FinishInterruptedSave();
 
   void Open_ButtonClick();
   void OpenResultFile(const QString& name);
@@ -86,11 +89,14 @@ class TResultFiles : public QObject {
   std::atomic<std::uint8_t> Advance{1};
   std::string TempIndex() const;
   std::string TempData() const;
+  std::string SaveJournal() const;
   const ZoneRule& Zone() const { return zone_; }
   bool OldResultLayout() const { return oldLayout_; }
 
   static const char kDamagedPairText[];
   static const char kUnsavedPairText[];
+  static const char kSaveAgainText[];
+  static const char kUnfinishedSaveText[];
 
  private:
   bool SavePair();

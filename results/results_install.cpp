@@ -80,6 +80,7 @@ TResultFiles* InstallResultFiles(TMainForm* main) {
   files->SetPort = [](int port) {
     if (Form_SetDevice) Form_SetDevice->PortNumber = port;
   };
+  files->FinishInterruptedSave();
   // Recording works now: its button and menu item are live.
   main->Save_Button->setEnabled(true);
   main->N14->setEnabled(true);

@@ -17,6 +17,7 @@
 #include "controls/string_table.h"
 #include "platform/program_folder.h"
 #include "platform/replace_file.h"
+#include "platform/system_error.h"
 #include "settings/core/mask.h"
 #include "settings/masks_page.h"
 
@@ -233,7 +234,7 @@ bool TForm_MaskEdit::WriteTo(const QString& path) {
   if (const int err = WriteFileReplacing(path.toStdString(), MaskTextBytes(lines))) {
     CurrentDialogs().MessageBox(this,
                                 "Не удалось записать файл '" + path +
-                                    "': " + QString::fromLocal8Bit(std::strerror(err)) +
+                                    "': " + QString::fromStdString(SystemErrorText(err)) +
                                     ".\nТекст остался в редакторе; сохраните его под другим "
                                     "именем или в другой папке.",
                                 LoadStr(98), MsgButtons::Ok, MsgIcon::Error);

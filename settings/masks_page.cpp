@@ -20,6 +20,7 @@
 #include "platform/code_page.h"
 #include "platform/program_folder.h"
 #include "platform/replace_file.h"
+#include "platform/system_error.h"
 #include "settings/edit_mask.h"
 #include "settings/masks.h"
 #include "settings/set_device_controls.h"
@@ -344,7 +345,7 @@ void TMasksPage::Button1Click() {
     if (const int err = WriteFileReplacing(Std(path), MaskTextBytes(lines))) {
       CurrentDialogs().MessageBox(this,
                                   "Не удалось записать комбинированную маску в файл '" + path +
-                                      "': " + QString::fromLocal8Bit(std::strerror(err)) +
+                                      "': " + QString::fromStdString(SystemErrorText(err)) +
                                       ".\nПрежний файл не изменён. Выберите другую папку или имя.",
                                   LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
       return;

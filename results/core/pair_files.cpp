@@ -11,6 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include "platform/replace_file.h"
+#include "platform/small_file.h"
+#include "platform/system_error.h"
 
 #include "platform/system_error.h"
 
@@ -78,15 +83,19 @@ long long FileSize(const std::string& path) {
 
 namespace {
 
-bool CopyWhole(const std::string& from, const std::string& to, std::string& error) {
+// Copies from into to, a staged name that is created anew (never through a link planted
+// there); shown is the user's name of the file, which the texts give.
+bool CopyWhole(const std::string& from, const std::string& to, const std::string& shown,
+               std::string& error) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     error = ErrnoText("Не открыть", from, errno);
     return false;
   }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ::unlink(to.c_str());
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) {
-    error = ErrnoText("Не создать", to, errno);
+    error = ErrnoText("Не создать", shown, errno);
     ::close(in);
     return false;
   }
@@ -105,7 +114,7 @@ bool CopyWhole(const std::string& from, const std::string& to, std::string& erro
       const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
-        error = ErrnoText("Ошибка записи", to, w < 0 ? errno : ENOSPC);
+        error = ErrnoText("Ошибка записи", shown, w < 0 ? errno : ENOSPC);
         ok = false;
         break;
       }
@@ -114,11 +123,11 @@ bool CopyWhole(const std::string& from, const std::string& to, std::string& erro
     if (!ok) break;
   }
   if (ok && ::fsync(out) != 0) {
-    error = ErrnoText("Ошибка записи", to, errno);
+    error = ErrnoText("Ошибка записи", shown, errno);
     ok = false;
   }
   if (::close(out) != 0 && ok) {
-    error = ErrnoText("Ошибка записи", to, errno);
+    error = ErrnoText("Ошибка записи", shown, errno);
     ok = false;
   }
   ::close(in);
@@ -135,7 +144,7 @@ bool MoveFileInto(const std::string& from, const std::string& to, std::string& e
     return false;
   }
   const std::string part = to + ".part";
-  if (!CopyWhole(from, part, error)) return false;
+  if (!CopyWhole(from, part, to, error)) return false;
   if (::rename(part.c_str(), to.c_str()) != 0) {
     error = ErrnoText("Не переименовать в", to, errno);
     ::unlink(part.c_str());
@@ -143,6 +152,172 @@ bool MoveFileInto(const std::string& from, const std::string& to, std::string& e
   }
   ::unlink(from.c_str());
   return true;
+}
+
+std::string SaveJournalName(const std::string& programDir, int instance) {
+  return programDir + "DATA/save" + std::to_string(instance) + ".vrk";
+}
+
+namespace {
+
+// The journal: the step, the index name and the data name, each ended by a zero byte.
+const char kStaging[] = "stage";
+const char kCommitting[] = "commit";
+constexpr size_t kJournalLimit = 3 * 4096;
+
+std::string Staged(const std::string& path) {
+  return path + ".part";
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder's entries on disk, so that a power cut after a step does not undo the step.
+void SyncFolder(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fsync(fd) != 0) {
+    // A folder that cannot be synced (some network file systems) keeps the order of the
+    // steps all the same; only a power cut could then undo the last one.
+  }
+  ::close(fd);
+}
+
+int WriteJournal(const std::string& journal, const char* step, const PairNames& names) {
+  std::string bytes = step;
+  bytes += '\0';
+  bytes += names.index;
+  bytes += '\0';
+  bytes += names.data;
+  bytes += '\0';
+  return WriteFileReplacing(journal, bytes);
+}
+
+// A second name for the temporary file beside the target, or a copy where the target is on
+// another file system (or one without links). The temporary pair stays whole either way.
+bool StageFile(const std::string& from, const std::string& target, std::string& error) {
+  const std::string staged = Staged(target);
+  ::unlink(staged.c_str());
+  if (::link(from.c_str(), staged.c_str()) == 0) return true;
+  return CopyWhole(from, staged, target, error);
+}
+
+void Unstage(const PairNames& names) {
+  ::unlink(Staged(names.index).c_str());
+  ::unlink(Staged(names.data).c_str());
+}
+
+bool Present(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool SavePairFiles(const std::string& tempIndex, const std::string& tempData,
+                   const PairNames& names, const std::string& journal, std::string& error) {
+  auto fail = [&](bool unjournal) {
+    Unstage(names);
+    if (unjournal) ::unlink(journal.c_str());
+    return false;
+  };
+  if (const int err = WriteJournal(journal, kStaging, names)) {
+    error = ErrnoText("Ошибка записи", FolderOf(journal), err);
+    return false;
+  }
+  if (!StageFile(tempIndex, names.index, error) || !StageFile(tempData, names.data, error))
+    return fail(true);
+  SyncFolder(names.index);
+  SyncFolder(names.data);
+  if (const int err = WriteJournal(journal, kCommitting, names)) {
+    error = ErrnoText("Ошибка записи", FolderOf(journal), err);
+    return fail(true);
+  }
+  // From here a kill leaves at worst a pair without its index, which the journal completes:
+  // never the old index over the new data.
+  if (::unlink(names.index.c_str()) != 0 && errno != ENOENT) {
+    error = ErrnoText("Не удалить", names.index, errno);
+    return fail(true);
+  }
+  if (::rename(Staged(names.data).c_str(), names.data.c_str()) != 0) {
+    error = ErrnoText("Не создать", names.data, errno);
+    return fail(true);
+  }
+  if (::rename(Staged(names.index).c_str(), names.index.c_str()) != 0) {
+    error = ErrnoText("Не создать", names.index, errno);
+    return fail(true);
+  }
+  SyncFolder(names.index);
+  SyncFolder(names.data);
+  ::unlink(tempIndex.c_str());
+  ::unlink(tempData.c_str());
+  SyncFolder(tempData);
+  ::unlink(journal.c_str());
+  return true;
+}
+
+InterruptedSave FinishInterruptedSave(const std::string& journal, const std::string& tempIndex,
+                                      const std::string& tempData) {
+  InterruptedSave result;
+  ::unlink((journal + ".part").c_str());  // a journal killed while it was written
+  std::string bytes;
+  if (ReadSmallFile(journal, kJournalLimit, bytes) != 0) {
+    if (Present(journal)) ::unlink(journal.c_str());  // unreadable or not a journal of ours
+    return result;
+  }
+  std::vector<std::string> fields;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t end = bytes.find('\0', at);
+    if (end == std::string::npos) break;
+    fields.push_back(bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  if (fields.size() != 3 || fields[1].empty() || fields[2].empty() ||
+      (fields[0] != kStaging && fields[0] != kCommitting)) {
+    ::unlink(journal.c_str());
+    return result;
+  }
+  result.names = {fields[1], fields[2]};
+  const PairNames& names = result.names;
+  // The journal goes only once its step is done, so a kill in here is finished next time.
+  if (fields[0] == kStaging) {
+    // Killed before the old pair was touched: it stays, and so does the temporary pair.
+    Unstage(names);
+    ::unlink(journal.c_str());
+    result.kind = InterruptedSave::Undone;
+    return result;
+  }
+  auto fail = [&](const std::string& text) {
+    result.kind = InterruptedSave::Failed;
+    result.error = text;
+    Unstage(names);
+    ::unlink(journal.c_str());
+    return result;
+  };
+  const std::string index = Staged(names.index), data = Staged(names.data);
+  if (Present(index)) {
+    if (Present(data)) {
+      if (::unlink(names.index.c_str()) != 0 && errno != ENOENT)
+        return fail(ErrnoText("Не удалить", names.index, errno));
+      if (::rename(data.c_str(), names.data.c_str()) != 0)
+        return fail(ErrnoText("Не создать", names.data, errno));
+    } else if (!Present(names.data)) {
+      return fail(SystemErrorMessage(names.data, ENOENT));
+    }
+    if (::rename(index.c_str(), names.index.c_str()) != 0)
+      return fail(ErrnoText("Не создать", names.index, errno));
+    SyncFolder(names.index);
+    SyncFolder(names.data);
+  }
+  ::unlink(tempIndex.c_str());
+  ::unlink(tempData.c_str());
+  SyncFolder(tempData);
+  ::unlink(journal.c_str());
+  result.kind = InterruptedSave::Completed;
+  return result;
 }
 
 namespace {

@@ -35,8 +35,32 @@ long long FileSize(const std::string& path);  // -1 when it cannot be read
 
 // Moves a file to its place, replacing what is there only once the whole file is there: a
 // rename, or a copy beside the target renamed over it where the rename cannot cross file
-// systems. The source goes only after success. False with a text on failure.
+// systems. The source goes only after success. False with a text naming the target on failure.
 bool MoveFileInto(const std::string& from, const std::string& to, std::string& error);
+
+// The note of a pair save under way, beside the instance's temporary pair: which pair is being
+// saved and how far the save got, so that the next start can finish or undo a killed save.
+std::string SaveJournalName(const std::string& programDir, int instance);
+
+// Saves the temporary pair under the names a save gives, so that a kill at any instant leaves
+// the old pair, the new one, or a pair without its index that the journal tells
+// FinishInterruptedSave to complete. Both files are first staged beside their targets (a hard
+// link, or a copy onto another file system) while the old pair stays whole; then the old index
+// goes, the data file and the index take their names, and the temporary pair goes last. On
+// failure the temporary pair stays as it was and error names the user's file and the reason.
+bool SavePairFiles(const std::string& tempIndex, const std::string& tempData,
+                   const PairNames& names, const std::string& journal, std::string& error);
+
+// What the start found of a save that was killed: none, one undone before the old pair was
+// touched (the temporary pair is offered again), one completed, or one that could not be
+// completed (file and error say why; the temporary pair is offered again).
+struct InterruptedSave {
+  enum Kind { None, Undone, Completed, Failed } kind = None;
+  PairNames names;    // the pair that was being saved
+  std::string error;  // Failed: names the user's file and the reason
+};
+InterruptedSave FinishInterruptedSave(const std::string& journal, const std::string& tempIndex,
+                                      const std::string& tempData);
 
 // Appends one frame to the temporary pair. header is written first (and both files truncated)
 // when given. The record goes before its entry, so a killed process leaves at most data no

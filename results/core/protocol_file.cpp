@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/system_error.h"
 #include "results/core/pair_files.h"
 #include "settings/core/program_options.h"
 
@@ -45,14 +46,16 @@ bool Differs(const T& a, const T& b) {
 }
 
 std::string ErrnoText(const std::string& what, const std::string& path, int err) {
-  return what + " '" + path + "': " + std::strerror(err);
+  return what + " '" + path + "': " + SystemErrorText(err);
 }
 
+// shown: the name the texts give (the user's name of a file staged under another).
 bool WriteWhole(const std::string& path, const char* mode, const std::string& bytes,
-                std::string& error) {
+                std::string& error, const std::string& shown = {}) {
+  const std::string& name = shown.empty() ? path : shown;
   std::FILE* f = std::fopen(path.c_str(), mode);
   if (!f) {
-    error = ErrnoText("Не открыть файл", path, errno);
+    error = ErrnoText("Не открыть файл", name, errno);
     return false;
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
@@ -60,7 +63,7 @@ bool WriteWhole(const std::string& path, const char* mode, const std::string& by
   const int err = errno;
   const bool closed = std::fclose(f) == 0;
   if (!written || !closed) {
-    error = ErrnoText("Ошибка записи файла", path, written ? errno : err);
+    error = ErrnoText("Ошибка записи файла", name, written ? errno : err);
     return false;
   }
   return true;
@@ -484,7 +487,7 @@ bool TProtocol::SaveAs(const std::string& name, std::string& error) {
   }
   // The new page is complete beside its name before it replaces an older one.
   const std::string part = name + ".part";
-  if (!WriteWhole(part, "wb", out, error)) {
+  if (!WriteWhole(part, "wb", out, error, name)) {
     ::unlink(part.c_str());
     return false;
   }

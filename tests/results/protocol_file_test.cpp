@@ -540,6 +540,11 @@ TEST_F(ProtocolSave, FailedSaveKeepsTheOldPageAndSaysSo) {
   EXPECT_EQ(ReadFile(target + "proto.html"), "old page\r\n");
   ASSERT_EQ(host.reports.size(), 1u);
   EXPECT_NE(host.reports[0].find("не сохранен"), std::string::npos);
+  // The user's file and the reason in Russian, never the staged name.
+  EXPECT_NE(host.reports[0].find("'" + target + "proto.html': это папка, а не файл"),
+            std::string::npos)
+      << host.reports[0];
+  EXPECT_EQ(host.reports[0].find(".part"), std::string::npos) << host.reports[0];
   EXPECT_TRUE(FileExists(dir + "REPORT/pict1__2.w0"));  // the pictures stay in REPORT
   EXPECT_FALSE(FileExists(target + "proto_pict1__2.w0"));
 }
