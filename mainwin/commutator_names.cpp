@@ -1,18 +1,19 @@
 #include "mainwin/commutator_names.h"
 
-#include <QFile>
-
 #include "mainwin/core/commutator_text.h"
+#include "platform/small_file.h"
 
 namespace vrk {
 
-QStringList ReadCommutatorNames(const QString& path, int maxCount) {
+QStringList ReadCommutatorNames(const QString& path, int maxCount, int* error) {
   QStringList names;
-  QFile file(path);
-  if (maxCount <= 0 || !file.open(QIODevice::ReadOnly)) return names;
-  const QByteArray bytes = file.readAll();
-  for (const std::string& name : CommutatorNamesInText(
-           std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), maxCount))
+  if (error) *error = 0;
+  if (maxCount <= 0) return names;
+  std::string bytes;
+  const int err = ReadSmallFile(path.toStdString(), kCommutatorFileLimit, bytes);
+  if (error) *error = err;
+  if (err != 0) return names;
+  for (const std::string& name : CommutatorNamesInText(bytes, maxCount))
     names << QString::fromStdString(name);
   return names;
 }

@@ -3,12 +3,14 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolBar>
+#include <cerrno>
 
+#include "controls/dialogs.h"
 #include "controls/help_service.h"
 #include "controls/string_table.h"
 #include "mainwin/commutator_names.h"
@@ -16,8 +18,12 @@
 #include "mainwin/main_form.h"
 #include "mainwin/rename_num_form.h"
 #include "mainwin/session_state.h"
+#include "platform/small_file.h"
 
 namespace vrk {
+
+const char TMainForm::kCommutatorTooLargeText[] =
+    "Файл имён каналов '%1' не прочитан: %2. Каналы коммутатора названы по умолчанию.";
 
 void TMainForm::SetupCommutator(int channelCount) {
   const bool replay = SessionState.ReplayMode;
@@ -38,7 +44,16 @@ void TMainForm::SetupCommutator(int channelCount) {
   Commutator->addItem(" " + LoadStr(155));
   if (!replay) {
     SessionState.CommutatorPresent = 1;
-    const QStringList names = ReadCommutatorNames(ProgramDir + "commutat.vrk", channelCount);
+    const QString file = ProgramDir + "commutat.vrk";
+    int error = 0;
+    const QStringList names = ReadCommutatorNames(file, channelCount, &error);
+    if (error == EFBIG)
+      CurrentDialogs().MessageBox(
+          this,
+          QString::fromUtf8(kCommutatorTooLargeText)
+              .arg(file, QString::fromStdString(
+                             TooLargeFileText(QFileInfo(file).size(), kCommutatorFileLimit))),
+          LoadStr(7), MsgButtons::Ok, MsgIcon::Warning);
     for (const QString& name : names) Commutator->addItem(name);
     for (int j = static_cast<int>(names.size()) + 1; j <= channelCount; ++j)
       Commutator->addItem(QString::number(j - 1) + " " + LoadStr(348));

@@ -204,6 +204,7 @@ class TMainForm : public QMainWindow {
   // Start; replay: as the opened pair gives them).
   std::array<std::int16_t, 25> DeviceCalibr{};
   static const char kRecordFailedText[];
+  static const char kCommutatorTooLargeText[];  // %1 the file, %2 the reason
   // A view window's caption, or a settings page's tab text.
   static void SetDataCaption(QWidget* window, const QString& text);
   static int TypeLineItemOf(int code);

@@ -1,5 +1,7 @@
 #include "results/config_files.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,6 +33,7 @@
 #include "mainwin/window_arrangement.h"
 #include "platform/code_page.h"
 #include "platform/replace_file.h"
+#include "platform/small_file.h"
 #include "platform/system_error.h"
 #include "platform/work_mutex.h"
 #include "results/core/pair_files.h"
@@ -57,6 +60,7 @@ const char TConfigFiles::kCutShortText[] =
     "обрезан или повреждён: загружена только его начальная часть.";
 const char TConfigFiles::kNotConfigText[] = "не является файлом конфигурации.";
 const char TConfigFiles::kCannotOpenText[] = "Не удалось открыть файл конфигурации";
+const char TConfigFiles::kTooLargeText[] = "не является файлом конфигурации: ";
 
 namespace {
 
@@ -635,6 +639,12 @@ ConfigReadResult TConfigFiles::ReadConfig(const QString& path, std::uint16_t& wi
   std::FILE* file = QFileInfo(path).isFile() ? std::fopen(Std(path).c_str(), "rb") : nullptr;
   if (opened) *opened = file != nullptr;
   if (!file) return ConfigReadResult::Short;
+  struct stat st {};
+  if (::fstat(fileno(file), &st) == 0 &&
+      static_cast<unsigned long long>(st.st_size) > kConfigFileLimit) {
+    std::fclose(file);
+    return ConfigReadResult::TooLarge;
+  }
   StreamSource src(file);
   nextTrend_ = 0;
   // The fields go straight into the kept set, which Apply reads; a field not reached keeps
@@ -802,6 +812,15 @@ bool TConfigFiles::Load(const QString& path, std::uint16_t& windowState) {
   if (!opened) {
     CurrentDialogs().MessageBox(&form_, QString::fromUtf8(kCannotOpenText) + " '" + path + "'.",
                                 LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
+    return false;
+  }
+  if (r == ConfigReadResult::TooLarge) {
+    CurrentDialogs().MessageBox(
+        &form_,
+        LoadStr(279) + " '" + path + "' " + QString::fromUtf8(kTooLargeText) +
+            QString::fromStdString(TooLargeFileText(QFileInfo(path).size(), kConfigFileLimit)) +
+            ".",
+        LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
     return false;
   }
   if (r == ConfigReadResult::BadVersion) {

@@ -47,6 +47,7 @@ class TConfigFiles : public QObject {
   static const char kCutShortText[];
   static const char kNotConfigText[];
   static const char kCannotOpenText[];
+  static const char kTooLargeText[];
 
  private:
   void Apply(const ConfigStep& step);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -10,6 +9,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <cerrno>
 #include <cstring>
 
 #include "controls/dialogs.h"
@@ -17,6 +17,7 @@
 #include "controls/string_table.h"
 #include "platform/program_folder.h"
 #include "platform/replace_file.h"
+#include "platform/small_file.h"
 #include "platform/system_error.h"
 #include "settings/core/mask.h"
 #include "settings/masks_page.h"
@@ -203,20 +204,25 @@ void TForm_MaskEdit::Open1Click() {
   req.folder = ProgramDir + "MASKS";
   const QString path = CurrentDialogs().OpenFile(this, req);
   if (path.isEmpty()) return;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    CurrentDialogs().MessageBox(this,
-                                "Не удалось открыть файл '" + path + "': " + f.errorString() +
-                                    ".\nПроверьте, что файл существует и доступен для чтения.",
-                                LoadStr(98), MsgButtons::Ok, MsgIcon::Error);
+  // A file far larger than a mask is refused before it is read.
+  std::string bytes;
+  long long size = 0;
+  if (const int err = ReadSmallFile(path.toStdString(), kMaskFileLimit, bytes, &size)) {
+    const bool tooLarge = err == EFBIG;
+    CurrentDialogs().MessageBox(
+        this,
+        "Не удалось открыть файл '" + path + "': " +
+            QString::fromStdString(tooLarge ? TooLargeFileText(size, kMaskFileLimit)
+                                            : SystemErrorText(err)) +
+            (tooLarge ? ".\nТакой файл не может быть маской: проверьте, что выбран нужный файл."
+                      : ".\nПроверьте, что файл существует и доступен для чтения."),
+        LoadStr(98), MsgButtons::Ok, MsgIcon::Error);
     return;
   }
-  const QByteArray bytes = f.readAll();
   show();
   raise();
   QStringList lines;
-  for (const std::string& l : MaskTextLines(std::string_view(bytes.constData(), bytes.size())))
-    lines << QString::fromStdString(l);
+  for (const std::string& l : MaskTextLines(bytes)) lines << QString::fromStdString(l);
   Memo->setPlainText(lines.join('\n'));
   Memo->document()->setModified(false);
   SetFileName(path);

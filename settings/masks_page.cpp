@@ -20,6 +20,7 @@
 #include "platform/code_page.h"
 #include "platform/program_folder.h"
 #include "platform/replace_file.h"
+#include "platform/small_file.h"
 #include "platform/system_error.h"
 #include "settings/edit_mask.h"
 #include "settings/masks.h"
@@ -28,6 +29,9 @@
 namespace vrk {
 
 TMasksPage* MasksPage = nullptr;
+
+const char TMasksPage::kMaskTooLargeText[] =
+    "Файл маски '%1' не прочитан: %2. Маска считается пустой; выберите файл маски.";
 
 namespace {
 
@@ -255,8 +259,16 @@ void TMasksPage::ExcAllBtnClick() {
 }
 
 void TMasksPage::CombineMasks() {
-  vrk::CombineMasks(Masks[CurMaskKind]);
+  std::vector<std::string> tooLarge;
+  vrk::CombineMasks(Masks[CurMaskKind], &tooLarge);
   RefreshMaskWindows(static_cast<int>(CurMaskKind));
+  for (const std::string& path : tooLarge) {
+    const QString name = QString::fromStdString(path);
+    const std::string reason = TooLargeFileText(QFileInfo(name).size(), kMaskFileLimit);
+    CurrentDialogs().MessageBox(
+        this, QString::fromUtf8(kMaskTooLargeText).arg(name, QString::fromStdString(reason)),
+        LoadStr(7), MsgButtons::Ok, MsgIcon::Warning);
+  }
 }
 
 bool TMasksPage::WriteMaskList(std::FILE* file, int kind, int32_t& byteCount) const {

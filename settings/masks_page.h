@@ -43,8 +43,10 @@ class TMasksPage : public QWidget, public Ui::MasksPageForm {
   // Reads the file list again.
   void UpdateSrcList();
 
-  // Mask table operations.
+  // Mask table operations. A file too large to be a mask counts as empty and is said in a
+  // box (kMaskTooLargeText with the file and the reason).
   void CombineMasks();
+  static const char kMaskTooLargeText[];
   bool WriteMaskList(std::FILE* file, int kind, int32_t& byteCount) const;
   void ReadMaskList(std::FILE* file, int kind);
   void SelectMaskKind(int kind);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -171,7 +172,12 @@ enum class ConfigReadResult {
   Short,       // the file ended inside a field: the fields before it were handed over
   BadVersion,  // field 1 is no version text: nothing was handed over
   BadCount,    // the channel count is out of range: the fields before it were handed over
+  TooLarge,    // far larger than a configuration: refused before anything was read
 };
+
+// Every field, 256 channel names, 900 trends and nine lists of a thousand long mask names
+// take some 2.5 MB: a larger file is no configuration.
+inline constexpr size_t kConfigFileLimit = 16 << 20;
 
 // True for digits, one point and digits, the rest of the six bytes zero.
 bool IsConfigVersion(const std::array<char, 6>& v);

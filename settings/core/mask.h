@@ -3,6 +3,7 @@
 // beside. One mask per characteristic kind; each is the point-by-point sum of the mask files
 // the operator chose for the kind. Plain C++ so that the file and list readers can be fuzzed.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -73,8 +74,14 @@ struct MaskFileData {
 
 // Reads the text of a mask file (any byte content; lines end in LF or CR LF).
 MaskFileData ParseMaskFile(std::string_view text);
-// Reads a mask file from disk; a file that cannot be opened gives two empty lists.
-MaskFileData ReadMaskFile(const std::string& path);
+// Two lists of 300 points with their header lines take some 20 KB: a file far larger than
+// this is no mask and is not read.
+inline constexpr size_t kMaskFileLimit = 1 << 20;
+
+// Reads a mask file from disk; a file that cannot be opened gives two empty lists. error, when
+// given, gets 0, the errno of the open or the read, or EFBIG for a file larger than
+// kMaskFileLimit, which is refused before a byte of it is read.
+MaskFileData ReadMaskFile(const std::string& path, int* error = nullptr);
 
 // A number at the start of text as the mask reader takes it: sign, digits, point and exponent
 // only; text that is no number reads 0. used is the number of characters taken.
@@ -85,8 +92,8 @@ double ScanMaskNumber(std::string_view text, size_t* used = nullptr);
 void AddMaskCurve(int index, int32_t& count, MaskCurve& p, const MaskCurve& q, int m);
 
 // Rebuilds a kind's curves from its files (in list order). A kind without files keeps its
-// curves.
-void CombineMasks(TMASK& mask);
+// curves. tooLarge, when given, gets the files refused for their size (they count as empty).
+void CombineMasks(TMASK& mask, std::vector<std::string>* tooLarge = nullptr);
 
 // The path a chosen file is opened under: the name in its folder, matched without regard to
 // letter case when no file of exactly that name exists. Empty when there is none.

@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "platform/code_page.h"
+#include "platform/small_file.h"
 #include "settings/core/mask.h"
 
 namespace vrk {
@@ -157,10 +156,11 @@ MaskFileData ParseMaskFile(std::string_view text) {
   return d;
 }
 
-MaskFileData ReadMaskFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+MaskFileData ReadMaskFile(const std::string& path, int* error) {
+  std::string bytes;
+  const int err = ReadSmallFile(path, kMaskFileLimit, bytes);
+  if (error) *error = err;
+  if (err != 0) return {};
   return ParseMaskFile(bytes);
 }
 
@@ -229,11 +229,13 @@ std::string ResolveMaskFile(const std::string& folder, const std::string& name) 
   return {};
 }
 
-void CombineMasks(TMASK& mask) {
+void CombineMasks(TMASK& mask, std::vector<std::string>* tooLarge) {
   for (size_t i = 0; i < mask.Files.size(); ++i) {
     const MaskFileRef& f = mask.Files[i];
     const std::string path = ResolveMaskFile(f.Folder, f.Name);
-    const MaskFileData d = path.empty() ? MaskFileData{} : ReadMaskFile(path);
+    int error = 0;
+    const MaskFileData d = path.empty() ? MaskFileData{} : ReadMaskFile(path, &error);
+    if (error == EFBIG && tooLarge) tooLarge->push_back(path);
     AddMaskCurve(static_cast<int>(i), mask.UpperCount, mask.Upper, d.Upper, d.UpperCount);
     AddMaskCurve(static_cast<int>(i), mask.LowerCount, mask.Lower, d.Lower, d.LowerCount);
   }

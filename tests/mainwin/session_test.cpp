@@ -27,6 +27,7 @@
 #include "mainwin/show_value.h"
 #include "mainwin_test_util.h"
 #include "platform/clock.h"
+#include "tests/platform/sparse_file.h"
 #include "views/trend_window.h"
 
 namespace vrk {
@@ -395,6 +396,23 @@ TEST_F(CommutatorTest, LongLinesCountOnce) {
   EXPECT_EQ(names[0], QString(79, 'x'));
   EXPECT_EQ(names[1], "next");
   EXPECT_TRUE(ReadCommutatorNames(ProgramDir() + "missing.vrk", 5).isEmpty());
+}
+
+// A name file far larger than any commutator's names: said, not read, the default names given.
+TEST_F(CommutatorTest, AHugeNameFileIsNamedAndNotRead) {
+  const QString path = ProgramDir() + "commutat.vrk";
+  ASSERT_TRUE(test::MakeSparseFile(path.toStdString(), "Line A\r\n"));
+  dialogs.shown.clear();
+  const long long before = test::BytesReadSoFar();
+  form->SetupCommutator(2);
+  EXPECT_LT(test::BytesReadSoFar() - before, test::kReadNothingMuch);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text,
+            "Файл имён каналов '" + path +
+                "' не прочитан: файл слишком велик (1024 МБ при допустимых 1 МБ). Каналы "
+                "коммутатора названы по умолчанию.");
+  const QString undefined = " " + LoadStr(348);
+  EXPECT_EQ(Items(), (QStringList{" " + LoadStr(155), "0" + undefined, "1" + undefined}));
 }
 
 TEST_F(CommutatorTest, RenamingAChannelQueuesItAgain) {

@@ -40,6 +40,7 @@
 #include "settings/masks_page.h"
 #include "settings/set_device_form.h"
 #include "settings/settings_form.h"
+#include "tests/platform/sparse_file.h"
 #include "views/level_diagram.h"
 #include "views/spectrum_form.h"
 #include "views/table_graph.h"
@@ -306,6 +307,29 @@ TEST_F(ConfigFilesTest, AFileWithoutAVersionTextIsRefusedBeforeAnythingIsApplied
   EXPECT_EQ(form->TypeLine->currentIndex(), 7);
 }
 
+// A configuration far larger than any (a good one at its start) is refused by its size before
+// a byte of it is read, and nothing is applied.
+TEST_F(ConfigFilesTest, AHugeFileIsRefusedWithoutBeingRead) {
+  RichState();
+  ASSERT_EQ(config->WriteConfig(Path("rich.cfg")), 1);
+  const std::vector<uint8_t> bytes = FileBytes(Path("rich.cfg"));
+  ASSERT_TRUE(test::MakeSparseFile(Path("huge.cfg").toStdString(),
+                                   std::string(bytes.begin(), bytes.end())));
+  ChangeState();
+  const DeviceSettings before = Ui();
+  dialogs.shown.clear();
+  const long long read = test::BytesReadSoFar();
+  config->LoadConfig(Path("huge.cfg"));
+  EXPECT_LT(test::BytesReadSoFar() - read, test::kReadNothingMuch);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, "Файл '" + Path("huge.cfg") +
+                                       "' не является файлом конфигурации: файл слишком велик "
+                                       "(1024 МБ при допустимых 16 МБ).");
+  EXPECT_EQ(dialogs.shown[0].icon, MsgIcon::Error);
+  EXPECT_EQ(Ui().SIN_LEV, before.SIN_LEV);
+  EXPECT_EQ(form->TypeLine->currentIndex(), 7);
+}
+
 // Opening a named pipe waits for a writer: one opened before the check hangs this test.
 TEST_F(ConfigFilesTest, OnlyARegularFileIsOpenedAndNothingElseWaitsForAWriter) {
   ASSERT_EQ(::mkfifo(Path("pipe.cfg").toLocal8Bit().constData(), 0600), 0);
@@ -338,6 +362,8 @@ TEST_F(ConfigFilesTest, AFailedWriteLeavesTheOldFileAndSaysSo) {
   ASSERT_EQ(dialogs.shown.size(), 3u);  // save dialog, overwrite question, failure
   EXPECT_EQ(dialogs.shown[2].icon, MsgIcon::Error);
   EXPECT_TRUE(dialogs.shown[2].text.contains(TConfigFiles::kWriteFailedText));
+  EXPECT_TRUE(dialogs.shown[2].text.endsWith("'" + Path("keep.cfg") + "': файл слишком велик"))
+      << dialogs.shown[2].text.toStdString();
   EXPECT_EQ(FileBytes(Path("keep.cfg")), good);
   EXPECT_EQ(QDir(dir.path() + "/CFG").entryList(QDir::Files), QStringList{"keep.cfg"})
       << "no temporary file left";

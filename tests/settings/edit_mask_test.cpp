@@ -16,6 +16,7 @@
 #include "settings/core/mask.h"
 #include "settings/masks.h"
 #include "settings/masks_page.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk {
@@ -107,6 +108,33 @@ TEST_F(EditorFixture, OpenLoadsAFileAndKeepsItsOwnName) {
   dialogs.fileAnswers = {};
   editor->Open1Click();
   EXPECT_EQ(editor->FileName(), QString::fromStdString(path));
+}
+
+// A file far larger than a mask is refused before it is read; the editor keeps its text.
+TEST_F(EditorFixture, OpenRefusesAHugeFileWithoutReadingIt) {
+  const std::string path = home.Path() + "/MASKS/huge.mFD";
+  ASSERT_TRUE(test::MakeSparseFile(path, "==Маска\r\n0 1\r\n"));
+  editor->Memo->setPlainText("kept");
+  dialogs.fileAnswers = {QString::fromStdString(path)};
+  const long long before = test::BytesReadSoFar();
+  editor->Open1Click();
+  EXPECT_LT(test::BytesReadSoFar() - before, test::kReadNothingMuch);
+  ASSERT_EQ(dialogs.shown.size(), 2u);  // the open dialog, the box
+  EXPECT_EQ(dialogs.shown[1].text.toStdString(),
+            "Не удалось открыть файл '" + path +
+                "': файл слишком велик (1024 МБ при допустимых 1 МБ).\nТакой файл не может быть "
+                "маской: проверьте, что выбран нужный файл.");
+  EXPECT_EQ(editor->Memo->toPlainText(), "kept");
+  EXPECT_TRUE(editor->FileName().isEmpty());
+
+  // A file that cannot be read at all gives the system's reason in Russian.
+  dialogs.shown.clear();
+  dialogs.fileAnswers = {QString::fromStdString(home.Path() + "/MASKS")};
+  editor->Open1Click();
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_NE(dialogs.shown[1].text.toStdString().find("/MASKS': это папка, а не файл."),
+            std::string::npos)
+      << dialogs.shown[1].text.toStdString();
 }
 
 TEST_F(EditorFixture, QuestionBeforeNewAndClose) {

@@ -14,6 +14,7 @@
 #include "controls/dialogs.h"
 #include "settings/core/mask.h"
 #include "settings/masks.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk {
@@ -152,6 +153,29 @@ TEST_F(PageFixture, MaskViolatedReadsThePageTable) {
   EXPECT_FALSE(MaskViolated(9, 1000, 50));
   page.reset();
   EXPECT_EQ(Masks(), nullptr);
+  EXPECT_FALSE(MaskViolated(0, 1000, 50));
+}
+
+// A file far larger than a mask, chosen on the page: said with its name and why, not read, and
+// the mask is what the other files give.
+TEST_F(PageFixture, AHugeFileChosenAsAMaskIsNamedAndNotRead) {
+  ScriptedDialogs dialogs;
+  const std::string huge = masks + "/huge.mFD";
+  ASSERT_TRUE(test::MakeSparseFile(huge, "==\r\n0 99\r\n100 99\r\n==\r\n==\r\n"));
+  page->UpdateSrcList();
+  const int row = static_cast<int>(Items(page->SrcList).indexOf("huge.mFD"));
+  ASSERT_GE(row, 0);
+  const long long before = test::BytesReadSoFar();
+  Select(page->SrcList, {row});
+  page->IncludeBtn->click();
+  EXPECT_LT(test::BytesReadSoFar() - before, test::kReadNothingMuch);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+            "Файл маски '" + huge +
+                "' не прочитан: файл слишком велик (1024 МБ при допустимых 1 МБ). Маска "
+                "считается пустой; выберите файл маски.");
+  EXPECT_EQ(dialogs.shown[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(page->Masks[0].UpperCount, 0);
   EXPECT_FALSE(MaskViolated(0, 1000, 50));
 }
 

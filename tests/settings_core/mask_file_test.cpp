@@ -1,12 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "settings/core/mask.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/platform/temp_folder.h"
 
 namespace vrk {
@@ -140,6 +142,30 @@ TEST(MaskCombine, FilesOfAKind) {
   m.Files.clear();
   CombineMasks(m);
   EXPECT_EQ(m.UpperCount, 4);
+}
+
+// A file far larger than any mask (a valid mask at its start) is refused by its size before a
+// byte of it is read, counts as empty and is named to the caller.
+TEST(MaskCombine, AFileTooLargeToBeAMaskIsNotRead) {
+  test::TempFolder dir;
+  const std::string mask = "==\r\n0 10\r\n100 20\r\n==\r\n==\r\n";
+  std::ofstream(dir.File("a.mFD"), std::ios::binary) << mask;
+  ASSERT_TRUE(test::MakeSparseFile(dir.File("huge.mFD"), mask + "0 99\r\n"));
+  const long long before = test::BytesReadSoFar();
+  int error = 0;
+  const MaskFileData d = ReadMaskFile(dir.File("huge.mFD"), &error);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(d.UpperCount, 0);
+
+  TMASK m;
+  m.Files = {{"a.mFD", dir.Path()}, {"huge.mFD", dir.Path()}};
+  std::vector<std::string> tooLarge;
+  CombineMasks(m, &tooLarge);
+  EXPECT_LT(test::BytesReadSoFar() - before, test::kReadNothingMuch);
+  EXPECT_THAT(tooLarge, ElementsAre(dir.File("huge.mFD")));
+  EXPECT_THAT(Points(m.Upper, m.UpperCount), ElementsAre(Pt(0, 10), Pt(100, 20)));
+  EXPECT_EQ(ReadMaskFile(dir.File("a.mFD"), &error).UpperCount, 2);
+  EXPECT_EQ(error, 0);
 }
 
 TEST(MaskFileWrite, CombinedMaskRoundTrip) {
