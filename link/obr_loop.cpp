@@ -165,8 +165,9 @@ void TObrThread::PollAnalyser() {
     NoDataTiming = true;
   } else if (!NoDataShown) {
     uint32_t limit = 30000;
-    if (shared_ && shared_->ResultsBlock.ResultCode > -6)
-      limit += static_cast<uint32_t>(State.Aver_T) * 1000;
+    // The shared record is the UI's under the work mutex; the frame last handed over is this
+    // thread's own copy.
+    if (shared_ && LinkResults.ResultCode > -6) limit += static_cast<uint32_t>(State.Aver_T) * 1000;
     if (Since(NoDataSince) > limit) {
       if (host_) Synchronize([this] { host_->ShowNoDataStatus(true); });
       NoDataShown = true;

@@ -281,7 +281,11 @@ ConfigFile TConfigFiles::Gather() {
     c.Settings = link.UiSettings;
   }
   if (settings) c.ViewMask = settings->ViewMask->isChecked() ? 1 : 0;
-  c.GeneratorType = static_cast<std::int16_t>(link.ResultsBlock.GeneratorType);
+  {
+    // The link thread writes the record at each hand-over, under the work mutex.
+    WorkLock lock(link.Mutex, 1000);
+    c.GeneratorType = static_cast<std::int16_t>(link.ResultsBlock.GeneratorType);
+  }
 
   if (TForm_Signal* trends = Form_Signal) {
     c.Trends.clear();

@@ -5,7 +5,25 @@
 
 namespace vrk {
 
-QtDispatcher::QtDispatcher() : receiver_(new QObject) {
+namespace {
+
+// The wake-up is a queued call by name, so its event is made inside Qt and carries nothing the
+// worker wrote: the call itself crosses over through the dispatcher's locked queue, where a
+// thread checker sees the hand-over (it cannot see the locks inside Qt's libraries).
+class PumpReceiver : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PumpReceiver(Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
+  Q_INVOKABLE void Pump() { dispatcher_.Pump(); }
+
+ private:
+  Dispatcher& dispatcher_;
+};
+
+}  // namespace
+
+QtDispatcher::QtDispatcher() : receiver_(new PumpReceiver(*this)) {
   if (auto* app = QCoreApplication::instance()) {
     SetUiThread(std::this_thread::get_id());
     QObject::connect(app, &QCoreApplication::aboutToQuit, receiver_, [this] { Shutdown(); });
@@ -26,8 +44,9 @@ void QtDispatcher::PumpMessages() {
 }
 
 void QtDispatcher::Wake() {
-  QMetaObject::invokeMethod(
-      receiver_, [this] { Pump(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(receiver_, "Pump", Qt::QueuedConnection);
 }
 
 }  // namespace vrk
+
+#include "qt_dispatcher.moc"

@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "link/link_shared.h"
 #include "mainwin/main_form.h"
 #include "mainwin/winmain.h"
+#include "platform/work_mutex.h"
 
 namespace vrk {
 class InstanceSlot;
@@ -26,6 +28,14 @@ bool WaitPumping(Pred pred, int ms = 20000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return pred();
+}
+
+// A read of the shared results as the UI thread makes it: under the work mutex, which the link
+// thread holds while it hands a frame over.
+template <class Read>
+auto LockedResults(TMainForm& form, Read read) {
+  WorkLock lock(form.Link().Mutex, 30000);
+  return read(form.Link().ResultsBlock);
 }
 
 // The view windows and both settings dialogs in the program's start-up order (the large-digit

@@ -117,10 +117,14 @@ TEST_F(ConfigEndToEndTest, ASetUpSavedInASessionIsSentAgainWhenLoaded) {
   form->CommutatorChange();
   ASSERT_TRUE(WaitPumping([&] { return Sent(0, {kCmdCommutatorChannel, 2}); }));
   // The generator buttons are enabled once the analyser reports a line that carries one.
-  ASSERT_TRUE(WaitPumping(
-      [&] { return Form_SetDevice->SIN->isEnabled() && form->Link().ResultsBlock.LineType == 3; }));
+  ASSERT_TRUE(WaitPumping([&] {
+    return Form_SetDevice->SIN->isEnabled() &&
+           LockedResults(*form, [](const TResultsBlock& r) { return r.LineType; }) == 3;
+  }));
   Form_SetDevice->SIN->click();
-  ASSERT_TRUE(WaitPumping([&] { return form->Link().ResultsBlock.GeneratorType == 0; }));
+  ASSERT_TRUE(WaitPumping([&] {
+    return LockedResults(*form, [](const TResultsBlock& r) { return r.GeneratorType; }) == 0;
+  }));
   dialogs.fileAnswers = {dir.path() + "/CFG/set"};
   form->SaveConfigButton->click();
   ASSERT_TRUE(QFile::exists(dir.path() + "/CFG/set.cfg"));

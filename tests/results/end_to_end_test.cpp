@@ -62,6 +62,7 @@ class EndToEndTest : public ResultsFixture {
   QtDispatcher dispatcher;  // the display thread's calls run on this thread, as in the program
   PtyPair pty;
   sim::AnalyserSim sim{kDefaultIdentificationText};
+  std::unique_ptr<sim::EngineStreamSource> streams;
   std::map<int, Shown> live, replayed;
 };
 
@@ -69,8 +70,9 @@ TEST_F(EndToEndTest, ARecordedLiveSessionReplaysFromTheCommandLine) {
   sim::Scenario line;
   std::string error;
   ASSERT_TRUE(sim::ParseScenario("loss=6 noise=-60", line, error)) << error;
-  sim::EngineStreamSource streams(line);
-  sim.SetStreamSource(&streams);
+  // The simulator's thread reads it until TearDown stops the simulator.
+  streams = std::make_unique<sim::EngineStreamSource>(line);
+  sim.SetStreamSource(streams.get());
   form->Save_Button->click();
   form->Start_Button->click();
   ASSERT_TRUE(WaitPumping([&] {

@@ -100,12 +100,6 @@ class SetDeviceLiveTest : public ::testing::Test, public MainFormFixture {
         },
         ms);
   }
-  // The first command of code `code` logged from `from` on; empty when none.
-  Words First(size_t from, std::uint16_t code) {
-    for (const Words& w : Commands(from))
-      if (!w.empty() && w[0] == code) return w;
-    return {};
-  }
   void End() {
     dialogs.messageAnswers = {IdYes};
     form->End_Button->click();
@@ -141,12 +135,14 @@ TEST_F(SetDeviceLiveTest, AFreshStartMeasuresWithTheDefaultsAndTheGeneratorComma
   dialog->Block_Gen_Button->click();
   EXPECT_TRUE(WaitForCommands(mark, {{1, 0, 13107, 2611, 1280, 16}})) << Show(Commands(mark));
 
-  // An edit waits 2 s after its last change.
+  // An edit is held back, not sent at once, and goes out on its own (its 2 s after the last
+  // change, on the process clock, are SetDeviceSendTest's: a wall-clock wait here misses them on
+  // a loaded machine).
   mark = Mark();
   dialog->Maxsig->SetValue(0);
-  WaitPumping([] { return false; }, 1900);
-  EXPECT_TRUE(First(mark, 11).empty()) << Show(Commands(mark));
+  EXPECT_TRUE(dialog->SendPending);
   EXPECT_TRUE(WaitForCommands(mark, {{11, 58, 0}})) << Show(Commands(mark));
+  EXPECT_FALSE(dialog->SendPending);
 
   mark = Mark();
   dialog->Zero_Button->click();
@@ -203,7 +199,9 @@ TEST_F(SetDeviceLiveTest, TheAutomaticRangeStepsDownToTheNoiseAndHolds) {
   const int item = TMainForm::TypeLineItemOf(4);
   form->TypeLine->setCurrentIndex(item);
   emit form->TypeLine->activated(item);
-  ASSERT_TRUE(WaitPumping([&] { return form->Link().ResultsBlock.LineType == 4; }));
+  ASSERT_TRUE(WaitPumping([&] {
+    return LockedResults(*form, [](const TResultsBlock& r) { return r.LineType; }) == 4;
+  }));
   const size_t mark = Mark();
   dialog->Meter_CheckBox->setChecked(true);
   EXPECT_TRUE(WaitPumping([&] {
