@@ -68,20 +68,31 @@ int TLiveSession::RemoteReply() {
 }
 
 void TLiveSession::ResumeDisplay() {
+  std::lock_guard<std::mutex> lock(displayMutex_);
   if (display_) display_->Resume();
 }
 
 int TLiveSession::StartDisplay() {
-  display_.reset();  // the thread of the last run has ended
+  std::unique_ptr<TReceiveData> last;
+  {
+    std::lock_guard<std::mutex> lock(displayMutex_);
+    last = std::move(display_);
+  }
+  last.reset();  // the thread of the last run has ended
+  // Made and started under the lock: a hand-over meanwhile resumes the new display, never a
+  // half-made one, and its resume is not lost.
+  std::lock_guard<std::mutex> lock(displayMutex_);
   display_ = std::make_unique<TReceiveData>(shared_, *this);
   return display_->Start();
 }
 
 bool TLiveSession::DisplayThreadExists() {
+  std::lock_guard<std::mutex> lock(displayMutex_);
   return display_ && !display_->Finished();
 }
 
 void TLiveSession::SuspendDisplay(bool suspended) {
+  std::lock_guard<std::mutex> lock(displayMutex_);
   if (!display_) return;
   if (suspended)
     display_->Suspend();
@@ -165,6 +176,7 @@ std::uint32_t TLiveSession::LastEditTick() {
 }
 
 bool TLiveSession::DisplaySuspended() {
+  std::lock_guard<std::mutex> lock(displayMutex_);
   return display_ && display_->Suspended();
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "link/link_control.h"
@@ -81,6 +82,9 @@ class TLiveSession : public SessionThreads,
   TMainForm& form_;
   LinkShared& shared_;
   LinkControl control_;
+  // The link thread resumes the display from its hand-over, which may come while the main
+  // thread is still making the display of a new run.
+  std::mutex displayMutex_;
   std::unique_ptr<TReceiveData> display_;
 };
 

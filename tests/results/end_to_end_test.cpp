@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -49,7 +50,7 @@ class EndToEndTest : public ResultsFixture {
       if (b.ResultCode < 0) return;  // events and levels carry no main values
       Shown v{b.ResultCode, b.ResultCode > 0 ? b.SineMain.SignalLevel : b.NoiseMain.Noise,
               form->TimeCadr->Caption(), form->FlowSignal->Caption(), form->Time_Panel->Caption()};
-      (SessionState.ReplayMode ? replayed : live)[b.TimeSec] = v;
+      (SessionState.ReplayMode ? replayShown : liveShown).push_back({b.TimeSec, v});
     };
   }
   void TearDown() override {
@@ -63,7 +64,8 @@ class EndToEndTest : public ResultsFixture {
   PtyPair pty;
   sim::AnalyserSim sim{kDefaultIdentificationText};
   std::unique_ptr<sim::EngineStreamSource> streams;
-  std::map<int, Shown> live, replayed;
+  // Every frame shown, by its analyser time, in the order shown; the replay runs round again.
+  std::vector<std::pair<int, Shown>> liveShown, replayShown;
 };
 
 TEST_F(EndToEndTest, ARecordedLiveSessionReplaysFromTheCommandLine) {
@@ -96,11 +98,13 @@ TEST_F(EndToEndTest, ARecordedLiveSessionReplaysFromTheCommandLine) {
   ASSERT_EQ(SessionState.ReplayMode, 1);
   ASSERT_NE(files->PlayForm(), nullptr);
   EXPECT_EQ(files->PlayForm()->PlayLabel->text(), "live");
-  ASSERT_TRUE(WaitPumping([&] {
-    for (const auto& e : entries)
-      if (e.resultCode >= 0 && !replayed.count(e.timeSec)) return false;
-    return true;
-  }));
+  // The whole pair replayed once (and only that round compared): each second's last frame.
+  const size_t frames = static_cast<size_t>(std::count_if(
+      entries.begin(), entries.end(), [](const ResultIndexEntry& e) { return e.resultCode >= 0; }));
+  ASSERT_TRUE(WaitPumping([&] { return replayShown.size() >= frames; }));
+  std::map<int, Shown> live, replayed;
+  for (const auto& [t, v] : liveShown) live[t] = v;
+  for (size_t i = 0; i < frames; ++i) replayed[replayShown[i].first] = replayShown[i].second;
   int compared = 0;
   for (const auto& e : entries) {
     if (e.resultCode < 0 || !live.count(e.timeSec)) continue;
