@@ -215,6 +215,17 @@ bool Present(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The pair is in place: the temporary pair goes, and the journal last.
+void EndSave(const PairNames& names, const std::string& tempIndex, const std::string& tempData,
+             const std::string& journal) {
+  SyncFolder(names.index);
+  SyncFolder(names.data);
+  ::unlink(tempIndex.c_str());
+  ::unlink(tempData.c_str());
+  SyncFolder(tempData);
+  ::unlink(journal.c_str());
+}
+
 }  // namespace
 
 bool SavePairFiles(const std::string& tempIndex, const std::string& tempData,
@@ -250,12 +261,7 @@ bool SavePairFiles(const std::string& tempIndex, const std::string& tempData,
     error = ErrnoText("Не создать", names.index, errno);
     return fail(true);
   }
-  SyncFolder(names.index);
-  SyncFolder(names.data);
-  ::unlink(tempIndex.c_str());
-  ::unlink(tempData.c_str());
-  SyncFolder(tempData);
-  ::unlink(journal.c_str());
+  EndSave(names, tempIndex, tempData, journal);
   return true;
 }
 
@@ -309,13 +315,8 @@ InterruptedSave FinishInterruptedSave(const std::string& journal, const std::str
     }
     if (::rename(index.c_str(), names.index.c_str()) != 0)
       return fail(ErrnoText("Не создать", names.index, errno));
-    SyncFolder(names.index);
-    SyncFolder(names.data);
   }
-  ::unlink(tempIndex.c_str());
-  ::unlink(tempData.c_str());
-  SyncFolder(tempData);
-  ::unlink(journal.c_str());
+  EndSave(names, tempIndex, tempData, journal);
   result.kind = InterruptedSave::Completed;
   return result;
 }

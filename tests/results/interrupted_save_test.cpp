@@ -35,24 +35,6 @@ bool LongMode() {
   return v && std::string(v) == "1";
 }
 
-// A small file system of its own (a save onto another file system, a full or a read-only
-// folder); not mounted when mounting is not allowed here.
-class Tmpfs {
- public:
-  Tmpfs(const std::string& path, const char* options, unsigned long flags = 0) : path_(path) {
-    QDir().mkpath(QString::fromStdString(path));
-    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", flags, options) == 0;
-  }
-  ~Tmpfs() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 // Runs fn in a child process traced system call by system call and kills it at the stop-th
 // stop (each call stops on entry and on exit): every state the file system can be left in
 // is some stop. Returns the stops the child made (all of them when it ended first), or -1

@@ -231,26 +231,8 @@ TEST_F(RecorderTest, TheDiskIsWaitedForBehindTheRecorderAndItsFailureStopsRecord
   ExpectEveryEntryReplays(files->TempIndex(), files->TempData());
 }
 
-// A small file system of its own for the tests of a full disk and of a save across file
-// systems; empty when mounting is not allowed here.
-class Tmpfs {
- public:
-  Tmpfs(const QString& path, const char* size) : path_(path.toStdString()) {
-    QDir().mkpath(path);
-    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, size) == 0;
-  }
-  ~Tmpfs() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 TEST_F(RecorderTest, AFullDiskStopsRecordingWithTheBoxAndLeavesAPairThatReplays) {
-  Tmpfs disk(dir.path() + "/DATA", "size=64k");
+  Tmpfs disk(Dir() + "DATA", "size=64k");
   if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
   form->Save_Button->click();
   DeviceSettings ui{};
@@ -409,7 +391,7 @@ TEST_F(SaveTest, CancelKeepsTheTemporaryPairAndNothingRecordedAsksNothing) {
 }
 
 TEST_F(SaveTest, ASaveOntoAnotherFileSystemCopiesThePair) {
-  Tmpfs other(dir.path() + "/stick", "size=1m");
+  Tmpfs other(Dir() + "stick", "size=1m");
   if (!other.Mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
   RecordTwo();
   dialogs.fileAnswers = {dir.path() + "/stick/run"};

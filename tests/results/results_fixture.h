@@ -3,8 +3,10 @@
 // A main window with the result files joined, in a program folder of its own.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstring>
@@ -23,6 +25,24 @@
 #include "results/results_install.h"
 
 namespace vrk {
+
+// A small file system of its own (a full disk, a save across file systems, a read-only folder);
+// not mounted when mounting is not allowed here.
+class Tmpfs {
+ public:
+  Tmpfs(const std::string& path, const char* options, unsigned long flags = 0) : path_(path) {
+    QDir().mkpath(QString::fromStdString(path));
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", flags, options) == 0;
+  }
+  ~Tmpfs() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
 
 class ResultsFixture : public ::testing::Test, public MainFormFixture {
  protected:
