@@ -1,6 +1,6 @@
 // Time for a loader of a small file to refuse one of 1 GiB (sparse, a valid start): the mask
-// reader, the commutator's name file and the size check that the configuration reader makes;
-// and, for scale, reading a mask of 600 points.
+// reader, the commutator's name file, Vrkcal's access code and the reader of "Vrkwin.ini"; and,
+// for scale, reading a mask of 600 points.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "dos/vrkcal/core/access_code.h"
 #include "mainwin/commutator_names.h"
+#include "platform/ini_file.h"
 #include "platform/small_file.h"
 #include "settings/core/mask.h"
 
@@ -75,6 +78,26 @@ void HugeCommutatorFileRefused(benchmark::State& state) {
                  " bytes");
 }
 BENCHMARK(HugeCommutatorFileRefused)->Unit(benchmark::kMicrosecond);
+
+void HugeAccessCodeFileRefused(benchmark::State& state) {
+  // The program folder is the bench's own, where the access code lies.
+  ::setenv("VRKWIN_HOME", Folder().c_str(), 1);
+  File("vrkcal.access", "$6$salt$hash\n", kHuge);
+  vrk::dos::AccessSetting setting;
+  for (auto _ : state) benchmark::DoNotOptimize(setting = vrk::dos::ReadAccessSetting());
+  if (setting.state != vrk::dos::AccessSetting::State::Damaged) state.SkipWithError("not refused");
+  state.SetLabel("file 1 GiB, limit " + std::to_string(vrk::dos::kAccessFileLimit) + " bytes");
+}
+BENCHMARK(HugeAccessCodeFileRefused)->Unit(benchmark::kMicrosecond);
+
+void HugeIniFileRefused(benchmark::State& state) {
+  const std::string path = File("Vrkwin.ini", "[Ports]\nCOM1=/dev/ttyS0\n", kHuge);
+  std::optional<std::string> value;
+  for (auto _ : state) benchmark::DoNotOptimize(value = vrk::ReadIniValue(path, "Ports", "COM1"));
+  if (value) state.SkipWithError("not refused");
+  state.SetLabel("file 1 GiB, limit " + std::to_string(vrk::kIniFileSizeLimit) + " bytes");
+}
+BENCHMARK(HugeIniFileRefused)->Unit(benchmark::kMicrosecond);
 
 void WholeMaskRead(benchmark::State& state) {
   const std::string text = MaskText(300);
