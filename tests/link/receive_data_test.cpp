@@ -146,8 +146,11 @@ TEST_F(Display, EndRequestedSuspendsInsteadOfSpinning) {
   obr_.HandOverNewData();
   shared_.EndRequested = 1;
   obr_.HandOverNewData();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  // The display thread sleeps without the mutex: the main thread gets it at once.
+  // The display thread lets the mutex go before it suspends itself: once it is suspended the
+  // main thread gets the mutex at once.
+  for (int i = 0; i < 60000 && !display_.Suspended(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(display_.Suspended());
   {
     WorkLock lock(mutex_, 0);
     EXPECT_TRUE(lock.Owned());
