@@ -17,8 +17,6 @@
 #include "platform/small_file.h"
 #include "platform/system_error.h"
 
-#include "platform/system_error.h"
-
 namespace vrk {
 namespace fs = std::filesystem;
 
