@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mainwin/session_state.h"
+#include "mainwin/settings_setup.h"
+#include "session/session_state.h"
 #include "set_device_fixture.h"
 #include "settings/edit_mask.h"
-#include "settings/mask_wiring.h"
 #include "settings/masks.h"
 #include "settings/masks_page.h"
 
@@ -43,10 +43,10 @@ TEST(MasksInTheProgram, PageInTheDialogAndTheEditorMadeLast) {
   EXPECT_EQ(Form_MaskEdit->ProgramDir, f.form->ProgramDir);
 
   // A list change marks the session's content; the mask test sees the kind.
-  SessionState.ContentFlags = 0;
+  f.form->SessionState.ContentFlags = 0;
   page->SrcList->item(0)->setSelected(true);
   page->IncludeBtn->click();
-  EXPECT_EQ(SessionState.ContentFlags, 0x0010);
+  EXPECT_EQ(f.form->SessionState.ContentFlags, 0x0010);
   EXPECT_TRUE(MaskViolated(0, 1, 5));
   EXPECT_EQ(MaskWindowHooks().SignalType(), -999);
   delete editor;
