@@ -138,7 +138,7 @@ QWidget* CreateMaskEditor(TMainForm* main) {
     w->Chart1.Repaint();
   };
   ColorMaskLegend(main);
-  auto* editor = new TForm_MaskEdit(main, main->ProgramDir);
+  auto* editor = new TForm_MaskEdit(main->Shared(), main, main->ProgramDir);
   return editor;
 }
 

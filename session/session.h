@@ -30,12 +30,14 @@ class TForm_Bar;
 class TForm_DiagLev;
 class TForm_FreqDiag;
 class TForm_KgDiag;
+class TForm_MaskEdit;
 class TForm_Result;
 class TForm_SetDevice;
 class TForm_Settings;
 class TForm_Signal;
 class TForm_Spectr_Signal;
 class TFormScaleLabel;
+class TMasksPage;
 class TRand_Form;
 class TTable_Graph;
 
@@ -53,6 +55,9 @@ struct FormRegistry {
   QPointer<TFormScaleLabel> FormScaleLabel;
   QPointer<TForm_SetDevice> Form_SetDevice;
   QPointer<TForm_Settings> Form_Settings;
+  // The mask editor (made last at start-up) and the instrument settings dialog's masks page.
+  QPointer<TForm_MaskEdit> Form_MaskEdit;
+  QPointer<TMasksPage> MasksPage;
 
   // The view windows as the window commands show them, and the two settings dialogs.
   std::array<QPointer<QWidget>, static_cast<int>(ViewWindow::Count)> Views;

@@ -43,7 +43,7 @@ TForm_SetDevice::TForm_SetDevice(Session& session, QWidget* owner)
   BuildMeterPage();
   BuildRemotePage();
   BuildGeneralPage();
-  Masks_Page = new TMasksPage(TabSheet5, session.ProgramDir);
+  Masks_Page = new TMasksPage(session, TabSheet5, session.ProgramDir);
   auto* masksLayout = new QVBoxLayout(TabSheet5);
   masksLayout->setContentsMargins(0, 0, 0, 0);
   masksLayout->addWidget(Masks_Page);

@@ -38,9 +38,9 @@ TEST(MasksInTheProgram, PageInTheDialogAndTheEditorMadeLast) {
   ASSERT_EQ(page->SrcList->count(), 1);
 
   QWidget* editor = CreateMaskEditor(f.form.get());
-  EXPECT_EQ(editor, Form_MaskEdit);
+  EXPECT_EQ(editor, f.form->Forms.Form_MaskEdit);
   EXPECT_TRUE(page->NewMask_Button->isEnabled());
-  EXPECT_EQ(Form_MaskEdit->ProgramDir, f.form->ProgramDir);
+  EXPECT_EQ(f.form->Forms.Form_MaskEdit->ProgramDir, f.form->ProgramDir);
 
   // A list change marks the session's content; the mask test sees the kind.
   f.form->SessionState.ContentFlags = 0;
@@ -50,7 +50,7 @@ TEST(MasksInTheProgram, PageInTheDialogAndTheEditorMadeLast) {
   EXPECT_TRUE(MaskViolated(0, 1, 5));
   EXPECT_EQ(MaskWindowHooks().SignalType(), -999);
   delete editor;
-  EXPECT_EQ(Form_MaskEdit, nullptr);
+  EXPECT_EQ(f.form->Forms.Form_MaskEdit, nullptr);
   MaskWindowHooks() = {};
 }
 
