@@ -9,7 +9,6 @@
 #include "controls/picture.h"
 #include "mainwin/globals.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
 
 namespace vrk {
 namespace {
@@ -44,7 +43,8 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
   Image1->setObjectName("Image1");
   Image1->setScaledContents(true);
   Image1->setFixedSize(160, 120);
-  const QString dir = SessionState.MainForm ? SessionState.MainForm->ProgramDir : QString();
+  auto* main = qobject_cast<TMainForm*>(owner);
+  const QString dir = main ? main->ProgramDir : QString();
   const QString picture = dir + "picture.jpg";
   if (!dir.isEmpty() && QFileInfo::exists(picture)) {
     const QImage image = LoadJpegPicture(picture);
@@ -61,10 +61,10 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
   Label1->setWordWrap(true);
   Label4 =
       MakeLabel(bevel, "Label4", QString::fromUtf8("Норванта - Вестлинк"), Qt::blue, true, true);
-  Label2 =
-      MakeLabel(bevel, "Label2",
-                QString::fromUtf8("Версия") + "  " + QString::fromLatin1(SessionState.DataVersion),
-                Qt::darkCyan, true, false);
+  Label2 = MakeLabel(bevel, "Label2",
+                     QString::fromUtf8("Версия") + "  " +
+                         QString::fromLatin1(main ? main->SessionState.DataVersion : ""),
+                     Qt::darkCyan, true, false);
   Label8 = MakeLabel(bevel, "Label8", ProgramDate, Qt::darkCyan, false, true);
   Label5 = MakeLabel(bevel, "Label5", QString::fromUtf8("Тел.: +7 (000) 000-00-00"), Qt::blue,
                      false, false, true);

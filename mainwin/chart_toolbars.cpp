@@ -341,8 +341,10 @@ QWidget* ActiveChild(const TMainForm* f, QObject* sender) {
 ChartWindow* ActiveChartWindow(const TMainForm* f, QObject* sender = nullptr) {
   QWidget* w = ActiveChild(f, sender);
   if (!w) return nullptr;
-  ChartWindow* const charts[] = {Form_Bar,    Form_Signal,   Form_Spectr_Signal,   Form_DiagLev,
-                                 Form_KgDiag, Form_FreqDiag, TableToolbar().Window};
+  const FormRegistry& v = f->Forms;
+  ChartWindow* const charts[] = {v.Form_Bar,           v.Form_Signal, v.Form_Spectr_Signal,
+                                 v.Form_DiagLev,       v.Form_KgDiag, v.Form_FreqDiag,
+                                 TableToolbar().Window};
   for (ChartWindow* c : charts)
     if (c && w == c) return c;
   return nullptr;
@@ -393,12 +395,13 @@ void TMainForm::EnableCursorBar(bool on) {
 
 void TMainForm::CheckBar(QObject* sender) {
   const TableToolbarLink& table = TableToolbar();
-  if (!Form_Bar || !Form_Signal || !Form_Spectr_Signal || !Form_DiagLev || !Form_KgDiag ||
-      (table.Expected && !table.Window) || !Scale_ToolBar2 || !SelSignal_ToolBar5 ||
-      !Color_ToolBar7 || !Cursor_ToolBar12)
+  if (!Forms.Form_Bar || !Forms.Form_Signal || !Forms.Form_Spectr_Signal || !Forms.Form_DiagLev ||
+      !Forms.Form_KgDiag || (table.Expected && !table.Window) || !Scale_ToolBar2 ||
+      !SelSignal_ToolBar5 || !Color_ToolBar7 || !Cursor_ToolBar12)
     return;
   QWidget* w = ActiveChild(this, sender);
-  if (w && (w == static_cast<QWidget*>(Form_Result) || w == static_cast<QWidget*>(Rand_Form))) {
+  if (w && (w == static_cast<QWidget*>(Forms.Form_Result) ||
+            w == static_cast<QWidget*>(Forms.Rand_Form))) {
     EnableScaleBar(false);
     EnableUnitsBar(false);
     EnableColorBar(false);
@@ -428,21 +431,21 @@ void TMainForm::CheckBar(QObject* sender) {
     if (const TMASK* m = MaskOf(kind)) SetFontColor(b, m->Color);
   };
   ChartWindow* cw = ActiveChartWindow(this, sender);
-  if (cw && cw == Form_Bar) {
+  if (cw && cw == Forms.Form_Bar) {
     standard();
     const bool echo = mode == -6;
     SetCaption(Graph_Button1, echo ? U("Эхо") : U("Спектр"));
-    SetFontColor(Graph_Button1, Form_Bar->Series1->Color());
+    SetFontColor(Graph_Button1, Forms.Form_Bar->Series1->Color());
     off({Graph_Button2, Graph_Button3, Graph_Button4, Graph_Button5, Graph_Button6, Graph_Button7,
          LeftScale_Button, RightScale_Button});
-  } else if (cw && cw == Form_Signal) {
+  } else if (cw && cw == Forms.Form_Signal) {
     EnableScaleBar(true);
     EnableUnitsBar(true);
     EnableColorBar(false);
-  } else if (cw && cw == Form_Spectr_Signal) {
+  } else if (cw && cw == Forms.Form_Spectr_Signal) {
     standard();
     SetCaption(Graph_Button1, U("Сигнал"));
-    SetFontColor(Graph_Button1, Form_Spectr_Signal->Series1->Color());
+    SetFontColor(Graph_Button1, Forms.Form_Spectr_Signal->Series1->Color());
     off({Graph_Button2, Graph_Button3, Graph_Button4, Graph_Button5, Graph_Button6, Graph_Button7,
          LeftScale_Button, RightScale_Button});
   } else if (cw && cw == table.Window) {
@@ -478,10 +481,10 @@ void TMainForm::CheckBar(QObject* sender) {
       // No series of the window to recolour in these modes: the buttons would do nothing.
       off({Graph_Button1, Graph_Button2, Graph_Button3, Graph_Button6});
     }
-  } else if (cw && cw == Form_DiagLev) {
+  } else if (cw && cw == Forms.Form_DiagLev) {
     standard();
     off({Graph_Button4, LeftScale_Button, RightScale_Button});
-    const auto& p = Form_DiagLev->Points;
+    const auto& p = Forms.Form_DiagLev->Points;
     if (mode == -2) {
       series(Graph_Button1, p[0]);
       off({Graph_Button2, Graph_Button3, Graph_Button6, Graph_Button7});
@@ -495,10 +498,10 @@ void TMainForm::CheckBar(QObject* sender) {
     } else {
       EnableColorBar(false);
     }
-  } else if (cw && cw == Form_KgDiag) {
+  } else if (cw && cw == Forms.Form_KgDiag) {
     standard();
     off({Graph_Button4, LeftScale_Button, RightScale_Button});
-    const auto& p = Form_KgDiag->Points;
+    const auto& p = Forms.Form_KgDiag->Points;
     if (mode == -3 || mode > 0) {
       for (int i = 0; i < 3; ++i)
         series(std::array{Graph_Button1, Graph_Button2, Graph_Button3}[i], p[i]);
@@ -507,10 +510,10 @@ void TMainForm::CheckBar(QObject* sender) {
     } else {
       EnableColorBar(false);
     }
-  } else if (cw && cw == Form_FreqDiag) {
+  } else if (cw && cw == Forms.Form_FreqDiag) {
     standard();
     off({Graph_Button4, LeftScale_Button, RightScale_Button});
-    const auto& p = Form_FreqDiag->Points;
+    const auto& p = Forms.Form_FreqDiag->Points;
     if (mode > 0) {
       for (int i = 0; i < 3; ++i)
         series(std::array{Graph_Button1, Graph_Button2, Graph_Button3}[i], p[i]);
@@ -523,7 +526,7 @@ void TMainForm::CheckBar(QObject* sender) {
   }
   if (cw) {
     // Only the spectrum outside echo has a display step to set.
-    Freq_Spectr->setEnabled(cw == Form_Bar && mode != -6);
+    Freq_Spectr->setEnabled(cw == Forms.Form_Bar && mode != -6);
     ActionBar(sender, &cw->Chart1, cw);
   }
   for (QToolButton* b : {Graph_Button1, Graph_Button2, Graph_Button3})
@@ -558,9 +561,9 @@ void TMainForm::ActionBar(QObject* sender, chart::Chart* chart, QWidget* window)
   }
   if (sender == Clear_ToolButton) {
     for (int i = 0; i < chart->SeriesCount(); ++i) chart->Series(i)->Clear();
-    if (window && window == static_cast<QWidget*>(Form_DiagLev)) Recheck({2, 3, 4});
-    if (window && window == static_cast<QWidget*>(Form_KgDiag)) Recheck({5});
-    if (window && window == static_cast<QWidget*>(Form_FreqDiag)) Recheck({0, 6, 7});
+    if (window && window == static_cast<QWidget*>(Forms.Form_DiagLev)) Recheck({2, 3, 4});
+    if (window && window == static_cast<QWidget*>(Forms.Form_KgDiag)) Recheck({5});
+    if (window && window == static_cast<QWidget*>(Forms.Form_FreqDiag)) Recheck({0, 6, 7});
     chart->Invalidate();
     return;
   }
@@ -569,15 +572,15 @@ void TMainForm::ActionBar(QObject* sender, chart::Chart* chart, QWidget* window)
                                       Om_Button,  Farad_Button, mGn_Button};
   for (int slot = 0; slot < kUnitSlots; ++slot) {
     if (sender != unitButtons[slot]) continue;
-    if (Form_Signal && window == static_cast<QWidget*>(Form_Signal))
-      Form_Signal->SetUnitsSlot(slot);
+    if (Forms.Form_Signal && window == static_cast<QWidget*>(Forms.Form_Signal))
+      Forms.Form_Signal->SetUnitsSlot(slot);
     return;
   }
 }
 
 void TMainForm::DrawChart(QWidget* window, chart::Chart* chart) {
-  QWidget* const redrawn[] = {Form_Bar, Form_DiagLev, Form_KgDiag, Form_Spectr_Signal,
-                              TableToolbar().Window};
+  QWidget* const redrawn[] = {Forms.Form_Bar, Forms.Form_DiagLev, Forms.Form_KgDiag,
+                              Forms.Form_Spectr_Signal, TableToolbar().Window};
   for (QWidget* w : redrawn)
     if (w && w == window) static_cast<ChartWindow*>(w)->UpdateGraph();
   if (chart) chart->Repaint();
@@ -614,11 +617,11 @@ void TMainForm::SeriesColorClick(int button) {
     s = series;
     caption = U(text);
   };
-  if (cw == Form_Bar) {
-    if (button == 1) pick(Form_Bar->Series1, mode == -6 ? "Эхограмма" : "Спектр сигнала");
+  if (cw == Forms.Form_Bar) {
+    if (button == 1) pick(Forms.Form_Bar->Series1, mode == -6 ? "Эхограмма" : "Спектр сигнала");
     pen = true;
-  } else if (cw == Form_Spectr_Signal) {
-    if (button == 1) pick(Form_Spectr_Signal->Series1, "Сигнал");
+  } else if (cw == Forms.Form_Spectr_Signal) {
+    if (button == 1) pick(Forms.Form_Spectr_Signal->Series1, "Сигнал");
   } else if (cw == table.Window) {
     const bool mcs = mode == -9 || mode == -1;
     if (mode == 0) {
@@ -636,12 +639,12 @@ void TMainForm::SeriesColorClick(int button) {
     } else if (mode > 0) {
       if (button == 1) pick(TableSeries(3), "Затухание продуктов паразитной модуляции");
     }
-  } else if (cw == Form_DiagLev) {
-    const auto& p = Form_DiagLev->Points;
+  } else if (cw == Forms.Form_DiagLev) {
+    const auto& p = Forms.Form_DiagLev->Points;
     if (button == 1 && (mode == -2 || mode > 0)) pick(p[0], "Сиг/Шум(L)");
     if (button == 2 && mode > 0) pick(p[1], "С/ШумПс(L)");
-  } else if (cw == Form_KgDiag) {
-    const auto& p = Form_KgDiag->Points;
+  } else if (cw == Forms.Form_KgDiag) {
+    const auto& p = Forms.Form_KgDiag->Points;
     if (mode == -3) {
       if (button == 1) pick(p[0], "Продукты нелинейных искажений 2-го  порядка K2(L)");
       if (button == 2) pick(p[1], "Продукты нелинейных искажений 3-го  порядка К3(L)");
@@ -651,8 +654,8 @@ void TMainForm::SeriesColorClick(int button) {
       if (button == 2) pick(p[1], "Коэффициент 3-й гармоники K3(L)");
       if (button == 3) pick(p[2], "Коэффициент 2-й и 3-й гармоник К+(L)");
     }
-  } else if (cw == Form_FreqDiag) {
-    const auto& p = Form_FreqDiag->Points;
+  } else if (cw == Forms.Form_FreqDiag) {
+    const auto& p = Forms.Form_FreqDiag->Points;
     if (mode > 0) {
       if (button == 1) pick(p[0], "Затухание A(f)");
       if (button == 2) pick(p[1], "С/ШумПс(f)");
@@ -669,8 +672,8 @@ void TMainForm::SeriesColorClick(int button) {
 void TMainForm::MaskColorClick(int button) {
   ChartWindow* cw = ActiveChartWindow(this);
   const int mode = Host().SignalType();
-  const bool freq = cw && cw == Form_FreqDiag, kg = cw && cw == Form_KgDiag,
-             lev = cw && cw == Form_DiagLev;
+  const bool freq = cw && cw == Forms.Form_FreqDiag, kg = cw && cw == Forms.Form_KgDiag,
+             lev = cw && cw == Forms.Form_DiagLev;
   int kind = -1;
   if (button == 5) {
     if (mode == -9 || mode == -1)
@@ -723,7 +726,7 @@ void TMainForm::Curs2Click() {
 void TMainForm::ComboBox1Change() {
   const QString title = ComboBox1->currentText();
   if (title.isEmpty()) return;
-  vrk::ComboBox1Change(title);
+  vrk::ComboBox1Change(session_, title);
   ComboBox1->setCurrentIndex(-1);
 }
 

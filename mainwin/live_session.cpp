@@ -11,10 +11,10 @@
 #include "controls/screen_cursor.h"
 #include "link/dsp/measure_engine.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
 #include "mainwin/window_arrangement.h"
 #include "platform/dispatcher.h"
 #include "platform/work_mutex.h"
+#include "session/session_state.h"
 
 namespace vrk {
 namespace {
@@ -116,29 +116,29 @@ void TLiveSession::ShowMeterWarning(std::int16_t status) {
 void TLiveSession::ShowFrame(std::uint8_t& newFrame, std::uint32_t badBlocks,
                              std::uint32_t badAnswers) {
   // The display thread holds the work mutex while this runs.
-  SessionState.BadBlockCount = badBlocks;
-  SessionState.BadAnswerCount = badAnswers;
-  SessionState.MeterStatus = shared_.MeterStatus;
-  SessionState.LinkError = shared_.LinkError;
-  if (shared_.RemoteEvent) SessionState.RemoteEvent = 1;
+  form_.SessionState.BadBlockCount = badBlocks;
+  form_.SessionState.BadAnswerCount = badAnswers;
+  form_.SessionState.MeterStatus = shared_.MeterStatus;
+  form_.SessionState.LinkError = shared_.LinkError;
+  if (shared_.RemoteEvent) form_.SessionState.RemoteEvent = 1;
   shared_.RemoteEvent = 0;
-  if (shared_.OwnGenChanged) SessionState.OwnGenChanged = 1;
-  SessionState.ContentFlags |= shared_.ContentFlags;
+  if (shared_.OwnGenChanged) form_.SessionState.OwnGenChanged = 1;
+  form_.SessionState.ContentFlags |= shared_.ContentFlags;
   DeviceSettings ui;
   {
     std::lock_guard<std::mutex> guard(shared_.SettingsLock);
     ui = shared_.UiSettings;
   }
   form_.ShowFrame(shared_.ResultsBlock, ui, newFrame != 0, badBlocks, badAnswers);
-  shared_.OwnGenChanged = SessionState.OwnGenChanged;
-  shared_.ContentFlags = SessionState.ContentFlags;
-  shared_.RefreshStage = SessionState.RefreshStage;
+  shared_.OwnGenChanged = form_.SessionState.OwnGenChanged;
+  shared_.ContentFlags = form_.SessionState.ContentFlags;
+  shared_.RefreshStage = form_.SessionState.RefreshStage;
 }
 
 void TLiveSession::RefreshChartsStep() {
   vrk::RefreshChartsStep(MainArrangement(&form_), shared_.ResultsBlock.SignalType,
                          shared_.RefreshStage, form_.LastRefreshType);
-  SessionState.RefreshStage = shared_.RefreshStage;
+  form_.SessionState.RefreshStage = shared_.RefreshStage;
 }
 
 void TLiveSession::EndOfRun() {
@@ -148,7 +148,7 @@ void TLiveSession::EndOfRun() {
 void TLiveSession::EndOfLiveRun() {
   // A live run that ended by itself (its link failed or did not start) leaves the window as
   // between sessions, not in the working mode its start announced; End and Exit say their own.
-  if (!SessionState.ReplayMode && !EndRequested) {
+  if (!form_.SessionState.ReplayMode && !form_.Shared().EndRequested) {
     form_.setWindowTitle("Vrkwin");
     form_.ShowStatus(0);
   }
@@ -162,7 +162,7 @@ void TLiveSession::SettingsToDialog() {
 void TLiveSession::CheckSettingsChanged() {
   // A remote-generator reply of this step counts already: its level and frequency are no
   // settings change.
-  if (shared_.RemoteEvent) SessionState.RemoteEvent = 1;
+  if (shared_.RemoteEvent) form_.SessionState.RemoteEvent = 1;
   shared_.RemoteEvent = 0;
   if (form_.Hooks.CheckSettingsChanged) form_.Hooks.CheckSettingsChanged();
 }

@@ -14,7 +14,7 @@
 #include "link/link_errors.h"
 #include "link/link_shared.h"
 #include "link/receive_data.h"
-#include "mainwin/session_threads.h"
+#include "session/session_threads.h"
 
 namespace vrk {
 

@@ -17,8 +17,8 @@
 #include "mainwin/globals.h"
 #include "mainwin/main_form.h"
 #include "mainwin/rename_num_form.h"
-#include "mainwin/session_state.h"
 #include "platform/small_file.h"
+#include "session/session_state.h"
 
 namespace vrk {
 
@@ -97,8 +97,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::ShowInstrumentInfo(const std::array<std::int16_t, 25>& c) {
-  if (!setDevice_) return;
-  auto label = [this](const char* name) { return setDevice_->findChild<QLabel*>(name); };
+  if (!Forms.SetDeviceDialog) return;
+  auto label = [this](const char* name) { return Forms.SetDeviceDialog->findChild<QLabel*>(name); };
   const char* const dataLabels[] = {"SoftVer_Label", "SerNum_Label", "TypeDevice_Label",
                                     "TypeMod_Label", "DatVer_Label", "DatCalibr_Label"};
   bool uncalibrated = true;

@@ -30,9 +30,9 @@
 #include "mainwin/globals.h"
 #include "mainwin/live_session.h"
 #include "mainwin/mdi_layout.h"
-#include "mainwin/session_state.h"
 #include "mainwin/splash_form.h"
 #include "platform/work_mutex.h"
+#include "session/session_state.h"
 #include "views/cursor_on_graph.h"
 
 namespace vrk {
@@ -155,7 +155,20 @@ bool TMyFloatingForm::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(owner) {
+TMainForm::TMainForm(Session& session, const QString& programDir, QWidget* owner)
+    : QMainWindow(owner),
+      session_(session),
+      SessionState(session_.SessionState),
+      Forms(session_.Forms),
+      ProgramDir(session_.ProgramDir),
+      StartDir(session_.StartDir),
+      LastRefreshType(session_.LastRefreshType),
+      Threads(session_.Threads),
+      StartPort(session_.StartPort),
+      StartBaud(session_.StartBaud),
+      Options(session_.Options),
+      DeviceCalibr(session_.DeviceCalibr),
+      Device(session_.Device) {
   setObjectName("MainForm");
   setWindowTitle("Vrkwin");
   setWindowState(Qt::WindowMaximized);
@@ -164,13 +177,11 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
 
-  workMutex_ = std::make_unique<WorkMutex>();
-  link_ = std::make_unique<LinkShared>(*workMutex_);
-  link_->UiSettings.LineType = 10;  // the analyser off the line
+  Link().UiSettings.LineType = 10;  // the analyser off the line
   ClearPendingCommands();
   ResetAutoSweepDefaults();
   live_ = std::make_unique<TLiveSession>(
-      *this, *link_, IdentificationTextFromIni((programDir + "/Vrkwin.ini").toStdString()));
+      *this, Link(), IdentificationTextFromIni((programDir + "/Vrkwin.ini").toStdString()));
   Threads = live_.get();
 
   MdiArea = new QMdiArea(this);
@@ -187,10 +198,10 @@ TMainForm::TMainForm(const QString& programDir, QWidget* owner) : QMainWindow(ow
   Commut_Label->installEventFilter(this);
   OnComboChange(TypeLine, [this] { TypeLineChange(); });
   OnComboChange(Commutator, [this] { CommutatorChange(); });
-  ResetSessionState();
+  ResetSessionState(SessionState);
   // The record the first frame of a session is shown from: no signal, the generator off.
-  link_->ResultsBlock.SignalType = -999;
-  link_->ResultsBlock.GeneratorType = 6;
+  Link().ResultsBlock.SignalType = -999;
+  Link().ResultsBlock.GeneratorType = 6;
   Interval_Sel_Par->SetMaxValue(30);
   SessionState.ProtocolOpen = 0;
 
@@ -230,7 +241,7 @@ TMainForm::~TMainForm() {
   FormStorage1.SavePlacement(this);
   if (cursorBar_ && &ActiveCursorBar() == cursorBar_.get()) SetCursorBar(nullptr);
   if (SessionState.MainForm == this) SessionState.MainForm = nullptr;
-  if (SessionState.WorkMutex == workMutex_.get()) SessionState.WorkMutex = nullptr;
+  if (SessionState.WorkMutex == &Link().Mutex) SessionState.WorkMutex = nullptr;
   delete Form1;  // a splash that start-up did not close
   Form1 = nullptr;
 }
@@ -244,8 +255,8 @@ void TMainForm::FormCreate() {
     });
   }
   // One work mutex per running copy; its name carries the instance number.
-  WorkMutexName = "hMutexWorkVrkwin_" + QString::number(InstanceNumber);
-  SessionState.WorkMutex = workMutex_.get();
+  WorkMutexName = "hMutexWorkVrkwin_" + QString::number(session_.InstanceNumber);
+  SessionState.WorkMutex = &Link().Mutex;
 
   idleTimer_ = new QTimer(this);
   idleTimer_->setSingleShot(true);
@@ -628,16 +639,16 @@ TPanel* TMainForm::StatusPanel(int index) const {
 }
 
 void TMainForm::SetViewWindow(ViewWindow view, QWidget* window) {
-  views_[static_cast<int>(view)] = window;
+  Forms.Views[static_cast<int>(view)] = window;
 }
 
 QWidget* TMainForm::GetViewWindow(ViewWindow view) const {
-  return views_[static_cast<int>(view)].data();
+  return Forms.View(view);
 }
 
 void TMainForm::SetSettingsDialogs(QWidget* setDevice, QWidget* settings) {
-  setDevice_ = setDevice;
-  settings_ = settings;
+  Forms.SetDeviceDialog = setDevice;
+  Forms.SettingsDialog = settings;
 }
 
 QMdiSubWindow* TMainForm::AddMdiChild(QWidget* window) {
@@ -650,9 +661,9 @@ QMdiSubWindow* TMainForm::AddMdiChild(QWidget* window) {
 
 void TMainForm::ShowProgramVersion() {
   std::strncpy(SessionState.DataVersion, kDataVersion, sizeof SessionState.DataVersion - 1);
-  if (!setDevice_) return;
-  if (auto* l = setDevice_->findChild<QLabel*>("MyVer_Label")) l->setText(kDataVersion);
-  if (auto* l = setDevice_->findChild<QLabel*>("DateVerSW")) l->setText(ProgramDate);
+  if (!Forms.SetDeviceDialog) return;
+  if (auto* l = Forms.SetDeviceDialog->findChild<QLabel*>("MyVer_Label")) l->setText(kDataVersion);
+  if (auto* l = Forms.SetDeviceDialog->findChild<QLabel*>("DateVerSW")) l->setText(ProgramDate);
 }
 
 void TMainForm::StartIdle() {
@@ -805,34 +816,34 @@ void TMainForm::ShowDialogPage(QWidget* dialog, const char* page) {
 }
 
 void TMainForm::Self_Gen_ButtonClick() {
-  ShowDialogPage(setDevice_, "TabSheet1");
+  ShowDialogPage(Forms.SetDeviceDialog, "TabSheet1");
 }
 void TMainForm::Remote_Gen_ButtonClick() {
-  ShowDialogPage(setDevice_, "TabSheet2");
+  ShowDialogPage(Forms.SetDeviceDialog, "TabSheet2");
 }
 void TMainForm::Meter_ButtonClick() {
-  ShowDialogPage(setDevice_, "TabSheet3");
+  ShowDialogPage(Forms.SetDeviceDialog, "TabSheet3");
 }
 void TMainForm::Mask_TBtnClick() {
-  ShowDialogPage(setDevice_, "TabSheet5");
+  ShowDialogPage(Forms.SetDeviceDialog, "TabSheet5");
 }
 void TMainForm::Port_ButtonClick() {
-  ShowDialogPage(setDevice_, "TabSheet4");
+  ShowDialogPage(Forms.SetDeviceDialog, "TabSheet4");
 }
 void TMainForm::N19Click() {
-  ShowDialogPage(settings_, "TabSheet1");
+  ShowDialogPage(Forms.SettingsDialog, "TabSheet1");
 }
 void TMainForm::N20Click() {
-  ShowDialogPage(settings_, "TabSheet2");
+  ShowDialogPage(Forms.SettingsDialog, "TabSheet2");
 }
 void TMainForm::N21Click() {
-  ShowDialogPage(settings_, "TabSheet3");
+  ShowDialogPage(Forms.SettingsDialog, "TabSheet3");
 }
 void TMainForm::N25Click() {
-  ShowDialogPage(settings_, "TabSheet5");
+  ShowDialogPage(Forms.SettingsDialog, "TabSheet5");
 }
 void TMainForm::N44Click() {
-  ShowDialogPage(settings_, "TabSheet4");
+  ShowDialogPage(Forms.SettingsDialog, "TabSheet4");
 }
 
 void TMainForm::N48Click() {
@@ -916,7 +927,7 @@ void TMainForm::SaveConfigButtonClick() {
 void TMainForm::Protocol_ButtonClick() {
   if (!Hooks.WriteProtocol) return;
   // The record reads the frame the link thread writes.
-  WorkLock lock(*workMutex_, 30000);
+  WorkLock lock(Link().Mutex, 30000);
   if (lock) Hooks.WriteProtocol(0);
 }
 void TMainForm::RestartMeter_ToolButtonClick() {

@@ -16,8 +16,10 @@
 #include "link/device_settings.h"
 #include "link/link_shared.h"
 #include "link/results_block.h"
-#include "mainwin/device_dialog.h"
 #include "mainwin/form_storage.h"
+#include "session/device_dialog.h"
+#include "session/session.h"
+#include "session/session_window.h"
 
 class QAction;
 class QComboBox;
@@ -43,21 +45,9 @@ class SessionThreads;
 class TLiveSession;
 class TNvQXCSpinEdit;
 class TPanel;
-class WorkMutex;
-
-// The view windows the window commands show.
-enum class ViewWindow {
-  Result,  // main parameters
-  Rand,    // random events
-  Spectr,  // spectrum
-  Modul,   // frequency tables
-  Param,   // trends
-  Signal,  // oscillogram
-  SN,      // level diagram
-  Kg,      // distortion diagram
-  SNF,     // frequency diagram
-  Count
-};
+class TForm1;
+class TAboutForm;
+class TFormNum;
 
 // Closing a floating toolbar window hides the toolbar and brings the toolbar flags and the
 // popup's check marks up to date.
@@ -71,33 +61,48 @@ class TMyFloatingForm : public QObject {
   TMainForm* form_;
 };
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public SessionWindow {
   Q_OBJECT
+
+  // The session this window shares with the dialogs and the result files below it. Whoever
+  // makes the window keeps it until the window and all it owns are gone.
+  Session& session_;
 
  public:
   // programDir: the program folder with a trailing slash.
-  explicit TMainForm(const QString& programDir, QWidget* owner = nullptr);
+  TMainForm(Session& session, const QString& programDir, QWidget* owner = nullptr);
   ~TMainForm() override;
+
+  // The session, and its parts under the names this window's code and the Parts give them.
+  Session& Shared() { return session_; }
+  TSessionState& SessionState;
+  FormRegistry& Forms;
+  QString& ProgramDir;
+  QString& StartDir;
 
   void FormCreate();
 
   // Index order of ToolbarFlags: control, record/replay, visualisation, settings, help, scale,
   // units, colour, cursor.
-  static constexpr int kToolbarCount = 9;
+  static constexpr int kToolbarCount = SessionWindow::kToolbarCount;
   std::array<bool, kToolbarCount> ToolbarFlags{};
   QToolBar* DockToolbar(int flag) const;
   QAction* ToolbarItem(int flag) const;
 
-  QString ProgramDir;
-  QString StartDir;
   QString WorkMutexName;
-  int LastRefreshType = -999;
+  int& LastRefreshType;
+
+  // The splash window while it exists, the About box while it is shown, the channel-name
+  // dialog while it exists; else null.
+  TForm1* Form1 = nullptr;
+  QPointer<TAboutForm> AboutForm;
+  QPointer<TFormNum> FormNum;
 
   // Windows made elsewhere: the view windows and the two settings dialogs.
   void SetViewWindow(ViewWindow view, QWidget* window);
   QWidget* GetViewWindow(ViewWindow view) const;
-  QWidget* SetDeviceDialog() const { return setDevice_; }
-  QWidget* SettingsDialog() const { return settings_; }
+  QWidget* SetDeviceDialog() const { return Forms.SetDeviceDialog; }
+  QWidget* SettingsDialog() const { return Forms.SettingsDialog; }
   void SetSettingsDialogs(QWidget* setDevice, QWidget* settings);
   // Makes a window an MDI child of this frame.
   QMdiSubWindow* AddMdiChild(QWidget* window);
@@ -117,46 +122,39 @@ class TMainForm : public QMainWindow {
   TPanel* StatusPanel(int index) const;
 
   // Session control. Threads is the link side's view of the worker threads (null: none).
-  SessionThreads* Threads = nullptr;
+  SessionThreads*& Threads;
   // Status table text + " " + extra into its panel; the whole bar takes the colour (an invalid
   // colour is the button face).
-  void ShowStatus(int index, const QString& extra = {}, const QColor& colour = {});
+  void ShowStatus(int index, const QString& extra = {}, const QColor& colour = {}) override;
   static QString StatusText(int index);
   static int StatusPanelOf(int index);
   void ShowPortStatus(int baud, int port);
   // Live clock: local date and time into Date_Panel and Time_Panel.
-  void ShowClock();
+  void ShowClock() override;
   void EnableSessionControls(bool enabled);
   // A meter status code of the link (1000 to 1004) into status panel 3, with the out-of-range
   // beeps; lineType and resultCode are those of the frame.
   void ShowMeterWarning(int code, int lineType, int resultCode, bool precisionMessages,
-                        bool outOfRangeBeep);
+                        bool outOfRangeBeep) override;
   // The port and speed a live session starts with when no settings dialog gives them.
-  std::int16_t StartPort = 1;
-  std::int32_t StartBaud = 115200;
+  std::int16_t& StartPort;
+  std::int32_t& StartBaud;
   bool StartedLink = false;
   TLiveSession* LiveSession() { return live_.get(); }
   // The end of a run (the link has ended): Start comes back, the clock timer runs again.
   void EndOfRun();
   // The session's start as far as this window holds it: counters, flags and the frame memory.
   void PrepareSession();
-  void ClearSessionData();
+  void ClearSessionData() override;
   // True while an end of session or the exit is under way.
-  bool Ending() const { return ending_; }
+  bool Ending() const override { return ending_; }
 
   // Frame presentation, once per hand-over or replayed record (main thread).
   void ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool newFrame,
                  std::uint32_t badBlocks, std::uint32_t badAnswers);
   void SoundAlarms(const TResultsBlock& r);
   // The program options the presentation reads (the program settings dialog sets them).
-  struct FrameOptions {
-    bool AutoProtocol = false;     // "Автозапись протокола"
-    bool ProtocolByEvent = false;  // "по событию"
-    bool AutoChangeForm = false;
-    bool Resolution01 = false;  // "Разрешение 0.1"
-    std::array<bool, 6> BeepFlags{};
-    bool PrecisionMessages = false;
-  } Options;
+  FrameOptions& Options;
   // What the presentation asks of windows and units built elsewhere; an empty one is skipped.
   struct FrameHooks {
     std::function<void(int kind)> WriteProtocol;
@@ -202,30 +200,28 @@ class TMainForm : public QMainWindow {
   } Results;
   // The analyser's identification and calibration items of the session (live: as received at
   // Start; replay: as the opened pair gives them).
-  std::array<std::int16_t, 25> DeviceCalibr{};
+  std::array<std::int16_t, 25>& DeviceCalibr;
   static const char kRecordFailedText[];
   static const char kCommutatorTooLargeText[];  // %1 the file, %2 the reason
-  // A view window's caption, or a settings page's tab text.
-  static void SetDataCaption(QWidget* window, const QString& text);
   static int TypeLineItemOf(int code);
   static int TypeLineCodeOf(int item);
 
   // The settings, results and hand-over flags shared with the link thread.
-  LinkShared& Link() { return *link_; }
+  LinkShared& Link() { return session_.Link(); }
   // The session flags the display thread polls, copied into the shared record.
   void SyncSessionFlags();
   // No pending commands in the dialogs' settings copy.
   void ClearPendingCommands();
   // The sweep defaults into the dialogs' settings copy.
   void ResetAutoSweepDefaults();
-  void TypeLineChange();
+  void TypeLineChange() override;
 
   // Commutator: the channel list from the analyser's channel count and "commutat.vrk".
-  void SetupCommutator(int channelCount);
-  void CommutatorChange();
+  void SetupCommutator(int channelCount) override;
+  void CommutatorChange() override;
   void Commut_LabelDblClick();
   // The identification and calibration items (25) into the settings dialog's labels.
-  void ShowInstrumentInfo(const std::array<std::int16_t, 25>& calibr);
+  void ShowInstrumentInfo(const std::array<std::int16_t, 25>& calibr) override;
   // Ends the process when the exit leaves worker threads running.
   std::function<void()> EndProcess = [] { std::_Exit(0); };
 
@@ -248,7 +244,7 @@ class TMainForm : public QMainWindow {
   // The meter's input range: maximum and minimum, dBm.
   TPanel *Panel2, *Panel3;
   // The instrument settings dialog's side (null until it is made).
-  DeviceDialog* Device = nullptr;
+  DeviceDialog*& Device;
   TNvQXCSpinEdit *Freq_Spectr, *Interval_Sel_Par;
   QLineEdit* Interval_Edit;
   // The chart toolbars (chart_toolbars.cpp).
@@ -279,12 +275,54 @@ class TMainForm : public QMainWindow {
 
   TFormStorage FormStorage1;
 
+  // The session's side (session_window.cpp).
+  QWidget* Widget() override { return this; }
+  QMdiArea* Area() override { return MdiArea; }
+  bool StartEnabled() const override;
+  void ShowRecording(bool on) override;
+  void RaiseSaveButton() override;
+  void RaiseOpenButton() override;
+  void ShowReplayCommands() override;
+  void ReplayRefused() override;
+  void LockCommandsForReplay() override;
+  void ShowClockText(const QString& time, const QString& date) override;
+  void ShowInputRangeMax(const QString& text) override;
+  void ShowInputRangeMin(const QString& text) override;
+  void HighlightGenerator(const char* control, QColor colour) override;
+  int TypeLineIndex() const override;
+  int TypeLineCount() const override;
+  void SetTypeLineIndex(int item) override;
+  void ShowLineType(int code) override;
+  QStringList ChannelNames() const override;
+  int ChannelCount() const override;
+  int ChannelIndex() const override;
+  QString ChannelText() const override;
+  void SetChannelNames(const QStringList& names) override;
+  void SetChannelIndex(int index) override;
+  void ShowReplayedChannel(const QString& name) override;
+  bool ToolbarFlag(int flag) const override;
+  void SetToolbarFlag(int flag, bool on) override;
+  void ShowToolbarsByFlags() override;
+  int UnitButtonDown() const override;
+  void SetUnitButtonDown(int code) override;
+  void CheckDownUnitButtons() override;
+  QAbstractButton* CursorSeriesButton(int cursor) override;
+  double TrendSpan() const override;
+  void SetTrendSpan(double minutes) override;
+  void SetTrendSpanLimit(double minutes) override;
+  TNvQXCSpinEdit* SpectrumFrequency() override;
+  void SelectTrend(int n, int action) override;
+  void ArrangeWindowsForSignal(int signalType) override;
+  std::optional<std::uint16_t> WindowVisibility(int kindIndex) const override;
+  void ShowViewByMask(ViewWindow view, bool allowed, std::uint16_t kindMask) override;
+  void RefreshChartsNow() override;
+
  public slots:
   // Session, file and settings commands; their work belongs to the session control.
-  void StartClick();
+  void StartClick() override;
   void Pause_ButtonClick();
   void StopClick();
-  void End_ButtonClick();
+  void End_ButtonClick() override;
   void Open_ButtonClick();
   void Save_ButtonClick();
   void OpenConfigButtonClick();
@@ -414,9 +452,9 @@ class TMainForm : public QMainWindow {
   void UnlightGenerators();
   void RedrawWithoutReplayMarks();
 
-  std::array<QPointer<QWidget>, static_cast<int>(ViewWindow::Count)> views_;
-  QPointer<QWidget> setDevice_;
-  QPointer<QWidget> settings_;
+  // The unit buttons of the units bar, in the order of their codes 1 to 11.
+  std::array<QToolButton*, 11> UnitButtons() const;
+
   std::array<TPanel*, 4> statusPanels_{};
   TMyFloatingForm* floating_ = nullptr;
   QTimer* idleTimer_ = nullptr;
@@ -427,8 +465,6 @@ class TMainForm : public QMainWindow {
   const char* lastRemote_ = nullptr;
   QAction* commutLabelAction_ = nullptr;
   QAction* commutatorAction_ = nullptr;
-  std::unique_ptr<WorkMutex> workMutex_;
-  std::unique_ptr<LinkShared> link_;
   std::unique_ptr<TLiveSession> live_;
   std::unique_ptr<CursorBar> cursorBar_;
 };

@@ -16,10 +16,10 @@
 #include "controls/panel.h"
 #include "controls/string_table.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
 #include "mainwin/show_value.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "session/session_state.h"
 
 namespace vrk {
 namespace {
@@ -180,7 +180,7 @@ void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool
   if (!newFrame) return;
   // 9. The start time: when the analyser started, by the PC's clock. Taken before the protocol
   // is opened, so that its first records are dated from this session and not the previous one.
-  if (!StartTimeKnown && !replay && r.TimeSec > 0) {
+  if (!session_.StartTimeKnown && !replay && r.TimeSec > 0) {
     const CalendarTime now = GetClock().Now();
     std::tm tm{};
     tm.tm_year = now.year - 1900;
@@ -195,7 +195,7 @@ void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool
     SessionState.StartTime.millitm = static_cast<std::uint16_t>(now.millisecond);
     SessionState.StartTime.timezone = static_cast<std::int16_t>(-now.zoneOffsetMinutes);
     SessionState.StartTime.dstflag = 0;
-    StartTimeKnown = 1;
+    session_.StartTimeKnown = 1;
   }
   // 6. The first frame opens the protocol.
   if (!SessionState.ProtocolOpen && Options.AutoProtocol) protocol(3);

@@ -22,10 +22,10 @@
 #include "controls/string_table.h"
 #include "mainwin/live_session.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
-#include "mainwin/session_threads.h"
 #include "platform/clock.h"
 #include "platform/work_mutex.h"
+#include "session/session_state.h"
+#include "session/session_threads.h"
 #include "views/chart_window.h"
 #include "views/diagram_window.h"
 #include "views/rand_form.h"
@@ -92,8 +92,8 @@ void TMainForm::ShowStatus(int index, const QString& extra, const QColor& colour
 }
 
 void TMainForm::ShowPortStatus(int baud, int port) {
-  if (setDevice_) {
-    if (auto* speed = setDevice_->findChild<QComboBox*>("Speed")) {
+  if (Forms.SetDeviceDialog) {
+    if (auto* speed = Forms.SetDeviceDialog->findChild<QComboBox*>("Speed")) {
       const int bauds[] = {19200, 38400, 57600, 115200};
       for (int i = 0; i < 4; ++i)
         if (baud == bauds[i]) speed->setCurrentIndex(i);
@@ -124,12 +124,12 @@ void TMainForm::Timer1Timer() {
 void TMainForm::EnableSessionControls(bool enabled) {
   Start_Button->setEnabled(enabled);
   N2->setEnabled(enabled);
-  if (setDevice_) {
+  if (Forms.SetDeviceDialog) {
     for (const char* name :
          {"TabSheet1", "TabSheet2", "TabSheet4", "Meter_GroupBox11", "Meter_GroupBox12",
           "Meter_GroupBox13", "Meter_GroupBox14", "Zero_Button", "Restart_Button", "Meter_Panel1",
           "Meter_Panel2", "Maxsig", "Minsig", "Minsignoise", "StateGVP", "StateAPC"})
-      if (auto* w = setDevice_->findChild<QWidget*>(name)) w->setEnabled(enabled);
+      if (auto* w = Forms.SetDeviceDialog->findChild<QWidget*>(name)) w->setEnabled(enabled);
   }
   Commutator->setEnabled(enabled);
   TypeLine->setEnabled(enabled);
@@ -178,7 +178,7 @@ void TMainForm::ShowMeterWarning(int code, int lineType, int resultCode, bool pr
 void TMainForm::TypeLineChange() {
   int signalType = -999;
   {
-    WorkLock lock(*workMutex_, 1000);
+    WorkLock lock(Link().Mutex, 1000);
     if (lock) signalType = Link().ResultsBlock.SignalType;
   }
   // The line must not change under an O.81, echo or impedance measurement.
@@ -247,25 +247,12 @@ void TMainForm::ResetAutoSweepDefaults() {
 void TMainForm::SyncSessionFlags() {
   Link().Pause = SessionState.Pause.load();
   Link().StopRequest = SessionState.StopRequest.load();
-  Link().EndRequested = EndRequested.load();
+  Link().EndRequested = session_.EndRequested.load();
   Link().ReplayMode = SessionState.ReplayMode.load();
 }
 
-void TMainForm::SetDataCaption(QWidget* w, const QString& text) {
-  if (!w) return;
-  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-    if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
-      if (const int index = tabs->indexOf(w); index >= 0) {
-        tabs->setTabText(index, text);
-        return;
-      }
-    }
-  }
-  w->setWindowTitle(text);
-}
-
 void TMainForm::PrepareSession() {
-  EndRequested = 0;
+  session_.EndRequested = 0;
   // The first frame shows the generator's state, not the last session's.
   SessionState.OwnGenChanged = 1;
   SessionState.DialogRefreshPending = 0;
@@ -276,10 +263,10 @@ void TMainForm::PrepareSession() {
   // The data names a replay may have replaced by "no data".
   SetDataCaption(GetViewWindow(ViewWindow::Result), LoadStr(119));
   SetDataCaption(GetViewWindow(ViewWindow::Rand), LoadStr(120));
-  if (setDevice_) {
-    SetDataCaption(setDevice_->findChild<QWidget*>("TabSheet2"), LoadStr(121));
-    SetDataCaption(setDevice_->findChild<QWidget*>("TabSheet1"), LoadStr(122));
-    SetDataCaption(setDevice_->findChild<QWidget*>("TabSheet3"), LoadStr(123));
+  if (Forms.SetDeviceDialog) {
+    SetDataCaption(Forms.SetDeviceDialog->findChild<QWidget*>("TabSheet2"), LoadStr(121));
+    SetDataCaption(Forms.SetDeviceDialog->findChild<QWidget*>("TabSheet1"), LoadStr(122));
+    SetDataCaption(Forms.SetDeviceDialog->findChild<QWidget*>("TabSheet3"), LoadStr(123));
   }
   SetDataCaption(GetViewWindow(ViewWindow::Modul), " ");
   // The cursors read out what the last session drew; their next draw reads them out afresh.
@@ -289,9 +276,9 @@ void TMainForm::PrepareSession() {
   SessionState.RemoteEvent = 0;
   SessionState.NewFrame = 0;
   SessionState.RefreshStage = 0;
-  StartTimeKnown = 0;
+  session_.StartTimeKnown = 0;
   SessionState.StopRequest = 0;
-  WorkLock lock(*workMutex_, 5000);
+  WorkLock lock(Link().Mutex, 5000);
   if (lock) {
     Link().ResultsBlock.SignalType = -999;
     Link().ResultsBlock.GeneratorType = 6;  // as the link starts it: off
@@ -320,7 +307,7 @@ void TMainForm::ClearSessionData() {
       for (chart::ChartSeries* s : w->Points)
         if (s) s->Clear();
   {
-    WorkLock lock(*workMutex_, 5000);
+    WorkLock lock(Link().Mutex, 5000);
     if (lock) {
       Link().ResultsBlock.TimeSec = 0;
       Link().ResultsBlock.RemoteReply = -999;  // no remote generator's state carried over
@@ -330,7 +317,7 @@ void TMainForm::ClearSessionData() {
   StatusPanel(3)->SetCaption(" ");
   StatusPanel(2)->SetCaption(" ");
   ShowStatus(19);  // the bar back to the button face; panel 2 keeps its blank
-  StartTimeKnown = 0;
+  session_.StartTimeKnown = 0;
   if (!SessionState.ReplayMode && Results.ClearSessionFiles) Results.ClearSessionFiles();
 }
 
@@ -440,7 +427,7 @@ void TMainForm::End_ButtonClick() {
                                   MsgIcon::Warning) != IdYes)
     return;
   ending_ = true;
-  EndRequested = 1;
+  session_.EndRequested = 1;
   SyncSessionFlags();
   std::uint32_t limit = 15000;
   if (SessionState.ReplayMode) {
@@ -474,10 +461,10 @@ void TMainForm::End_ButtonClick() {
     limit = Threads && Threads->RemoteReply() > 0 ? 30000 : 15000;
     StopLink(limit);  // one that does not end keeps Start away until it does
     if (Hooks.SaveResults) Hooks.SaveResults();
-    if (setDevice_) {
+    if (Forms.SetDeviceDialog) {
       for (const char* name : {"State_Label", "SoftVer_Label", "SerNum_Label", "TypeDevice_Label",
                                "TypeMod_Label", "DatVer_Label", "DatCalibr_Label"})
-        if (auto* w = setDevice_->findChild<QWidget*>(name)) w->setEnabled(false);
+        if (auto* w = Forms.SetDeviceDialog->findChild<QWidget*>(name)) w->setEnabled(false);
     }
   }
   if (Threads && Threads->DisplayThreadExists()) {
@@ -579,7 +566,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   if (Threads && Threads->DisplayThreadExists()) {
     SessionState.StopRequest = 1;
-    EndRequested = 1;
+    session_.EndRequested = 1;
     SyncSessionFlags();
     Threads->ResumeDisplay();
     GetClock().Sleep(1000);

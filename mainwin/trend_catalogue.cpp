@@ -13,18 +13,14 @@
 #include "controls/panel.h"
 #include "link/link_shared.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
 #include "mainwin/views_setup.h"
 #include "mainwin/window_arrangement.h"
 #include "platform/byte_order.h"
 #include "platform/work_mutex.h"
 #include "results/core/result_codec.h"
+#include "session/session_state.h"
 
 namespace vrk {
-
-TForm_Signal* Form_Signal = nullptr;
-std::function<std::vector<uint8_t>()> CurrentResultsImage;
-std::function<QWidget*(int n)> TrendSourceControl;
 
 namespace {
 
@@ -40,12 +36,14 @@ class MainChartHost : public ChartWindowHost {
   void CheckBar(QWidget* window) override {
     if (main) main->CheckBar(window);
   }
-  bool ReplayMode() const override { return SessionState.ReplayMode != 0; }
+  bool ReplayMode() const override { return main && main->SessionState.ReplayMode != 0; }
   // The save items of the record last replayed (each replayed record sets them).
   bool ItemRecorded(int item) const override {
     return item < 0 || item >= kRecordItemCount || RecordItems[item] != 0;
   }
-  int SignalType() const override { return CurrentTrendInputs().signalType; }
+  int SignalType() const override {
+    return main ? CurrentTrendInputs(main->Shared()).signalType : 0;
+  }
   QWidget* ActiveChild() const override {
     return main && main->MdiArea ? main->MdiArea->activeSubWindow() : nullptr;
   }
@@ -56,7 +54,8 @@ class MainChartHost : public ChartWindowHost {
     return main && main->Time_Panel ? main->Time_Panel->text() : QString();
   }
   bool IsTrendChart(const chart::Chart* c) const override {
-    return Form_Signal && c == &Form_Signal->Chart1;
+    const TForm_Signal* trends = main ? main->Forms.Form_Signal.data() : nullptr;
+    return trends && c == &trends->Chart1;
   }
   void RunToolbarToggle(Toolbar bar, bool checked) override {
     // The toolbar flags of the scale, cursor, colour and units bars.
@@ -86,15 +85,16 @@ class DefaultPlacementFilter : public QObject {
  public:
   explicit DefaultPlacementFilter(TMainForm* main) : QObject(main->MdiArea), main_(main) {}
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() != QEvent::Resize || !Form_Signal || main_->MdiArea->height() <= 0) return false;
-    if (applied_ && !SamePlacements(Form_Signal->Placements, defaults_)) {
+    const TForm_Signal* trends = main_->Forms.Form_Signal;
+    if (e->type() != QEvent::Resize || !trends || main_->MdiArea->height() <= 0) return false;
+    if (applied_ && !SamePlacements(trends->Placements, defaults_)) {
       watched->removeEventFilter(this);
       deleteLater();
       return false;
     }
     PlaceViewsByDefault(main_);
     PlaceTrendWindowByDefault(main_);
-    defaults_ = Form_Signal->Placements;
+    defaults_ = trends->Placements;
     applied_ = true;
     return false;
   }
@@ -107,12 +107,12 @@ class DefaultPlacementFilter : public QObject {
 
 }  // namespace
 
-void UseResultsBlock(const TResultsBlock* block) {
+void UseResultsBlock(Session& session, const TResultsBlock* block) {
   if (!block) {
-    CurrentResultsImage = nullptr;
+    session.CurrentResultsImage = nullptr;
     return;
   }
-  CurrentResultsImage = [block] {
+  session.CurrentResultsImage = [block] {
     std::vector<uint8_t> image(kResultsBlockSize);
     StoreResultsBlock(*block, image.data());
     return image;
@@ -125,10 +125,10 @@ void InstallChartHost(TMainForm* main) {
   SetChartWindowHost(&host);
 }
 
-TrendInputs CurrentTrendInputs() {
+TrendInputs CurrentTrendInputs(const Session& session) {
   TrendInputs in;
   in.image = std::make_shared<const std::vector<uint8_t>>(
-      CurrentResultsImage ? CurrentResultsImage() : std::vector<uint8_t>());
+      session.CurrentResultsImage ? session.CurrentResultsImage() : std::vector<uint8_t>());
   const std::vector<uint8_t>& image = *in.image;
   in.results = image.data();
   in.size = image.size();
@@ -136,31 +136,29 @@ TrendInputs CurrentTrendInputs() {
     in.timeSec = le::GetI32(image.data());
     in.signalType = le::GetI16(image.data() + kSignalTypeOffset);
   }
-  const TimeB& t = SessionState.StartTime;
+  const TimeB& t = session.SessionState.StartTime;
   in.start = {t.time, t.millitm, t.timezone, t.dstflag};
-  in.paused = SessionState.Pause != 0;
-  in.replay = SessionState.ReplayMode != 0;
+  in.paused = session.SessionState.Pause != 0;
+  in.replay = session.SessionState.ReplayMode != 0;
   return in;
 }
 
 QWidget* CreateTrendWindow(TMainForm* main) {
   InstallChartHost(main);
   auto* w = new TForm_Signal;
-  w->Inputs = CurrentTrendInputs;
+  Session* session = &main->Shared();
+  w->Inputs = [session] { return CurrentTrendInputs(*session); };
   // The record handed over by the link, read under the work mutex. While a frame is presented
   // the display thread holds it and its synchronized call shares that ownership; a read at any
   // other time (the time span edit, a pick from the catalogue) waits for the hand-over.
-  QPointer<TMainForm> guard(main);
-  CurrentResultsImage = [guard] {
+  session->CurrentResultsImage = [session] {
     std::vector<uint8_t> image;
-    if (!guard) return image;
-    WorkLock lock(guard->Link().Mutex, 30000);
+    WorkLock lock(session->Link().Mutex, 30000);
     if (!lock) return image;
     image.resize(kResultsBlockSize);
-    StoreResultsBlock(guard->Link().ResultsBlock, image.data());
+    StoreResultsBlock(session->Link().ResultsBlock, image.data());
     return image;
   };
-  QObject::connect(w, &QObject::destroyed, [] { Form_Signal = nullptr; });
   // The removal list "Исключение графиков" holds the titles of the graphs shown.
   QPointer<QComboBox> list(main->ComboBox1);
   w->OnTitleAdded = [list, chained = w->OnTitleAdded](const QString& title) {
@@ -175,11 +173,11 @@ QWidget* CreateTrendWindow(TMainForm* main) {
     if (const int i = list->findText(title); i >= 0) list->removeItem(i);
     list->setCurrentIndex(-1);
   };
-  Form_Signal = w;
+  main->Forms.Form_Signal = w;
   main->AddMdiChild(w);
   main->SetViewWindow(ViewWindow::Param, w);
-  main->SelectTrendParam = [](int n, std::uint32_t color) {
-    SelectTrendParam(n, static_cast<int>(color));
+  main->SelectTrendParam = [session](int n, std::uint32_t color) {
+    vrk::SelectTrendParam(*session, n, static_cast<int>(color));
   };
   main->MdiArea->installEventFilter(new DefaultPlacementFilter(main));
   // The trend window is the first view the arrangement covers that is built.
@@ -189,46 +187,50 @@ QWidget* CreateTrendWindow(TMainForm* main) {
                    [main] { ApplyTrendTimeSpan(main); });
   ApplyTrendTimeSpan(main);
   // Frame presentation feeds the trends.
-  main->Hooks.UpdateTrends = [] {
-    if (Form_Signal) Form_Signal->UpdateGraph();
+  main->Hooks.UpdateTrends = [session] {
+    if (session->Forms.Form_Signal) session->Forms.Form_Signal->UpdateGraph();
   };
   return w;
 }
 
 void ApplyTrendTimeSpan(TMainForm* main) {
   TNvQXCSpinEdit* edit = main->Interval_Sel_Par;
-  if (!edit || !Form_Signal) return;
+  TForm_Signal* trends = main->Forms.Form_Signal;
+  if (!edit || !trends) return;
   if (edit->GetValue() > edit->GetMaxValue()) edit->SetValue(edit->GetMaxValue());
   const double minutes = edit->GetValue();
   const long seconds = static_cast<long>(minutes * 60);
   if (main->Interval_Edit)
     main->Interval_Edit->setText(
         QString::asprintf(" %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60));
-  Form_Signal->SetTimeWindow(static_cast<float>(minutes));
+  trends->SetTimeWindow(static_cast<float>(minutes));
 }
 
-void SelectTrendParam(int n, int action) {
-  if (!Form_Signal || n < 0 || n >= kParamCount) return;
+void SelectTrendParam(Session& session, int n, int action) {
+  TForm_Signal* trends = session.Forms.Form_Signal;
+  if (!trends || n < 0 || n >= kParamCount) return;
   if (n >= 50 && n < 880) {
-    const TrendInputs in = CurrentTrendInputs();
+    const TrendInputs in = CurrentTrendInputs(session);
     const std::vector<float> f = ImpedanceFrequencies(in.results, in.size);
-    Form_Signal->ParamNames[n] = CatalogueName(n, f.data());
+    trends->ParamNames[n] = CatalogueName(n, f.data());
   }
-  QWidget* source = TrendSourceControl ? TrendSourceControl(n) : nullptr;
-  Form_Signal->SelectParameter(source, n, action);
+  QWidget* source = session.TrendSourceControl ? session.TrendSourceControl(n) : nullptr;
+  trends->SelectParameter(source, n, action);
 }
 
-void ComboBox1Change(const QString& title) {
-  if (!Form_Signal) return;
+void ComboBox1Change(Session& session, const QString& title) {
+  TForm_Signal* trends = session.Forms.Form_Signal;
+  if (!trends) return;
   for (int n = 0; n < kParamCount; ++n) {
-    const chart::ChartSeries* s = Form_Signal->ParamSeries[n];
-    if (Form_Signal->ParamSelected[n] && s && s->Title() == title) SelectTrendParam(n, -1);
+    const chart::ChartSeries* s = trends->ParamSeries[n];
+    if (trends->ParamSelected[n] && s && s->Title() == title) SelectTrendParam(session, n, -1);
   }
 }
 
 void PlaceTrendWindowByDefault(TMainForm* main) {
-  if (!Form_Signal || !main || !main->MdiArea) return;
-  Placements& p = Form_Signal->Placements;
+  TForm_Signal* trends = main ? main->Forms.Form_Signal.data() : nullptr;
+  if (!trends || !main->MdiArea) return;
+  Placements& p = trends->Placements;
   // Below the spectrum window and as wide as the main-parameters window; the whole area's
   // width while those are not there. The MDI area is the client height less the tool bars.
   // Their bounds are those they were placed at, not their icons' while start-up has them
@@ -247,8 +249,7 @@ void PlaceTrendWindowByDefault(TMainForm* main) {
     SetPlacementSlot(p, resultsHeight, left, slot, width, client - resultsHeight);
   SetPlacementSlot(p, client / 2, left, 5, width, client / 2);
   SetPlacementSlot(p, 0, left, 6, width, client);
-  if (QWidget* frame = FrameOf(Form_Signal))
-    PlaceWindow(*frame, QRect(left, top, width, client - top));
+  if (QWidget* frame = FrameOf(trends)) PlaceWindow(*frame, QRect(left, top, width, client - top));
 }
 
 }  // namespace vrk

@@ -13,20 +13,11 @@ class QWidget;
 
 namespace vrk {
 
+class Session;
 class TMainForm;
 
-// The trend window while it exists, else null.
-extern TForm_Signal* Form_Signal;
-
-// The current results record as stored (23896 bytes), set by frame presentation; the trend
-// window and the catalogue's impedance names read it.
-extern std::function<std::vector<uint8_t>()> CurrentResultsImage;
-// Makes CurrentResultsImage read this record (the UI copy the link hands over).
-void UseResultsBlock(const TResultsBlock* block);
-
-// The control whose font shows a trend's colour (labels, counters, the table grid), set by the
-// windows that own them; null while not built.
-extern std::function<QWidget*(int n)> TrendSourceControl;
+// Makes the session's CurrentResultsImage read this record (the UI copy the link hands over).
+void UseResultsBlock(Session& session, const TResultsBlock* block);
 
 // Builds the trend window as an MDI child of the main window (its start-up step).
 QWidget* CreateTrendWindow(TMainForm* main);
@@ -36,12 +27,12 @@ QWidget* CreateTrendWindow(TMainForm* main);
 void ApplyTrendTimeSpan(TMainForm* main);
 
 // action >= 0: a colour; -1 toggles; -2 the colour dialog for a selected parameter.
-void SelectTrendParam(int n, int action);
+void SelectTrendParam(Session& session, int n, int action);
 // The removal list: every selected parameter whose graph has this title is deselected.
-void ComboBox1Change(const QString& title);
+void ComboBox1Change(Session& session, const QString& title);
 
 // What an update of the trend window reads: the current record and the session record.
-TrendInputs CurrentTrendInputs();
+TrendInputs CurrentTrendInputs(const Session& session);
 
 // The trend window's default bounds from the main window's layout, into all its slots, and the
 // window placed there (its creation step; redone while the MDI area settles).

@@ -12,10 +12,10 @@
 #include "link/link_shared.h"
 #include "mainwin/chart_toolbars.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/window_arrangement.h"
 #include "platform/work_mutex.h"
+#include "session/session_state.h"
 #include "views/distortion_diagram.h"
 #include "views/frequency_diagram.h"
 #include "views/level_diagram.h"
@@ -29,19 +29,7 @@
 
 namespace vrk {
 
-TForm_Result* Form_Result = nullptr;
-TRand_Form* Rand_Form = nullptr;
-TForm_Bar* Form_Bar = nullptr;
-TForm_Spectr_Signal* Form_Spectr_Signal = nullptr;
-TFormScaleLabel* FormScaleLabel = nullptr;
-TForm_DiagLev* Form_DiagLev = nullptr;
-TForm_KgDiag* Form_KgDiag = nullptr;
-TForm_FreqDiag* Form_FreqDiag = nullptr;
-TTable_Graph* Table_Graph = nullptr;
-
 namespace {
-
-const TableUnitFactors* g_factors = nullptr;
 
 // The record and oscillogram the link handed over, read under the work mutex. While a frame is
 // presented the display thread holds it and its synchronized call shares that ownership.
@@ -70,38 +58,38 @@ void InstallViewData(TMainForm* main) {
   data.main = main;
   SetViewData(&data);
   InstallChartHost(main);
+  // The pickers outlive the main window: they act while it exists.
   ParamPickers& pick = ParamPick();
-  pick.SelectParameter = [](QWidget* sender, int n, int action) {
-    if (Form_Signal) Form_Signal->SelectParameter(sender, n, action);
+  QPointer<TMainForm> guard(main);
+  FormRegistry* forms = &main->Forms;
+  pick.SelectParameter = [guard, forms](QWidget* sender, int n, int action) {
+    if (guard && forms->Form_Signal) forms->Form_Signal->SelectParameter(sender, n, action);
   };
-  pick.ShowScaleLabel = [](int n) {
-    if (FormScaleLabel) FormScaleLabel->ShowScaleLabel(n);
+  pick.ShowScaleLabel = [guard, forms](int n) {
+    if (guard && forms->FormScaleLabel) forms->FormScaleLabel->ShowScaleLabel(n);
   };
-  pick.SetParamName = [](int n, const QString& name) {
-    if (Form_Signal && n >= 0 && n < kParamCount) Form_Signal->ParamNames[n] = name;
+  pick.SetParamName = [guard, forms](int n, const QString& name) {
+    if (guard && forms->Form_Signal && n >= 0 && n < kParamCount)
+      forms->Form_Signal->ParamNames[n] = name;
   };
-}
-
-template <class W>
-void Track(W*& global, W* w) {
-  global = w;
-  QObject::connect(w, &QObject::destroyed, [&global] { global = nullptr; });
 }
 
 // The labels of 0-11 and the controls of 12-49 show their trend's colour.
-void ChainTrendSource() {
-  auto previous = TrendSourceControl;
-  TrendSourceControl = [previous](int n) -> QWidget* {
-    if (n >= 0 && n < 12 && Form_Result) return Form_Result->LabelOf(n);
-    if (n >= 12 && n < 50 && Rand_Form) return Rand_Form->SourceOf(n);
+void ChainTrendSource(TMainForm* main) {
+  FormRegistry* forms = &main->Forms;
+  auto previous = main->Shared().TrendSourceControl;
+  main->Shared().TrendSourceControl = [forms, previous](int n) -> QWidget* {
+    if (n >= 0 && n < 12 && forms->Form_Result) return forms->Form_Result->LabelOf(n);
+    if (n >= 12 && n < 50 && forms->Rand_Form) return forms->Rand_Form->SourceOf(n);
     return previous ? previous(n) : nullptr;
   };
 }
 
 // The main parameters window's bounds as last placed (also while it is minimised).
-QRect ResultFrame() {
-  if (!Form_Result) return {};
-  const WindowPlacement& p = Form_Result->Placements[0];
+QRect ResultFrame(TMainForm* main) {
+  const TForm_Result* result = main->Forms.Form_Result;
+  if (!result) return {};
+  const WindowPlacement& p = result->Placements[0];
   return QRect(p.Left, p.Top, p.Width, p.Height);
 }
 
@@ -114,10 +102,11 @@ void AddAtOwnSize(TMainForm* main, QWidget* w) {
 // A diagram joins the area; its button hint and menu item take its caption, the item alone the
 // set-up's text. The staged refresh asks the settings dialog's check boxes whether it is built.
 template <class W>
-W* AddDiagram(TMainForm* main, W*& global, ViewWindow view, QToolButton* button, QAction* item) {
+W* AddDiagram(TMainForm* main, QPointer<W>& slot, ViewWindow view, QToolButton* button,
+              QAction* item) {
   InstallViewData(main);
   auto* w = new W;
-  Track(global, w);
+  slot = w;
   main->AddMdiChild(w);
   main->SetViewWindow(view, w);
   QPointer<QToolButton> b(button);
@@ -129,7 +118,7 @@ W* AddDiagram(TMainForm* main, W*& global, ViewWindow view, QToolButton* button,
   w->OnItemText = [a](const QString& text) {
     if (a) a->setText(text);
   };
-  w->FormCreate(ResultFrame().left(), static_cast<int>(main->MdiArea->height() / 0.95), 0);
+  w->FormCreate(ResultFrame(main).left(), static_cast<int>(main->MdiArea->height() / 0.95), 0);
   QPointer<TMainForm> guard(main);
   MainArrangement(main).CheckBox = [guard](ArrangementHost::Check box) {
     static const char* const names[] = {"SIN_ACHCheckBox", "O131_ACHCheckBox", "O42_ACHCheckBox"};
@@ -143,29 +132,33 @@ W* AddDiagram(TMainForm* main, W*& global, ViewWindow view, QToolButton* button,
 }  // namespace
 
 QWidget* CreateDiagLevWindow(TMainForm* main) {
-  return AddDiagram(main, Form_DiagLev, ViewWindow::SN, main->SN_ToolButton, main->SN_Item);
+  return AddDiagram(main, main->Forms.Form_DiagLev, ViewWindow::SN, main->SN_ToolButton,
+                    main->SN_Item);
 }
 
 QWidget* CreateKgDiagWindow(TMainForm* main) {
-  return AddDiagram(main, Form_KgDiag, ViewWindow::Kg, main->Kg_ToolButton, main->Kg_Item);
+  return AddDiagram(main, main->Forms.Form_KgDiag, ViewWindow::Kg, main->Kg_ToolButton,
+                    main->Kg_Item);
 }
 
 QWidget* CreateFreqDiagWindow(TMainForm* main) {
-  return AddDiagram(main, Form_FreqDiag, ViewWindow::SNF, main->SNF_ToolButton, main->SNF_Item);
+  return AddDiagram(main, main->Forms.Form_FreqDiag, ViewWindow::SNF, main->SNF_ToolButton,
+                    main->SNF_Item);
 }
 
 QWidget* CreateResultWindow(TMainForm* main) {
   InstallViewData(main);
   auto* w = new TForm_Result;
-  Track(Form_Result, w);
+  main->Forms.Form_Result = w;
   AddAtOwnSize(main, w);
   main->SetViewWindow(ViewWindow::Result, w);
   w->FormCreate(main->MdiArea->width());
-  ChainTrendSource();
+  ChainTrendSource(main);
   // A signal change enables the fields of the new mode before the windows are arranged.
+  FormRegistry* forms = &main->Forms;
   auto previous = main->Hooks.SignalChanged;
-  main->Hooks.SignalChanged = [previous](int signalType) {
-    if (Form_Result) Form_Result->EnableByMode(signalType);
+  main->Hooks.SignalChanged = [forms, previous](int signalType) {
+    if (forms->Form_Result) forms->Form_Result->EnableByMode(signalType);
     if (previous) previous(signalType);
   };
   return w;
@@ -174,20 +167,22 @@ QWidget* CreateResultWindow(TMainForm* main) {
 QWidget* CreateRandWindow(TMainForm* main) {
   InstallViewData(main);
   auto* w = new TRand_Form;
-  Track(Rand_Form, w);
+  main->Forms.Rand_Form = w;
   AddAtOwnSize(main, w);
   main->SetViewWindow(ViewWindow::Rand, w);
   w->FormCreate();
-  ChainTrendSource();
-  main->Hooks.ShowSinePanel = [](bool show) {
-    if (Rand_Form) Rand_Form->ShowSinePanel(show);
+  ChainTrendSource(main);
+  Session* session = &main->Shared();
+  main->Hooks.ShowSinePanel = [session](bool show) {
+    if (session->Forms.Rand_Form) session->Forms.Rand_Form->ShowSinePanel(show);
   };
-  main->Hooks.ShowJitterSpectra = [](const TResultsBlock& r) {
-    if (!Rand_Form || !Rand_Form->Frame()->isVisible()) return;
-    const bool replay = SessionState.ReplayMode != 0;
-    Rand_Form->ShowJitterSpectra(r.PhaseJitterSpectrum, r.AmplJitterSpectrum,
-                                 !replay || Host().ItemRecorded(kItemPhaseJitter),
-                                 !replay || Host().ItemRecorded(kItemAmJitter));
+  main->Hooks.ShowJitterSpectra = [session](const TResultsBlock& r) {
+    TRand_Form* rand = session->Forms.Rand_Form;
+    if (!rand || !rand->Frame()->isVisible()) return;
+    const bool replay = session->SessionState.ReplayMode != 0;
+    rand->ShowJitterSpectra(r.PhaseJitterSpectrum, r.AmplJitterSpectrum,
+                            !replay || Host().ItemRecorded(kItemPhaseJitter),
+                            !replay || Host().ItemRecorded(kItemAmJitter));
   };
   return w;
 }
@@ -195,10 +190,10 @@ QWidget* CreateRandWindow(TMainForm* main) {
 QWidget* CreateBarWindow(TMainForm* main) {
   InstallViewData(main);
   auto* w = new TForm_Bar;
-  Track(Form_Bar, w);
+  main->Forms.Form_Bar = w;
   main->AddMdiChild(w);
   main->SetViewWindow(ViewWindow::Spectr, w);
-  w->FormCreate(ResultFrame(), main->MdiArea->size());
+  w->FormCreate(ResultFrame(main), main->MdiArea->size());
   QPointer<TMainForm> guard(main);
   w->OnCaptionChanged = [guard](const QString& caption) {
     if (!guard) return;
@@ -211,7 +206,7 @@ QWidget* CreateBarWindow(TMainForm* main) {
 QWidget* CreateTableWindow(TMainForm* main) {
   InstallViewData(main);
   auto* w = new TTable_Graph;
-  Track(Table_Graph, w);
+  main->Forms.Table_Graph = w;
   w->ProgramDir = main->ProgramDir;
   main->AddMdiChild(w);
   main->SetViewWindow(ViewWindow::Modul, w);
@@ -222,10 +217,11 @@ QWidget* CreateTableWindow(TMainForm* main) {
     guard->Modul_Button->setToolTip(caption);
     guard->Modul_Item->setText(caption);
   };
-  SetTableUnitFactors(&w->UnitFactors());
-  QObject::connect(w, &QObject::destroyed, [] { SetTableUnitFactors(nullptr); });
+  SetTableUnitFactors(main->Forms, &w->UnitFactors());
+  FormRegistry* forms = &main->Forms;
+  QObject::connect(w, &QObject::destroyed, [forms] { SetTableUnitFactors(*forms, nullptr); });
   LinkTableWindow(main, w);
-  w->FormCreate(ResultFrame(),
+  w->FormCreate(ResultFrame(main),
                 QSize(main->MdiArea->width(), static_cast<int>(main->MdiArea->height() / 0.95)));
   return w;
 }
@@ -233,34 +229,37 @@ QWidget* CreateTableWindow(TMainForm* main) {
 QWidget* CreateOscillogramWindow(TMainForm* main) {
   InstallViewData(main);
   auto* w = new TForm_Spectr_Signal;
-  Track(Form_Spectr_Signal, w);
+  main->Forms.Form_Spectr_Signal = w;
   main->AddMdiChild(w);
   main->SetViewWindow(ViewWindow::Signal, w);
-  w->FormCreate(ResultFrame(), main->MdiArea->size());
+  w->FormCreate(ResultFrame(main), main->MdiArea->size());
   return w;
 }
 
 QWidget* CreateScaleLabelWindow(TMainForm* main) {
   InstallViewData(main);
   auto* w = new TFormScaleLabel(main);
-  Track(FormScaleLabel, w);
+  main->Forms.FormScaleLabel = w;
   w->hide();
-  w->Inputs = CurrentTrendInputs;
-  w->ParamName = [](int n) {
-    return Form_Signal && n >= 0 && n < kParamCount ? Form_Signal->ParamNames[n] : ParamBaseName(n);
+  Session* session = &main->Shared();
+  w->Inputs = [session] { return CurrentTrendInputs(*session); };
+  w->ParamName = [session](int n) {
+    const TForm_Signal* trends = session->Forms.Form_Signal;
+    return trends && n >= 0 && n < kParamCount ? trends->ParamNames[n] : ParamBaseName(n);
   };
   QPointer<TMainForm> guard(main);
   w->Resolution01 = [guard] { return guard && guard->Options.Resolution01; };
-  w->RelativeTimeText = [](int n) {
-    QLineEdit* e = Rand_Form ? Rand_Form->EditOf(n) : nullptr;
+  w->RelativeTimeText = [session](int n) {
+    QLineEdit* e = session->Forms.Rand_Form ? session->Forms.Rand_Form->EditOf(n) : nullptr;
     return e ? e->text() : QString();
   };
-  w->Factors = g_factors;
+  // The frequency table's units, once that window exists.
+  w->Factors = main->Forms.Table_Graph ? &main->Forms.Table_Graph->UnitFactors() : nullptr;
   // Step 14 of the presentation refreshes the read-out after the trends.
   auto previous = main->Hooks.UpdateTrends;
-  main->Hooks.UpdateTrends = [previous] {
+  main->Hooks.UpdateTrends = [session, previous] {
     if (previous) previous();
-    if (FormScaleLabel) FormScaleLabel->UpdateScaleLabel();
+    if (session->Forms.FormScaleLabel) session->Forms.FormScaleLabel->UpdateScaleLabel();
   };
   ConnectZeroButton(main);
   return w;
@@ -268,35 +267,36 @@ QWidget* CreateScaleLabelWindow(TMainForm* main) {
 
 void PlaceViewsByDefault(TMainForm* main) {
   if (!main || !main->MdiArea) return;
+  const FormRegistry& f = main->Forms;
   const QSize client = main->MdiArea->size();
-  if (Form_Result) Form_Result->FormCreate(client.width());
-  if (Rand_Form) Rand_Form->FormCreate();
-  if (Form_Bar) Form_Bar->FormCreate(ResultFrame(), client);
-  if (Form_Spectr_Signal) Form_Spectr_Signal->FormCreate(ResultFrame(), client);
-  if (Table_Graph)
-    Table_Graph->Place(ResultFrame(),
-                       QSize(client.width(), static_cast<int>(client.height() / 0.95)));
-  const int left = ResultFrame().left(), height = static_cast<int>(client.height() / 0.95);
+  if (f.Form_Result) f.Form_Result->FormCreate(client.width());
+  if (f.Rand_Form) f.Rand_Form->FormCreate();
+  if (f.Form_Bar) f.Form_Bar->FormCreate(ResultFrame(main), client);
+  if (f.Form_Spectr_Signal) f.Form_Spectr_Signal->FormCreate(ResultFrame(main), client);
+  if (f.Table_Graph)
+    f.Table_Graph->Place(ResultFrame(main),
+                         QSize(client.width(), static_cast<int>(client.height() / 0.95)));
+  const int left = ResultFrame(main).left(), height = static_cast<int>(client.height() / 0.95);
   for (DiagramWindow* w :
-       std::initializer_list<DiagramWindow*>{Form_DiagLev, Form_KgDiag, Form_FreqDiag})
+       std::initializer_list<DiagramWindow*>{f.Form_DiagLev, f.Form_KgDiag, f.Form_FreqDiag})
     if (w) w->Place(left, height, 0);
 }
 
-void SetTableUnitFactors(const TableUnitFactors* factors) {
-  g_factors = factors;
-  if (FormScaleLabel) FormScaleLabel->Factors = factors;
+void SetTableUnitFactors(FormRegistry& forms, const TableUnitFactors* factors) {
+  if (forms.FormScaleLabel) forms.FormScaleLabel->Factors = factors;
 }
 
 void ConnectZeroButton(TMainForm* main) {
-  if (!Rand_Form) return;
+  TRand_Form* rand = main ? main->Forms.Rand_Form.data() : nullptr;
+  if (!rand) return;
   QPointer<QWidget> dialog = main ? main->SetDeviceDialog() : nullptr;
   if (!dialog) return;
   if (dialog->metaObject()->indexOfMethod("Zero_ButtonClick()") >= 0) {
-    Rand_Form->SetZeroButtonClick([dialog] {
+    rand->SetZeroButtonClick([dialog] {
       if (dialog) QMetaObject::invokeMethod(dialog, "Zero_ButtonClick", Qt::DirectConnection);
     });
   } else if (QPointer<QAbstractButton> b = dialog->findChild<QAbstractButton*>("Zero_Button")) {
-    Rand_Form->SetZeroButtonClick([b] {
+    rand->SetZeroButtonClick([b] {
       if (b) b->click();
     });
   }

@@ -8,6 +8,7 @@
 namespace vrk {
 
 class TMainForm;
+struct FormRegistry;
 class TForm_Result;
 class TRand_Form;
 class TForm_Bar;
@@ -19,16 +20,7 @@ class TForm_FreqDiag;
 class TTable_Graph;
 class TableUnitFactors;
 
-// The windows while they exist, else null.
-extern TForm_Result* Form_Result;
-extern TRand_Form* Rand_Form;
-extern TForm_Bar* Form_Bar;
-extern TForm_Spectr_Signal* Form_Spectr_Signal;
-extern TFormScaleLabel* FormScaleLabel;
-extern TForm_DiagLev* Form_DiagLev;
-extern TForm_KgDiag* Form_KgDiag;
-extern TForm_FreqDiag* Form_FreqDiag;
-extern TTable_Graph* Table_Graph;
+// The windows are the session's while they exist (FormRegistry, TMainForm::Forms).
 
 // Their start-up steps, in the creation order.
 QWidget* CreateResultWindow(TMainForm* main);
@@ -46,7 +38,7 @@ QWidget* CreateTableWindow(TMainForm* main);
 void PlaceViewsByDefault(TMainForm* main);
 
 // The frequency table's unit factors the large digits use; all 1 until that window exists.
-void SetTableUnitFactors(const TableUnitFactors* factors);
+void SetTableUnitFactors(FormRegistry& forms, const TableUnitFactors* factors);
 
 // "Сброс счета" of the random events window runs the settings dialog's Zero_ButtonClick; it is
 // enabled once the dialog offers one (a slot of that name, or its "Zero_Button").

@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "mainwin/session_state.h"
+#include "session/session_state.h"
 #include "settings/core/program_options.h"
 #include "views/chart_window.h"
 #include "views/table_graph.h"
@@ -262,7 +262,7 @@ bool MainArrangementHost::IsGraphWanted(int bit) const {
 }
 
 bool MainArrangementHost::Replaying() const {
-  return SessionState.ReplayMode != 0;
+  return main_->SessionState.ReplayMode != 0;
 }
 
 ArrangementHost::Dialog MainArrangementHost::FocusedDialog() const {

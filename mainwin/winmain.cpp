@@ -15,7 +15,6 @@
 #include "controls/qt_translation.h"
 #include "controls/screen_cursor.h"
 #include "controls/string_table.h"
-#include "mainwin/globals.h"
 #include "mainwin/main_form.h"
 #include "mainwin/splash_form.h"
 #include "mainwin/trend_catalogue.h"
@@ -81,10 +80,10 @@ std::vector<AutoForm> DefaultAutoForms() {
   return forms;
 }
 
-TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QStringList& commandLine,
-                   const std::vector<AutoForm>& forms) {
-  CommandLineText = commandLine;
-  InstanceNumber = 1;
+TMainForm* StartUp(InstanceSlot& slot, Session& session, const QString& programDir,
+                   const QStringList& commandLine, const std::vector<AutoForm>& forms) {
+  session.CommandLineText = commandLine;
+  session.InstanceNumber = 1;
   const int number = slot.Acquire();
   if (number == 0) {
     // A lock file that cannot be made is the old "no memory for the mapping" case.
@@ -93,23 +92,25 @@ TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QStringL
                                 slot.LastError() ? MsgIcon::Error : MsgIcon::Warning);
     return nullptr;
   }
-  InstanceNumber = number;
+  session.InstanceNumber = number;
 
   std::unique_ptr<TMainForm> main;
   try {
     QApplication::setApplicationName("Vrkwin");
     HelpService::SetHelpFile("./Vrkwin.hlp");
     SetScreenCursor(Qt::WaitCursor);
-    main = std::make_unique<TMainForm>(programDir);
+    main = std::make_unique<TMainForm>(session, programDir);
     main->FormCreate();
     for (const AutoForm& form : forms)
       if (form.create) form.create(main.get());
     for (const auto& step : StartUpSteps()) step(main.get());
-    if (Form1) Form1->StepProgress(4);
+    if (main->Form1) main->Form1->StepProgress(4);
     QApplication::processEvents();
   } catch (const std::exception& e) {
-    delete Form1;
-    Form1 = nullptr;
+    if (main) {
+      delete main->Form1;
+      main->Form1 = nullptr;
+    }
     SetScreenCursor(Qt::ArrowCursor);
     CurrentDialogs().MessageBox(nullptr, QString::fromLocal8Bit(e.what()), "Vrkwin", MsgButtons::Ok,
                                 MsgIcon::Error);
@@ -131,8 +132,10 @@ int WinMain(int argc, char** argv) {
   QStringList words = app.arguments();
   if (!words.isEmpty()) words.removeFirst();
   InstanceSlot slot;
-  TMainForm* main =
-      StartUp(slot, QString::fromStdString(ProgramFolder()) + "/", words, DefaultAutoForms());
+  // The session outlives the main window and every window it owns.
+  Session session;
+  TMainForm* main = StartUp(slot, session, QString::fromStdString(ProgramFolder()) + "/", words,
+                            DefaultAutoForms());
   if (!main) return 0;
   main->StartIdle();
   if (main->windowState().testFlag(Qt::WindowMaximized)) {

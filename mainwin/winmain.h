@@ -13,6 +13,7 @@ class QWidget;
 namespace vrk {
 
 class InstanceSlot;
+class Session;
 class TMainForm;
 
 // One window built at start-up. share is what its constructor adds to the splash progress;
@@ -31,10 +32,11 @@ std::vector<AutoForm> DefaultAutoForms();
 void RegisterAutoForm(const char* name, std::function<QWidget*(TMainForm* main)> create);
 
 // Everything before the message loop. Returns the main window, or nullptr when start-up ended
-// with a message (no free instance slot, or an error while the windows were built).
-// commandLine holds the arguments after the program name, one word each.
-TMainForm* StartUp(InstanceSlot& slot, const QString& programDir, const QStringList& commandLine,
-                   const std::vector<AutoForm>& forms);
+// with a message (no free instance slot, or an error while the windows were built). The session
+// is the caller's, and outlives the window. commandLine holds the arguments after the program
+// name, one word each.
+TMainForm* StartUp(InstanceSlot& slot, Session& session, const QString& programDir,
+                   const QStringList& commandLine, const std::vector<AutoForm>& forms);
 
 // Parts of the program outside the main window's library join here before WinMain: each step
 // runs once the windows are built, before the message loop.

@@ -24,13 +24,6 @@
 #include "controls/mask_edit.h"
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/string_table.h"
-#include "mainwin/globals.h"
-#include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
-#include "mainwin/session_threads.h"
-#include "mainwin/trend_catalogue.h"
-#include "mainwin/views_setup.h"
-#include "mainwin/window_arrangement.h"
 #include "platform/code_page.h"
 #include "platform/replace_file.h"
 #include "platform/small_file.h"
@@ -39,6 +32,8 @@
 #include "results/core/pair_files.h"
 #include "results/core/result_codec.h"
 #include "results/result_files.h"
+#include "session/session.h"
+#include "session/session_threads.h"
 #include "settings/masks_page.h"
 #include "settings/set_device_form.h"
 #include "settings/settings_form.h"
@@ -137,12 +132,6 @@ constexpr ColourSlot kColourSlots[] = {
     {16, ViewWindow::Kg, 2, false},   {17, ViewWindow::Rand, 1, false},
     {18, ViewWindow::Rand, 2, false}};
 
-// dB_Button .. mGn_Button, in the order of the unit codes 1 to 11.
-std::array<QToolButton*, 11> UnitButtons(TMainForm& f) {
-  return {f.dB_Button,  f.dBm_Button, f.Hz_Button, f.Procent_Button, f.Cht_Button, f.Gr_Button,
-          f.Otn_Button, f.ms_Button,  f.Om_Button, f.Farad_Button,   f.mGn_Button};
-}
-
 // The frequency table's Series1 .. Series6.
 std::array<ChartSeries*, 6> TableSeries(TTable_Graph& t) {
   return {t.Series1, t.Series2, t.Series3, t.Series4, t.Series5, t.Series6};
@@ -165,7 +154,8 @@ QString ConfigFileName(const QString& chosen) {
   return chosen + ".cfg";
 }
 
-TConfigFiles::TConfigFiles(TMainForm& form) : QObject(&form), form_(form) {
+TConfigFiles::TConfigFiles(Session& session)
+    : QObject(session.Window().Widget()), session_(session) {
   // What the program starts with for the fields no window gives yet.
   for (std::string& t : kept_.ScheduleTexts) t = "01.01.1999; 00:00:00";
   kept_.WindowVisibility.fill(0x1FF);
@@ -173,16 +163,16 @@ TConfigFiles::TConfigFiles(TMainForm& form) : QObject(&form), form_(form) {
 
 namespace {
 
-ChartWindow* Chart(TMainForm& f, ViewWindow v) {
-  return dynamic_cast<ChartWindow*>(f.GetViewWindow(v));
+ChartWindow* Chart(const Session& f, ViewWindow v) {
+  return dynamic_cast<ChartWindow*>(f.Forms.View(v));
 }
 
-MdiView* View(TMainForm& f, ViewWindow v) {
-  return dynamic_cast<MdiView*>(f.GetViewWindow(v));
+MdiView* View(const Session& f, ViewWindow v) {
+  return dynamic_cast<MdiView*>(f.Forms.View(v));
 }
 
-ChartSeries* ColourSeries(TMainForm& f, const ColourSlot& slot) {
-  QWidget* w = f.GetViewWindow(slot.view);
+ChartSeries* ColourSeries(const Session& f, const ColourSlot& slot) {
+  QWidget* w = f.Forms.View(slot.view);
   if (auto* rand = dynamic_cast<TRand_Form*>(w))
     return slot.series == 1 ? rand->Series1 : rand->Series2;
   if (auto* d = dynamic_cast<DiagramWindow*>(w)) return d->Points[slot.series];
@@ -190,8 +180,8 @@ ChartSeries* ColourSeries(TMainForm& f, const ColourSlot& slot) {
   return nullptr;
 }
 
-TMasksPage* DialogMasks() {
-  return Form_SetDevice ? Form_SetDevice->Masks_Page : nullptr;
+TMasksPage* DialogMasks(const Session& f) {
+  return f.Forms.Form_SetDevice ? f.Forms.Form_SetDevice->Masks_Page : nullptr;
 }
 
 }  // namespace
@@ -199,7 +189,7 @@ TMasksPage* DialogMasks() {
 std::uint16_t TConfigFiles::CurrentWindowState() const {
   std::uint16_t word = 0;
   for (int i = 0; i < kConfigWindows; ++i) {
-    MdiView* v = View(form_, kStateOrder[i]);
+    MdiView* v = View(session_, kStateOrder[i]);
     const bool shown = v ? !v->Frame()->isMinimized() : (kept_.WindowState >> i & 1) != 0;
     if (shown) word |= static_cast<std::uint16_t>(1u << i);
   }
@@ -208,13 +198,13 @@ std::uint16_t TConfigFiles::CurrentWindowState() const {
 
 ConfigFile TConfigFiles::Gather() {
   ConfigFile c = kept_;
-  TMainForm& f = form_;
+  Session& f = session_;
   LinkShared& link = f.Link();
 
   // While a Windows result file is replayed, its version text.
   std::array<char, 6> version{};
-  if (SessionState.ReplayMode && SessionState.WinFileReplay)
-    std::memcpy(version.data(), SessionState.DataVersion, version.size());
+  if (f.SessionState.ReplayMode && f.SessionState.WinFileReplay)
+    std::memcpy(version.data(), f.SessionState.DataVersion, version.size());
   if (!IsConfigVersion(version)) {
     version.fill(0);
     std::memcpy(version.data(), kDataVersion, std::min<size_t>(std::strlen(kDataVersion), 6));
@@ -231,23 +221,23 @@ ConfigFile TConfigFiles::Gather() {
     }
 
   for (int role = 1; role <= 4; ++role)
-    if (const TColor colour = ChartRoleColor(&f, role); colour != clNone)
+    if (const TColor colour = ChartRoleColor(f, role); colour != clNone)
       c.Colours[role - 1] = colour;
   for (const ColourSlot& slot : kColourSlots)
     if (ChartSeries* s = ColourSeries(f, slot)) c.Colours[slot.index] = s->Color();
-  if (TTable_Graph* table = Table_Graph) {
+  if (TTable_Graph* table = f.Forms.Table_Graph) {
     const auto series = TableSeries(*table);
     for (int i = 0; i < 6; ++i) c.Colours[6 + i] = series[i]->Color();
   }
 
-  if (TMasksPage* masks = DialogMasks())
+  if (TMasksPage* masks = DialogMasks(f))
     for (int k = 0; k < kConfigMaskKinds; ++k) {
       c.MaskColours[k] = masks->Masks[k].Color;
       c.MaskLists[k].clear();
       for (const MaskFileRef& file : masks->Masks[k].Files) c.MaskLists[k].push_back(file.Name);
     }
   c.SaveFlags = SaveFlagsToWord();
-  TForm_Settings* settings = Form_Settings;
+  TForm_Settings* settings = f.Forms.Form_Settings;
   if (settings) {
     std::uint16_t checks = 0;
     for (int i = 0; i < 10; ++i)
@@ -265,17 +255,19 @@ ConfigFile TConfigFiles::Gather() {
   options |= kept_.Options & 0x100;  // the hints are the settings dialog's
   c.Options = settings ? settings->ExtraWord() : options;
 
-  if (TForm_SetDevice* d = Form_SetDevice) {
+  if (TForm_SetDevice* d = f.Forms.Form_SetDevice) {
     c.Port = d->PortNumber;
     c.SpeedIndex = d->Speed ? d->Speed->currentIndex() : c.SpeedIndex;
   }
   c.AlwaysOne = 1;
-  c.LineTypeIndex = f.TypeLine->currentIndex();
+  SessionWindow& w = f.Window();
+  c.LineTypeIndex = w.TypeLineIndex();
   c.ChannelNames.clear();
-  for (int i = 0; i < f.Commutator->count() && i < kMaxConfigChannels; ++i)
-    c.ChannelNames.push_back(ToCp1251(f.Commutator->itemText(i)));
+  const QStringList channels = w.ChannelNames();
+  for (int i = 0; i < channels.size() && i < kMaxConfigChannels; ++i)
+    c.ChannelNames.push_back(ToCp1251(channels[i]));
   c.ChannelCount = static_cast<std::int32_t>(c.ChannelNames.size());
-  c.ChannelIndex = f.Commutator->currentIndex();
+  c.ChannelIndex = w.ChannelIndex();
   {
     std::lock_guard<std::mutex> lock(link.SettingsLock);
     c.Settings = link.UiSettings;
@@ -287,7 +279,7 @@ ConfigFile TConfigFiles::Gather() {
     c.GeneratorType = static_cast<std::int16_t>(link.ResultsBlock.GeneratorType);
   }
 
-  if (TForm_Signal* trends = Form_Signal) {
+  if (TForm_Signal* trends = f.Forms.Form_Signal) {
     c.Trends.clear();
     for (int p = 0; p < kTrendParams && p < static_cast<int>(trends->ParamSelected.size()); ++p) {
       if (trends->ParamSelected[p] != 1) continue;
@@ -301,7 +293,7 @@ ConfigFile TConfigFiles::Gather() {
     c.FixedMarks[1] = PointerOf(osc->Series1);
   }
   if (ChartWindow* bar = Chart(f, ViewWindow::Spectr)) c.FixedMarks[2] = MarksOf(bar->Series1);
-  if (TTable_Graph* table = Table_Graph) {
+  if (TTable_Graph* table = f.Forms.Table_Graph) {
     const auto series = TableSeries(*table);
     for (const TableMark& m : kTableMarks)
       c.FixedMarks[m.entry] = m.pointer ? PointerOf(series[m.series]) : MarksOf(series[m.series]);
@@ -316,14 +308,14 @@ ConfigFile TConfigFiles::Gather() {
       c.WindowVisibility[i] = static_cast<std::int16_t>(settings->WindowVisibility[i]);
   }
   std::uint16_t toolbars = 0;
-  for (int i = 0; i < TMainForm::kToolbarCount; ++i)
-    if (f.ToolbarFlags[i]) toolbars |= static_cast<std::uint16_t>(1u << i);
+  for (int i = 0; i < SessionWindow::kToolbarCount; ++i)
+    if (w.ToolbarFlag(i)) toolbars |= static_cast<std::uint16_t>(1u << i);
   const bool autoChange =
       settings ? settings->AutoChangeForm_CheckBox->isChecked() : f.Options.AutoChangeForm;
   if (!autoChange) toolbars |= 0x8000;
   c.ToolbarWord = toolbars;
 
-  if (TForm_SetDevice* d = Form_SetDevice) {
+  if (TForm_SetDevice* d = f.Forms.Form_SetDevice) {
     c.MeterAuto = d->Meter_CheckBox->isChecked() ? 1 : 0;
     c.MeterSetSignal = static_cast<float>(d->Meter_SetSignal->GetValue());
     c.CharBuildChecks = {static_cast<std::uint8_t>(d->SIN_ACHCheckBox->isChecked()),
@@ -335,34 +327,32 @@ ConfigFile TConfigFiles::Gather() {
   }
   // A button's font holds no system colour: the one read last stays while it shows the same.
   for (int i = 0; i < 2; ++i)
-    if (const TColor colour = ChartRoleColor(&f, 5 + i);
+    if (const TColor colour = ChartRoleColor(f, 5 + i);
         colour != clNone && ColorFromTColor(colour) != ColorFromTColor(kept_.CursorFontColours[i]))
       c.CursorFontColours[i] = colour;
   for (int i = 0; i < kCursorCharts; ++i)
     if (ChartWindow* w = Chart(f, kCursorOrder[i]); w && w->Cursors)
       c.Cursors[i] = {w->Cursors->Records[0], w->Cursors->Records[1]};
   // The highest unit button down.
-  c.UnitButtonCode = 0;
-  for (int i = 0; i < 11; ++i)
-    if (UnitButtons(f)[i]->isChecked()) c.UnitButtonCode = static_cast<std::uint16_t>(i + 1);
-  if (TForm_Bar* bar = Form_Bar) {
+  c.UnitButtonCode = static_cast<std::uint16_t>(w.UnitButtonDown());
+  if (TForm_Bar* bar = f.Forms.Form_Bar) {
     bar->WriteAxisRanges(c.BarAxisRanges.data());
     bar->StoreCursors(0, 0);
     bar->StoreCursors(1, 0);
     bar->WriteCursorSlots(c.BarCursorSlots.data());
   }
-  if (TForm_Signal* trends = Form_Signal) trends->WriteUnitRanges(c.UnitRanges.data());
+  if (TForm_Signal* trends = f.Forms.Form_Signal) trends->WriteUnitRanges(c.UnitRanges.data());
   for (int i = 0; i < kConfigAxisCharts; ++i)
     if (ChartWindow* w = Chart(f, kAxisOrder[i])) {
       c.LeftAxes[i] = {w->Chart1.LeftAxis().Minimum(), w->Chart1.LeftAxis().Maximum()};
       c.BottomAxes[i] = {w->Chart1.BottomAxis().Minimum(), w->Chart1.BottomAxis().Maximum()};
     }
-  if (TTable_Graph* table = Table_Graph) {
+  if (TTable_Graph* table = f.Forms.Table_Graph) {
     table->WriteAxisRanges(c.TableAxisRanges.data());
     for (int slot = 0; slot < 9; ++slot) table->StoreCursors(slot, 0);
     table->WriteCursorSlots(c.TableCursorSlots.data());
   }
-  c.TrendSpan = f.Interval_Sel_Par->GetValue();
+  c.TrendSpan = w.TrendSpan();
   if (settings) c.ProtocolInterval = static_cast<float>(settings->TimeInterval_CSpinEdit->value());
   return c;
 }
@@ -380,14 +370,15 @@ int TConfigFiles::WriteConfig(const QString& path, QString* error) {
 }
 
 void TConfigFiles::Apply(const ConfigStep& step) {
-  TMainForm& f = form_;
+  Session& f = session_;
   LinkShared& link = f.Link();
   const ConfigFile& c = kept_;
-  const bool replay = SessionState.ReplayMode != 0;
-  const bool noSession = f.Start_Button->isEnabled();
-  TForm_SetDevice* dev = Form_SetDevice;
-  TForm_Settings* settings = Form_Settings;
-  TTable_Graph* table = Table_Graph;
+  const bool replay = f.SessionState.ReplayMode != 0;
+  SessionWindow& w = f.Window();
+  const bool noSession = w.StartEnabled();
+  TForm_SetDevice* dev = f.Forms.Form_SetDevice;
+  TForm_Settings* settings = f.Forms.Form_Settings;
+  TTable_Graph* table = f.Forms.Table_Graph;
   switch (step.field) {
     case kCfgPlacements:
       for (int i = 0; i < kConfigWindows; ++i)
@@ -402,7 +393,7 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       }
       break;
     case kCfgColours:
-      for (int role = 1; role <= 4; ++role) SetChartColor(&f, role, c.Colours[role - 1]);
+      for (int role = 1; role <= 4; ++role) SetChartColor(f, role, c.Colours[role - 1]);
       for (const ColourSlot& slot : kColourSlots)
         if (ChartSeries* s = ColourSeries(f, slot)) {
           s->SetColor(c.Colours[slot.index]);
@@ -418,7 +409,7 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       }
       break;
     case kCfgMaskColours:
-      if (TMasksPage* masks = DialogMasks())
+      if (TMasksPage* masks = DialogMasks(f))
         for (int k = 0; k < kConfigMaskKinds; ++k) masks->Masks[k].Color = c.MaskColours[k];
       break;
     case kCfgSaveFlags:
@@ -451,26 +442,28 @@ void TConfigFiles::Apply(const ConfigStep& step) {
         dev->Speed->setCurrentIndex(c.SpeedIndex);
       break;
     case kCfgLineType:
-      if (!replay && c.LineTypeIndex >= 0 && c.LineTypeIndex < f.TypeLine->count())
-        f.TypeLine->setCurrentIndex(c.LineTypeIndex);
+      if (!replay && c.LineTypeIndex >= 0 && c.LineTypeIndex < w.TypeLineCount())
+        w.SetTypeLineIndex(c.LineTypeIndex);
       break;
     case kCfgChannelCount:
-      SessionState.CfgChannelCount = c.ChannelCount;
+      f.SessionState.CfgChannelCount = c.ChannelCount;
       break;
     case kCfgChannelIndex:
-      SessionState.CfgChannel = c.ChannelIndex;
+      f.SessionState.CfgChannel = c.ChannelIndex;
       break;
-    case kCfgChannelNames:
-      f.Commutator->clear();
+    case kCfgChannelNames: {
+      QStringList names;
       if (!replay)
-        for (const std::string& name : c.ChannelNames) f.Commutator->addItem(Cp1251(name));
+        for (const std::string& name : c.ChannelNames) names << Cp1251(name);
+      w.SetChannelNames(names);
       break;
+    }
     case kCfgSettings:
       StoreUiSettings(link, [&c](DeviceSettings& s) { s = c.Settings; });
       break;
     case kCfgMaskLists:
       if (step.sub == 0 && settings) settings->ViewMask->setChecked(true);
-      if (TMasksPage* masks = DialogMasks()) {
+      if (TMasksPage* masks = DialogMasks(f)) {
         std::string bytes = EncodeMaskList(c.MaskLists[step.sub]);
         if (std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb")) {
           masks->ReadMaskList(file, step.sub);
@@ -485,17 +478,17 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       link.ResultsBlock.GeneratorType = c.GeneratorType;
       break;
     case kCfgTrends: {
-      TForm_Signal* trends = Form_Signal;
+      TForm_Signal* trends = f.Forms.Form_Signal;
       // Parameters shown now and not in the file go, up to the one just read.
       const int upTo = step.sub < 0 ? kTrendParams : c.Trends[step.sub].Param;
       for (; trends && nextTrend_ < upTo; ++nextTrend_)
-        if (trends->ParamSelected[nextTrend_] == 1) SelectTrendParam(nextTrend_, -1);
+        if (trends->ParamSelected[nextTrend_] == 1) w.SelectTrend(nextTrend_, -1);
       if (step.sub < 0) break;
       const TrendEntry& t = c.Trends[step.sub];
       nextTrend_ = t.Param + 1;
       if (step.part == 0) {
         // A system colour is no palette colour: the graph is added, then given it.
-        SelectTrendParam(t.Param, t.Colour >= 0 ? t.Colour : clRed);
+        w.SelectTrend(t.Param, t.Colour >= 0 ? t.Colour : clRed);
         if (t.Colour < 0 && trends && trends->ParamSeries[t.Param])
           trends->ParamSeries[t.Param]->SetColor(t.Colour);
       } else if (trends) {
@@ -538,8 +531,8 @@ void TConfigFiles::Apply(const ConfigStep& step) {
           settings->WindowVisibility[i] = static_cast<std::uint16_t>(c.WindowVisibility[i]);
       break;
     case kCfgToolbarWord:
-      for (int i = 0; i < TMainForm::kToolbarCount; ++i)
-        f.ToolbarFlags[i] = (c.ToolbarWord >> i & 1) != 0;
+      for (int i = 0; i < SessionWindow::kToolbarCount; ++i)
+        w.SetToolbarFlag(i, (c.ToolbarWord >> i & 1) != 0);
       f.Options.AutoChangeForm = (c.ToolbarWord & 0x8000) == 0;
       if (settings) settings->AutoChangeForm_CheckBox->setChecked((c.ToolbarWord & 0x8000) == 0);
       break;
@@ -578,8 +571,8 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       }
       break;
     case kCfgCursorFontColours:
-      SetChartColor(&f, 5, c.CursorFontColours[0]);
-      SetChartColor(&f, 6, c.CursorFontColours[1]);
+      SetChartColor(f, 5, c.CursorFontColours[0]);
+      SetChartColor(f, 6, c.CursorFontColours[1]);
       break;
     case kCfgCursors:
       for (int i = 0; i < kCursorCharts; ++i)
@@ -590,15 +583,7 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       break;
     case kCfgUnitButton:
       // Codes 1 to 11 set that button down; any other sets none.
-      if (c.UnitButtonCode >= 1 && c.UnitButtonCode <= 11) {
-        UnitButtons(f)[c.UnitButtonCode - 1]->setChecked(true);
-      } else {
-        // None down: the buttons are exclusive only while one is.
-        QButtonGroup* group = UnitButtons(f)[0]->group();
-        if (group) group->setExclusive(false);
-        for (QToolButton* b : UnitButtons(f)) b->setChecked(false);
-        if (group) group->setExclusive(true);
-      }
+      w.SetUnitButtonDown(c.UnitButtonCode);
       break;
     case kCfgTableAxisRanges:
       if (table) table->ReadAxisRanges(c.TableAxisRanges.data());
@@ -607,10 +592,10 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       if (table) table->ReadCursorSlots(c.TableCursorSlots.data());
       break;
     case kCfgBarAxisRanges:
-      if (Form_Bar) Form_Bar->ReadAxisRanges(c.BarAxisRanges.data());
+      if (f.Forms.Form_Bar) f.Forms.Form_Bar->ReadAxisRanges(c.BarAxisRanges.data());
       break;
     case kCfgUnitRanges:
-      if (Form_Signal) Form_Signal->ReadUnitRanges(c.UnitRanges.data());
+      if (f.Forms.Form_Signal) f.Forms.Form_Signal->ReadUnitRanges(c.UnitRanges.data());
       break;
     case kCfgLeftAxes:
     case kCfgBottomAxes:
@@ -622,10 +607,10 @@ void TConfigFiles::Apply(const ConfigStep& step) {
       }
       break;
     case kCfgBarCursorSlots:
-      if (Form_Bar) Form_Bar->ReadCursorSlots(c.BarCursorSlots.data());
+      if (f.Forms.Form_Bar) f.Forms.Form_Bar->ReadCursorSlots(c.BarCursorSlots.data());
       break;
     case kCfgTrendSpan:
-      if (std::isfinite(c.TrendSpan)) f.Interval_Sel_Par->SetValue(c.TrendSpan);
+      if (std::isfinite(c.TrendSpan)) w.SetTrendSpan(c.TrendSpan);
       break;
     case kCfgProtocolInterval:
       if (settings && std::isfinite(c.ProtocolInterval) && std::fabs(c.ProtocolInterval) < 2e9f)
@@ -662,10 +647,11 @@ ConfigReadResult TConfigFiles::ReadConfig(const QString& path, std::uint16_t& wi
 }
 
 void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
-  TMainForm& f = form_;
+  Session& f = session_;
   LinkShared& link = f.Link();
-  const bool replay = SessionState.ReplayMode != 0;
-  QMdiArea* area = f.MdiArea;
+  const bool replay = f.SessionState.ReplayMode != 0;
+  SessionWindow& w = f.Window();
+  QMdiArea* area = w.Area();
   // 1. The window with the focus.
   QMdiSubWindow* focused = area ? area->activeSubWindow() : nullptr;
   auto focus = [&](ViewWindow v) {
@@ -679,18 +665,15 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
     signalType = link.ResultsBlock.SignalType;
   }
   // 2. The arrangement of the current signal.
-  TForm_Settings* settings = Form_Settings;
+  TForm_Settings* settings = f.Forms.Form_Settings;
   const bool autoChange =
       settings ? settings->AutoChangeForm_CheckBox->isChecked() : f.Options.AutoChangeForm;
-  if (autoChange) ArrangeWindowsForSignal(MainArrangement(&f), signalType);
+  if (autoChange) w.ArrangeWindowsForSignal(signalType);
   // 3. Shown when saved so and visible for kind 0, else minimised.
-  const std::uint16_t visibility = MainArrangement(&f).Visibility
-                                       ? MainArrangement(&f).WindowVisibility(0)
-                                       : static_cast<std::uint16_t>(kept_.WindowVisibility[0]);
+  const std::uint16_t visibility =
+      w.WindowVisibility(0).value_or(static_cast<std::uint16_t>(kept_.WindowVisibility[0]));
   for (int i = 0; i < kConfigWindows; ++i)
-    if (MdiView* v = View(f, kStateOrder[i]))
-      ShowWindowByMask(v->Frame(), (windowState >> i & 1) != 0, visibility,
-                       VisibilityBitOf(kStateOrder[i]));
+    w.ShowViewByMask(kStateOrder[i], (windowState >> i & 1) != 0, visibility);
   // 4, 5. The save options and the beep boxes of the program settings.
   if (settings) {
     // The jitter boxes take their items: CheckBox25 the phase, CheckBox26 the amplitude.
@@ -699,8 +682,8 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
     settings->CheckBox33->setChecked((kept_.Options & 0x040) != 0);
   }
   // 6. The settings dialog from the loaded settings, no command pending, the line type kept.
-  TForm_SetDevice* dev = Form_SetDevice;
-  const int lineItem = f.TypeLine->currentIndex();
+  TForm_SetDevice* dev = f.Forms.Form_SetDevice;
+  const int lineItem = w.TypeLineIndex();
   StoreUiSettings(link, [](DeviceSettings& s) { s.CommandFlags = 0; });
   if (f.Device) f.Device->SettingsToDialog();
   // The dialog's change handlers mark what they would send; a replay sends nothing, and no
@@ -710,7 +693,7 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
     s.RemoteFlags = 0;
     if (replay) s.CommandFlags = 0;
   });
-  f.TypeLine->setCurrentIndex(lineItem);
+  w.SetTypeLineIndex(lineItem);
   if (!replay) {
     // 7. The generator mode the file was saved with.
     if (dev) {
@@ -759,13 +742,13 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
       }
     }
     // 8. The stored channel, when the analyser has a commutator.
-    if (f.DeviceCalibr[24] != 0 && SessionState.CfgChannelCount > 0 &&
-        SessionState.CfgChannel >= 0 && SessionState.CfgChannel < f.Commutator->count()) {
-      f.Commutator->setCurrentIndex(SessionState.CfgChannel);
-      f.CommutatorChange();
+    if (f.DeviceCalibr[24] != 0 && f.SessionState.CfgChannelCount > 0 &&
+        f.SessionState.CfgChannel >= 0 && f.SessionState.CfgChannel < w.ChannelCount()) {
+      w.SetChannelIndex(f.SessionState.CfgChannel);
+      w.CommutatorChange();
     }
     // 9. The line type.
-    f.TypeLineChange();
+    w.TypeLineChange();
   }
   // 10, 11. The protocol and visibility pages.
   if (settings && kept_.ProtocolPageKind <= 7) {
@@ -779,19 +762,14 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
     settings->CheckSignalVis(page);
   }
   // 12. The toolbars and their popup checks.
-  for (int i = 0; i < TMainForm::kToolbarCount; ++i)
-    f.DockToolbar(i)->setVisible(f.ToolbarFlags[i]);
-  for (int i = 0; i < TMainForm::kToolbarCount; ++i)
-    f.ToolbarItem(i)->setChecked(f.ToolbarFlags[i]);
-  // 13.
-  f.EnableCursorBar(f.N45->isChecked());
+  // 13. The cursor bar by its popup check.
+  w.ShowToolbarsByFlags();
   // 14. The trend unit.
   focus(ViewWindow::Param);
-  for (QToolButton* b : UnitButtons(f))
-    if (b->isChecked()) f.CheckBar(b);
+  w.CheckDownUnitButtons();
   // 15. The frequency table for the current signal.
   focus(ViewWindow::Modul);
-  if (TTable_Graph* table = Table_Graph) {
+  if (TTable_Graph* table = f.Forms.Table_Graph) {
     if (signalType == -9)
       table->SetupO81();
     else if (signalType == -7)
@@ -805,7 +783,7 @@ void TConfigFiles::ApplyConfig(std::uint16_t windowState) {
   }
   // 16. The spectrum window's mode.
   focus(ViewWindow::Spectr);
-  if (Form_Bar) Form_Bar->SetMode();
+  if (f.Forms.Form_Bar) f.Forms.Form_Bar->SetMode();
   // 17.
   if (focused && area) area->setActiveSubWindow(focused);
 }
@@ -814,8 +792,9 @@ bool TConfigFiles::Load(const QString& path, std::uint16_t& windowState) {
   bool opened = false;
   const ConfigReadResult r = ReadConfig(path, windowState, &opened);
   if (!opened) {
-    CurrentDialogs().MessageBox(&form_, QString::fromUtf8(kCannotOpenText) + " '" + path + "'.",
-                                LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
+    CurrentDialogs().MessageBox(session_.Window().Widget(),
+                                QString::fromUtf8(kCannotOpenText) + " '" + path + "'.", LoadStr(5),
+                                MsgButtons::Ok, MsgIcon::Error);
     return false;
   }
   if (r == ConfigReadResult::TooLarge) {
@@ -829,13 +808,15 @@ bool TConfigFiles::Load(const QString& path, std::uint16_t& windowState) {
   }
   if (r == ConfigReadResult::BadVersion) {
     CurrentDialogs().MessageBox(
-        &form_, LoadStr(279) + " '" + path + "' " + QString::fromUtf8(kNotConfigText), LoadStr(5),
+        session_.Window().Widget(),
+        LoadStr(279) + " '" + path + "' " + QString::fromUtf8(kNotConfigText), LoadStr(5),
         MsgButtons::Ok, MsgIcon::Error);
     return false;
   }
   if (r != ConfigReadResult::Complete)
     CurrentDialogs().MessageBox(
-        &form_, LoadStr(279) + " '" + path + "' " + QString::fromUtf8(kCutShortText), LoadStr(7),
+        session_.Window().Widget(),
+        LoadStr(279) + " '" + path + "' " + QString::fromUtf8(kCutShortText), LoadStr(7),
         MsgButtons::Ok, MsgIcon::Warning);
   return true;
 }
@@ -858,19 +839,20 @@ void TConfigFiles::SaveConfigButtonClick() {
   request.title = LoadStr(172);
   request.defaultExt = "cfg";
   request.filter = ConfigFilter();
-  request.folder = form_.ProgramDir + "CFG";
+  request.folder = session_.ProgramDir + "CFG";
   QString name;
   for (;;) {
-    const QString chosen = CurrentDialogs().SaveFile(&form_, request);
+    const QString chosen = CurrentDialogs().SaveFile(session_.Window().Widget(), request);
     if (chosen.isEmpty()) return;
     name = ConfigFileName(chosen);
-    if (!QFileInfo::exists(name) || AskReplaceFile(&form_, name)) break;
+    if (!QFileInfo::exists(name) || AskReplaceFile(session_.Window().Widget(), name)) break;
   }
   // Without a session the dialog's controls are the settings; during one, the link's copy.
-  if (form_.Start_Button->isEnabled() && Form_SetDevice) Form_SetDevice->DialogToSettings();
+  TForm_SetDevice* dev = session_.Forms.Form_SetDevice;
+  if (session_.Window().StartEnabled() && dev) dev->DialogToSettings();
   QString error;
   if (!WriteConfig(name, &error))
-    CurrentDialogs().MessageBox(&form_,
+    CurrentDialogs().MessageBox(session_.Window().Widget(),
                                 QString::fromUtf8(kWriteFailedText) + " '" + name + "': " + error,
                                 LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
 }
@@ -879,11 +861,11 @@ void TConfigFiles::OpenConfigButtonClick() {
   FileDialogRequest request;
   request.defaultExt = "cfg";
   request.filter = ConfigFilter();
-  request.folder = form_.ProgramDir + "CFG";
-  const QString chosen = CurrentDialogs().OpenFile(&form_, request);
+  request.folder = session_.ProgramDir + "CFG";
+  const QString chosen = CurrentDialogs().OpenFile(session_.Window().Widget(), request);
   if (chosen.isEmpty()) return;
   // The display thread first, then the link thread; both wait at their gates meanwhile.
-  SessionThreads* threads = form_.Threads;
+  SessionThreads* threads = session_.Threads;
   const bool display = threads && threads->DisplayThreadExists();
   const bool linkThread = threads && threads->LinkThreadExists();
   if (display) threads->SuspendDisplay(true);
@@ -891,24 +873,8 @@ void TConfigFiles::OpenConfigButtonClick() {
   std::uint16_t windowState = 0;
   if (Load(chosen, windowState)) ApplyConfig(windowState);
   // They run on unless the session was stopped.
-  if (display) threads->SuspendDisplay(SessionState.Stop != 0);
-  if (linkThread) threads->SuspendLink(SessionState.Stop != 0);
-}
-
-}  // namespace vrk
-
-namespace vrk {
-
-TConfigFiles* InstallConfigFiles(TMainForm* main) {
-  auto* config = new TConfigFiles(*main);  // owned by the main window
-  main->Results.OpenConfig = [config] { config->OpenConfigButtonClick(); };
-  main->Results.SaveConfig = [config] { config->SaveConfigButtonClick(); };
-  if (auto* files = main->findChild<TResultFiles*>())
-    files->LoadConfig = [config](const QString& path) { config->LoadConfig(path); };
-  // The configuration commands work now.
-  for (QToolButton* b : {main->OpenConfigButton, main->SaveConfigButton}) b->setEnabled(true);
-  for (QAction* a : {main->OpenConfig_Item, main->SaveConfig_Item}) a->setEnabled(true);
-  return config;
+  if (display) threads->SuspendDisplay(session_.SessionState.Stop != 0);
+  if (linkThread) threads->SuspendLink(session_.SessionState.Stop != 0);
 }
 
 }  // namespace vrk

@@ -1,6 +1,6 @@
 #pragma once
 
-// Configuration files of the main window: the operator's whole set-up written from the live
+// Configuration files of the session: the operator's whole set-up written from the live
 // windows and records, read back into them field by field, and applied so that windows,
 // dialogs and (in a session) the analyser follow what was loaded.
 
@@ -16,13 +16,14 @@
 
 namespace vrk {
 
-class TMainForm;
+class Session;
 
 class TConfigFiles : public QObject {
   Q_OBJECT
 
  public:
-  explicit TConfigFiles(TMainForm& form);
+  // Owned by the main window of the session.
+  explicit TConfigFiles(Session& session);
 
   // The live state into a file: 1 when every field was written (a failure leaves an existing
   // file as it was), 0 otherwise with error set.
@@ -55,15 +56,12 @@ class TConfigFiles : public QObject {
   // Reads, applies and reports what went wrong; true when something was applied.
   bool Load(const QString& path, std::uint16_t& windowState);
 
-  TMainForm& form_;
+  Session& session_;
   ConfigFile kept_;
   int nextTrend_ = 0;  // the trend parameters below this one have been brought up to date
 };
 
 // Appends ".cfg" when the file-name part holds no ".".
 QString ConfigFileName(const QString& chosen);
-
-// Makes the main window's configuration commands work (its creation step).
-TConfigFiles* InstallConfigFiles(TMainForm* main);
 
 }  // namespace vrk

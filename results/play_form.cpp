@@ -6,31 +6,36 @@
 #include <QStyle>
 
 #include "controls/help_service.h"
-#include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
-#include "mainwin/session_threads.h"
 #include "results/result_files.h"
+#include "session/session.h"
+#include "session/session_threads.h"
 
 namespace vrk {
 
-TPlayForm::TPlayForm(TMainForm& main, TResultFiles& files)
-    : QWidget(&main, Qt::Tool | Qt::WindowStaysOnTopHint), main_(main), files_(files) {
+TPlayForm::TPlayForm(Session& session, TResultFiles& files)
+    : QWidget(session.Window().Widget(), Qt::Tool | Qt::WindowStaysOnTopHint),
+      session_(session),
+      files_(files) {
   setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
   HelpService::SetHelpContext(this, 106);
-  main_.Link().FrameStepHeld = 0;
+  session_.Link().FrameStepHeld = 0;
   files_.Advance = 1;
   ToolButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   ToolButton2->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
   ToolButton4->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
   resize(320, sizeHint().height());
-  if (QScreen* screen = main_.screen() ? main_.screen() : QApplication::primaryScreen())
+  QWidget* main = session_.Window().Widget();
+  if (QScreen* screen = main->screen() ? main->screen() : QApplication::primaryScreen())
     move(screen->availableGeometry().width() - width() - 20, 20);
   connect(ToolButton1, &QToolButton::clicked, this, &TPlayForm::ToolButton1Click);
   connect(ToolButton2, &QToolButton::clicked, this, &TPlayForm::ToolButton2Click);
   connect(ToolButton4, &QToolButton::pressed, this, &TPlayForm::ToolButton4MouseDown);
   connect(ToolButton4, &QToolButton::released, this, &TPlayForm::ToolButton4MouseUp);
   connect(Play_Bar, &QScrollBar::actionTriggered, this, &TPlayForm::Scrolled);
+  // The bar shows the session's replay position; where the user moves it, the next step reads.
+  connect(Play_Bar, &QScrollBar::valueChanged, this,
+          [this](int value) { session_.Replay.Entry = value; });
   connect(Play_Bar, &QScrollBar::sliderReleased, this, [this] {
     int position = Play_Bar->sliderPosition();
     Play_BarScroll(kEndScroll, position);
@@ -39,13 +44,13 @@ TPlayForm::TPlayForm(TMainForm& main, TResultFiles& files)
 }
 
 bool TPlayForm::DisplayExists() const {
-  return main_.Threads && main_.Threads->DisplayThreadExists();
+  return session_.Threads && session_.Threads->DisplayThreadExists();
 }
 
 void TPlayForm::HoldDisplay(bool hold) {
   if (!DisplayExists()) return;
   // The display thread's suspension counts: hold it once, release it once.
-  if (hold != main_.Threads->DisplaySuspended()) main_.Threads->SuspendDisplay(hold);
+  if (hold != session_.Threads->DisplaySuspended()) session_.Threads->SuspendDisplay(hold);
 }
 
 void TPlayForm::Scrolled(int action) {
@@ -61,24 +66,24 @@ void TPlayForm::Scrolled(int action) {
 }
 
 void TPlayForm::Play_BarScroll(int code, int& position) {
-  if (!DisplayExists() || main_.Start_Button->isEnabled()) {
+  if (!DisplayExists() || session_.Window().StartEnabled()) {
     position = 0;
     return;
   }
   files_.Advance = 0;
   if (position >= Play_Bar->maximum()) position = 0;
-  if (main_.Threads->DisplaySuspended()) files_.ShowEntryTime(position);
+  if (session_.Threads->DisplaySuspended()) files_.ShowEntryTime(position);
   if (code == kEndScroll) {
-    main_.Link().ResultsBlock.SignalType = -999;
+    session_.Link().ResultsBlock.SignalType = -999;
     files_.Advance = 1;
   }
 }
 
 void TPlayForm::ToolButton1Click() {
-  main_.Link().FrameStepHeld = 0;
+  session_.Link().FrameStepHeld = 0;
   ToolButton1->setChecked(true);
-  if (main_.Start_Button->isEnabled())
-    main_.StartClick();
+  if (session_.Window().StartEnabled())
+    session_.Window().StartClick();
   else
     HoldDisplay(false);
 }
@@ -89,18 +94,18 @@ void TPlayForm::ToolButton2Click() {
 }
 
 void TPlayForm::ToolButton4MouseDown() {
-  main_.Link().FrameStepHeld = 1;
+  session_.Link().FrameStepHeld = 1;
   HoldDisplay(false);
 }
 
 void TPlayForm::ToolButton4MouseUp() {
-  main_.Link().FrameStepHeld = 0;
+  session_.Link().FrameStepHeld = 0;
   if (!ToolButton1->isChecked()) HoldDisplay(true);
 }
 
 void TPlayForm::closeEvent(QCloseEvent* event) {
-  if (SessionState.ReplayMode) main_.End_ButtonClick();
-  if (SessionState.ReplayMode) {
+  if (session_.SessionState.ReplayMode) session_.Window().End_ButtonClick();
+  if (session_.SessionState.ReplayMode) {
     event->ignore();
     return;
   }

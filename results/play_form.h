@@ -11,7 +11,7 @@
 
 namespace vrk {
 
-class TMainForm;
+class Session;
 class TResultFiles;
 
 // The window's controls are its form's members, with their designer names: ToolButton1 plays,
@@ -21,7 +21,7 @@ class TPlayForm : public QWidget, public Ui::PlayForm {
   Q_OBJECT
 
  public:
-  TPlayForm(TMainForm& main, TResultFiles& files);
+  TPlayForm(Session& session, TResultFiles& files);
 
   // Scroll codes as the position bar reports them; 8 ends a scroll.
   static constexpr int kEndScroll = 8;
@@ -39,7 +39,7 @@ class TPlayForm : public QWidget, public Ui::PlayForm {
   bool DisplayExists() const;
   void HoldDisplay(bool hold);
 
-  TMainForm& main_;
+  Session& session_;
   TResultFiles& files_;
 };
 

@@ -13,13 +13,10 @@
 #include "chart/export.h"
 #include "controls/dialogs.h"
 #include "controls/string_table.h"
-#include "mainwin/globals.h"
-#include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
-#include "mainwin/window_arrangement.h"
 #include "platform/code_page.h"
 #include "platform/system_error.h"
 #include "results/result_files.h"
+#include "session/session.h"
 #include "settings/masks_page.h"
 #include "settings/settings_form.h"
 #include "views/chart_window.h"
@@ -64,22 +61,25 @@ QSize NormalChartSize(ChartWindow& window) {
   return size;
 }
 
-TProtocolWindows::TProtocolWindows(TMainForm& form) : QObject(&form), form_(form) {
+TProtocolWindows::TProtocolWindows(Session& session)
+    : QObject(session.Window().Widget()), session_(session) {
+  TSessionState& state = session.SessionState;
   ProtocolCounters counters;
-  counters.Open = &SessionState.ProtocolOpen;
-  counters.RecordNo = &SessionState.ProtocolRecordNo;
-  counters.EventLatch = &SessionState.EventLatch;
-  counters.LastRefreshType = &form.LastRefreshType;
-  counters.RemoteEvent = &SessionState.RemoteEvent;
-  protocol_ = std::make_unique<TProtocol>(*this, form.ProgramDir.toStdString(), InstanceNumber,
-                                          &form.Link().ResultsBlock, counters);
+  counters.Open = &state.ProtocolOpen;
+  counters.RecordNo = &state.ProtocolRecordNo;
+  counters.EventLatch = &state.EventLatch;
+  counters.LastRefreshType = &session.LastRefreshType;
+  counters.RemoteEvent = &state.RemoteEvent;
+  protocol_ =
+      std::make_unique<TProtocol>(*this, session.ProgramDir.toStdString(), session.InstanceNumber,
+                                  &session.Link().ResultsBlock, counters);
 }
 
 TProtocolWindows::~TProtocolWindows() = default;
 
 ProtocolRecordOptions TProtocolWindows::Options() const {
   ProtocolRecordOptions o;
-  if (const TForm_Settings* s = Form_Settings) {
+  if (const TForm_Settings* s = session_.Forms.Form_Settings) {
     o.AutoRecord = s->AutoRep_CheckBox && s->AutoRep_CheckBox->isChecked();
     o.ByEvent = s->Event_CheckBox && s->Event_CheckBox->isChecked();
     o.ByInterval = s->Interval_CheckBox && s->Interval_CheckBox->isChecked();
@@ -87,7 +87,7 @@ ProtocolRecordOptions TProtocolWindows::Options() const {
     o.Pictures = s->CheckBox36 && s->CheckBox36->isChecked();
     o.Graphs = s->ProtocolGraphs;
   }
-  const QWidget* device = form_.SetDeviceDialog();
+  const QWidget* device = session_.Forms.SetDeviceDialog.data();
   o.SinDiagrams = Checked(device, "SIN_ACHCheckBox");
   o.O131Diagram = Checked(device, "O131_ACHCheckBox");
   o.O42Diagram = Checked(device, "O42_ACHCheckBox");
@@ -95,13 +95,13 @@ ProtocolRecordOptions TProtocolWindows::Options() const {
 }
 
 DeviceSettings TProtocolWindows::Settings() const {
-  std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
-  return form_.Link().UiSettings;
+  std::lock_guard<std::mutex> guard(session_.Link().SettingsLock);
+  return session_.Link().UiSettings;
 }
 
 void TProtocolWindows::FillSources(ProtocolSources& src) const {
   src.Text = [](int id) { return StringTableEntry(id); };
-  QWidget* dialog = form_.SetDeviceDialog();
+  QWidget* dialog = session_.Forms.SetDeviceDialog.data();
   QPointer<TMasksPage> page(dialog ? dialog->findChild<TMasksPage*>() : nullptr);
   src.MaskFiles = [page](int kind) {
     std::vector<std::string> names;
@@ -112,46 +112,47 @@ void TProtocolWindows::FillSources(ProtocolSources& src) const {
   src.MaskViolated = [](int kind, float value, float freq) {
     return MaskViolated(kind, value, freq);
   };
-  src.CommutatorHasItems = form_.Commutator && form_.Commutator->count() > 0;
-  if (src.CommutatorHasItems) src.CommutatorText = form_.Commutator->currentText().toStdString();
-  const TResultsBlock& r = form_.Link().ResultsBlock;
+  src.CommutatorHasItems = session_.Window().ChannelCount() > 0;
+  if (src.CommutatorHasItems) src.CommutatorText = session_.Window().ChannelText().toStdString();
+  const TResultsBlock& r = session_.Link().ResultsBlock;
   impedanceFreq_ = ImpedanceFrequencies(reinterpret_cast<const uint8_t*>(&r), sizeof r);
   if (impedanceFreq_.size() >= static_cast<size_t>(kResponseTones))
     src.ImpedanceFreq = impedanceFreq_.data();
 }
 
 bool TProtocolWindows::Replaying() const {
-  return SessionState.ReplayMode != 0;
+  return session_.SessionState.ReplayMode != 0;
 }
 
 ResultStartTime TProtocolWindows::StartTime() const {
-  const TimeB& t = SessionState.StartTime;
+  const TimeB& t = session_.SessionState.StartTime;
   return {t.time, t.millitm, t.timezone, t.dstflag};
 }
 
 ZoneRule TProtocolWindows::Zone() const {
   // A replayed pair's frames carry its program's zone; live frames the PC's.
-  if (SessionState.ReplayMode)
-    if (auto* files = form_.findChild<TResultFiles*>()) return files->Zone();
+  if (session_.SessionState.ReplayMode)
+    if (auto* files = session_.Window().Widget()->findChild<TResultFiles*>()) return files->Zone();
   return ZoneRule();
 }
 
 int TProtocolWindows::SerialNumber() const {
-  return form_.DeviceCalibr[9];
+  return session_.DeviceCalibr[9];
 }
 
 int TProtocolWindows::SoftVersion() const {
-  return form_.DeviceCalibr[10];
+  return session_.DeviceCalibr[10];
 }
 
 std::string TProtocolWindows::DataVersion() const {
-  const char* v = SessionState.DataVersion;
-  return ToUtf8(std::string(v, strnlen(v, sizeof SessionState.DataVersion)), CodePage::Windows1251);
+  const char* v = session_.SessionState.DataVersion;
+  return ToUtf8(std::string(v, strnlen(v, sizeof session_.SessionState.DataVersion)),
+                CodePage::Windows1251);
 }
 
 ProtocolHost::Picture TProtocolWindows::WritePicture(ProtocolChart chart, const std::string& path,
                                                      std::string& caption, std::string& error) {
-  auto* window = dynamic_cast<ChartWindow*>(form_.GetViewWindow(ViewOf(chart)));
+  auto* window = dynamic_cast<ChartWindow*>(session_.Forms.View(ViewOf(chart)));
   if (!window) return Picture::NoWindow;
   caption = window->windowTitle().toStdString();
   // Drawn here and now at the window's normal size, minimised or not; nothing goes through
@@ -165,24 +166,22 @@ ProtocolHost::Picture TProtocolWindows::WritePicture(ProtocolChart chart, const 
 }
 
 void TProtocolWindows::RefreshCharts() {
-  SessionState.RefreshStage = 1;
-  RunStagedRefresh(MainArrangement(&form_), form_.Link().ResultsBlock.SignalType,
-                   SessionState.RefreshStage, form_.LastRefreshType);
+  session_.Window().RefreshChartsNow();
 }
 
 std::string TProtocolWindows::FrequencyText() const {
-  QWidget* result = form_.GetViewWindow(ViewWindow::Result);
+  QWidget* result = session_.Forms.View(ViewWindow::Result);
   auto* edit = result ? result->findChild<QLineEdit*>("freq") : nullptr;
   return edit ? edit->text().toStdString() : std::string();
 }
 
 void TProtocolWindows::ShowRecordStatus(const std::string& text) {
-  form_.ShowStatus(0, QString::fromStdString(text));
+  session_.Window().ShowStatus(0, QString::fromStdString(text));
 }
 
 void TProtocolWindows::Report(const std::string& text) {
-  CurrentDialogs().MessageBox(&form_, QString::fromStdString(text), LoadStr(7), MsgButtons::Ok,
-                              MsgIcon::Warning);
+  CurrentDialogs().MessageBox(session_.Window().Widget(), QString::fromStdString(text), LoadStr(7),
+                              MsgButtons::Ok, MsgIcon::Warning);
 }
 
 std::string TProtocolWindows::AskSaveName() {
@@ -191,24 +190,12 @@ std::string TProtocolWindows::AskSaveName() {
   request.defaultExt = "html";
   request.fileName = "protocol";
   request.filter = LoadStr(278) + "( *.html)|*.html|" + LoadStr(96) + " (*.*)|*.*";
-  request.folder = form_.ProgramDir + "REPORT";
-  return CurrentDialogs().SaveFile(&form_, request).toStdString();
+  request.folder = session_.ProgramDir + "REPORT";
+  return CurrentDialogs().SaveFile(session_.Window().Widget(), request).toStdString();
 }
 
 bool TProtocolWindows::AskOverwrite(const std::string& path) {
-  return AskReplaceFile(&form_, QString::fromStdString(path));
-}
-
-TProtocolWindows* InstallProtocol(TMainForm* main) {
-  auto* windows = new TProtocolWindows(*main);  // owned by the main window
-  TProtocol* p = &windows->Protocol();
-  main->Hooks.WriteProtocol = [p](int kind) { p->WriteProtocol(kind); };
-  main->Hooks.CheckAutoProtocol = [p] { p->CheckAutoProtocol(); };
-  main->Hooks.CheckSettingsChanged = [p] { p->CheckSettingsChanged(); };
-  main->Hooks.SaveProtocol = [p] { p->SaveProtocol(); };
-  main->Hooks.ProtocolSessionStarted = [p, windows] { p->StartSession(windows->Settings()); };
-  MainArrangement(main).GraphWanted = [p](int bit) { return p->IsGraphWanted(bit); };
-  return windows;
+  return AskReplaceFile(session_.Window().Widget(), QString::fromStdString(path));
 }
 
 }  // namespace vrk

@@ -1,8 +1,8 @@
 #pragma once
 
-// The measurement protocol joined to the main window: the program options and the device
-// settings it obeys, the chart windows it pictures, the status bar, the save dialog and the
-// messages it shows, and the main window's calls into it.
+// The measurement protocol joined to the session: the program options and the device settings
+// it obeys, the chart windows it pictures, the status bar, the save dialog and the messages it
+// shows.
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +14,7 @@
 namespace vrk {
 
 class ChartWindow;
-class TMainForm;
+class Session;
 
 // The size a chart window's chart has when its window is shown normally, also while it is
 // minimised (a minimised window keeps its contents' last size).
@@ -24,7 +24,8 @@ class TProtocolWindows : public QObject, public ProtocolHost {
   Q_OBJECT
 
  public:
-  explicit TProtocolWindows(TMainForm& form);
+  // Owned by the main window of the session.
+  explicit TProtocolWindows(Session& session);
   ~TProtocolWindows() override;
 
   TProtocol& Protocol() { return *protocol_; }
@@ -48,14 +49,9 @@ class TProtocolWindows : public QObject, public ProtocolHost {
   bool AskOverwrite(const std::string& path) override;
 
  private:
-  TMainForm& form_;
+  Session& session_;
   std::unique_ptr<TProtocol> protocol_;
   mutable std::vector<float> impedanceFreq_;
 };
-
-// Joins the protocol to the main window, which owns what it returns: the frame presentation's
-// records, the settings check of the display thread, the Protocol command, the end of a
-// session, and the pictures the staged refresh must draw for minimised windows.
-TProtocolWindows* InstallProtocol(TMainForm* main);
 
 }  // namespace vrk

@@ -19,9 +19,6 @@
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
 #include "controls/string_table.h"
-#include "mainwin/globals.h"
-#include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "results/core/command_line.h"
@@ -29,10 +26,9 @@
 #include "results/core/schedule.h"
 #include "results/form_save.h"
 #include "results/play_form.h"
+#include "session/session.h"
 
 namespace vrk {
-
-std::uint8_t ResultHeaderWritten = 0;
 
 const char TResultFiles::kDamagedPairText[] =
     "Файл результатов поврежден: воспроизводятся только записи, которые удалось прочитать.";
@@ -64,12 +60,13 @@ void CutTo(const std::string& path, long long length) {
 }
 
 void SetCaption(QWidget* w, const QString& text) {
-  TMainForm::SetDataCaption(w, text);
+  SetDataCaption(w, text);
 }
 
 }  // namespace
 
-TResultFiles::TResultFiles(TMainForm& form) : QObject(&form), form_(form) {}
+TResultFiles::TResultFiles(Session& session)
+    : QObject(session.Window().Widget()), session_(session) {}
 
 TResultFiles::~TResultFiles() {
   if (playForm_) delete playForm_.data();
@@ -80,22 +77,28 @@ TPlayForm* TResultFiles::PlayForm() const {
 }
 
 std::string TResultFiles::TempIndex() const {
-  return TempIndexName(Std(form_.ProgramDir), InstanceNumber);
+  return TempIndexName(Std(session_.ProgramDir), session_.InstanceNumber);
 }
 
 std::string TResultFiles::TempData() const {
-  return TempDataName(Std(form_.ProgramDir), InstanceNumber);
+  return TempDataName(Std(session_.ProgramDir), session_.InstanceNumber);
+}
+
+void TResultFiles::MoveReplay(int entry) {
+  session_.Replay.Entry = entry;
+  if (playForm_) playForm_->Play_Bar->setValue(entry);
 }
 
 void TResultFiles::Warn(const QString& text) {
-  CurrentDialogs().MessageBox(&form_, text, LoadStr(7), MsgButtons::Ok, MsgIcon::Warning);
+  CurrentDialogs().MessageBox(session_.Window().Widget(), text, LoadStr(7), MsgButtons::Ok,
+                              MsgIcon::Warning);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Recording
 
 int TResultFiles::RecordFrame(QString* reason) {
-  auto& S = SessionState;
+  auto& S = session_.SessionState;
   const CalendarTime t = GetClock().Now();
   const double now = OleDate(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
   int enabled = 0, inside = 0;
@@ -104,10 +107,9 @@ int TResultFiles::RecordFrame(QString* reason) {
       InRecordingWindow(w.checked, w.start, w.end, enabled, inside, now);
   if (enabled > 0) {
     S.Recording = inside > 0 ? 1 : 0;
-    form_.Save_Button->setChecked(S.Recording);
-    form_.N14->setChecked(S.Recording);
+    session_.Window().ShowRecording(S.Recording);
   }
-  if (!S.Recording || !StartTimeKnown) return 1;
+  if (!S.Recording || !session_.StartTimeKnown) return 1;
   // A frame that did not reach the disk fails this one: the recording stops with the box.
   if (std::string failed = sync_.TakeError(); !failed.empty()) {
     if (reason) *reason = QString::fromStdString(failed);
@@ -119,14 +121,14 @@ int TResultFiles::RecordFrame(QString* reason) {
   S.ContentFlags |= kRecorderFlags;
   if (S.CommutatorPresent) S.ContentFlags |= kHasChannel;
 
-  const TResultsBlock& r = form_.Link().ResultsBlock;
+  const TResultsBlock& r = session_.Link().ResultsBlock;
   DeviceSettings ui;
   {
-    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
-    ui = form_.Link().UiSettings;
+    std::lock_guard<std::mutex> guard(session_.Link().SettingsLock);
+    ui = session_.Link().UiSettings;
   }
   RecordExtras extras;
-  extras.channel = FromUtf8(Std(form_.Commutator->currentText()), CodePage::Windows1251);
+  extras.channel = FromUtf8(Std(session_.Window().ChannelText()), CodePage::Windows1251);
   extras.meterState = S.MeterState;
   if (MaskFiles)
     for (int kind : MaskKindsOf(r.SignalType)) extras.masks[kind] = MaskFiles(kind);
@@ -136,12 +138,12 @@ int TResultFiles::RecordFrame(QString* reason) {
   ResultHeader header;
   header.start = {S.StartTime.time, S.StartTime.millitm, S.StartTime.timezone, S.StartTime.dstflag};
   header.magic = S.FileMagic;
-  header.calibr = form_.DeviceCalibr;
+  header.calibr = session_.DeviceCalibr;
   header.version = std::string(S.DataVersion, strnlen(S.DataVersion, sizeof S.DataVersion));
   header.commutator = S.CommutatorPresent;
   const auto headerBytes = EncodeHeader(header);
 
-  QDir().mkpath(form_.ProgramDir + "DATA");
+  QDir().mkpath(session_.ProgramDir + "DATA");
   ResultIndexEntry entry{r.TimeSec, r.ResultCode, S.ContentFlags, 0};
   std::string error;
   if (!AppendFrame(TempIndex(), TempData(), first ? &headerBytes : nullptr, entry, record, error)) {
@@ -166,21 +168,21 @@ void TResultFiles::ClearSessionFiles() {
   // before it goes.
   if (FileSize(TempIndex()) >= static_cast<long long>(kIndexEntrySize) &&
       FileSize(TempData()) > static_cast<long long>(kHeaderSize) &&
-      CurrentDialogs().MessageBox(&form_, QString::fromUtf8(kUnsavedPairText), LoadStr(7),
-                                  MsgButtons::YesNo, MsgIcon::Warning) == IdYes)
+      CurrentDialogs().MessageBox(session_.Window().Widget(), QString::fromUtf8(kUnsavedPairText),
+                                  LoadStr(7), MsgButtons::YesNo, MsgIcon::Warning) == IdYes)
     OfferPair();
-  const std::string dir = Std(form_.ProgramDir);
-  const std::string n = std::to_string(InstanceNumber);
+  const std::string dir = Std(session_.ProgramDir);
+  const std::string n = std::to_string(session_.InstanceNumber);
   std::remove((dir + "REPORT/protocol" + n + ".vrk").c_str());
   std::remove(TempIndex().c_str());
   std::remove(TempData().c_str());
   // The next record starts a new pair with its header.
   ResultHeaderWritten = 0;
-  SessionState.RecordingStarted = 0;
+  session_.SessionState.RecordingStarted = 0;
 }
 
 void TResultFiles::SaveResults() {
-  auto& S = SessionState;
+  auto& S = session_.SessionState;
   if (!S.RecordingStarted) return;
   S.RecordingStarted = 0;
   S.Recording = 0;
@@ -271,14 +273,14 @@ bool TResultFiles::SavePair() {
   if (AskComment) {
     comment = AskComment();
   } else {
-    TFormSave dialog(&form_);
+    TFormSave dialog(session_.Window().Widget());
     dialog.AppendTrailer = [&comment](const std::string& text) { comment = text; };
     dialog.exec();
   }
   std::string error;
   if (!AppendComment(TempData(), comment, error)) {
-    CurrentDialogs().MessageBox(&form_, QString::fromStdString(error), LoadStr(5), MsgButtons::Ok,
-                                MsgIcon::Error);
+    CurrentDialogs().MessageBox(session_.Window().Widget(), QString::fromStdString(error),
+                                LoadStr(5), MsgButtons::Ok, MsgIcon::Error);
     return false;
   }
   FileDialogRequest request;
@@ -286,17 +288,17 @@ bool TResultFiles::SavePair() {
   request.defaultExt = "vwr";
   request.fileName = "noname";
   request.filter = LoadStr(276) + "( *.vwr;*.vwd)|*.vwr;*.vwd|" + LoadStr(96) + " (*.*)|*.*";
-  request.folder = form_.ProgramDir + "DATA";
+  request.folder = session_.ProgramDir + "DATA";
   for (;;) {
-    const QString chosen = CurrentDialogs().SaveFile(&form_, request);
+    const QString chosen = CurrentDialogs().SaveFile(session_.Window().Widget(), request);
     if (chosen.isEmpty()) return false;  // the temporary pair stays; the next start offers it
     const PairNames names = SavedPairNames(Std(chosen));
     if (FileExists(names.index) || FileExists(names.data)) {
-      if (!AskReplaceFile(&form_, chosen)) continue;
+      if (!AskReplaceFile(session_.Window().Widget(), chosen)) continue;
     }
     if (!SavePairFiles(TempIndex(), TempData(), names, SaveJournal(), error)) {
       // The session's pair is still whole: another folder or name may take it.
-      CurrentDialogs().MessageBox(&form_,
+      CurrentDialogs().MessageBox(session_.Window().Widget(),
                                   QString::fromUtf8("Результаты не сохранены. ") +
                                       QString::fromStdString(error) + QString::fromUtf8(".\n") +
                                       QString::fromUtf8(kSaveAgainText),
@@ -308,7 +310,7 @@ bool TResultFiles::SavePair() {
 }
 
 std::string TResultFiles::SaveJournal() const {
-  return SaveJournalName(Std(form_.ProgramDir), InstanceNumber);
+  return SaveJournalName(Std(session_.ProgramDir), session_.InstanceNumber);
 }
 
 void TResultFiles::FinishInterruptedSave() {
@@ -324,27 +326,25 @@ void TResultFiles::FinishInterruptedSave() {
 // Opening a pair for replay
 
 void TResultFiles::Open_ButtonClick() {
-  if (!form_.Start_Button->isEnabled() || SessionState.ReplayMode) return;
+  if (!session_.Window().StartEnabled() || session_.SessionState.ReplayMode) return;
   FileDialogRequest request;
   request.filter = LoadStr(147) + " ( *.vwd;*.vwr)|*.vwd;*.vwr|" + LoadStr(148) +
                    " (*.vdd;*.vdr)|*.vdd;*.vdr|" + LoadStr(96) + " (*.*)|*.*";
-  request.folder = form_.ProgramDir + "DATA";
-  SessionState.Recording = 0;
-  form_.Save_Button->setChecked(false);
-  const QString chosen = CurrentDialogs().OpenFile(&form_, request);
+  request.folder = session_.ProgramDir + "DATA";
+  session_.SessionState.Recording = 0;
+  session_.Window().RaiseSaveButton();
+  const QString chosen = CurrentDialogs().OpenFile(session_.Window().Widget(), request);
   if (chosen.isEmpty()) {
-    form_.Open_Button->setChecked(false);
+    session_.Window().RaiseOpenButton();
     return;
   }
   OpenResultFile(chosen);
 }
 
 void TResultFiles::OpenResultFile(const QString& name) {
-  auto& S = SessionState;
+  auto& S = session_.SessionState;
   S.ReplayMode = 1;
-  form_.Start_Button->setToolTip(LoadStr(281));
-  form_.N2->setText(LoadStr(281));
-  form_.N13->setEnabled(true);
+  session_.Window().ShowReplayCommands();
   const int kind = ResultFileKind(Std(name));
   int result = 2;
   if (kind >= 0) {
@@ -355,50 +355,41 @@ void TResultFiles::OpenResultFile(const QString& name) {
     CurrentDialogs().MessageBox(nullptr, LoadStr(result == 1 ? 282 : 283), LoadStr(5),
                                 MsgButtons::Ok, MsgIcon::Warning);
     S.ReplayMode = 0;
-    form_.N13->setEnabled(true);
-    form_.Open_Button->setChecked(false);
+    session_.Window().ReplayRefused();
     return;
   }
   // The save options the pair's records bring are the replay's own.
   savedItems_ = RecordItems;
   itemsSaved_ = true;
-  form_.Save_Button->setEnabled(false);
-  form_.N13->setChecked(true);
-  form_.N14->setChecked(false);
-  form_.N14->setEnabled(false);
-  form_.Open_Button->setChecked(true);
-  form_.Open_Button->setEnabled(false);
-  form_.Stop_Button->setEnabled(false);
-  form_.Pause_Button->setEnabled(false);
-  form_.N3->setEnabled(false);
-  form_.N12->setEnabled(false);
+  session_.Window().LockCommandsForReplay();
   if (playForm_) delete playForm_.data();
-  playForm_ = new TPlayForm(form_, *this);
+  playForm_ = new TPlayForm(session_, *this);
   playFormExists_ = true;
-  form_.ShowClock();
+  session_.Window().ShowClock();
   playForm_->PlayLabel->setText(
       FromCp1251(std::string(S.FileComment, strnlen(S.FileComment, sizeof S.FileComment))));
   playForm_->setWindowTitle(name);
-  playForm_->Play_Bar->setRange(0, S.IndexFileSize / static_cast<int>(kIndexEntrySize));
+  session_.Replay = {0, S.IndexFileSize / static_cast<int>(kIndexEntrySize)};
+  playForm_->Play_Bar->setRange(0, session_.Replay.Entries);
   playForm_->Play_Bar->setValue(0);
   playForm_->Play_Bar->setEnabled(false);
   playForm_->show();
-  form_.Interval_Sel_Par->SetMaxValue(144000);
-  TResultsBlock& r = form_.Link().ResultsBlock;
+  session_.Window().SetTrendSpanLimit(144000);
+  TResultsBlock& r = session_.Link().ResultsBlock;
   for (int i = 0; i < 17; ++i)
     if (i != 8) r.ParasiticModFreq[i] = 50.0f * i - 400.0f;
   for (int k = 0; k < 255; ++k) r.BandFreq[k] = 25.0f * k + 25.0f;
   if (SwitchSweepsOff) SwitchSweepsOff();
   {
-    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
-    form_.Link().UiSettings.SinSweepBits = 0;
-    form_.Link().UiSettings.SweepOwner = 0;
+    std::lock_guard<std::mutex> guard(session_.Link().SettingsLock);
+    session_.Link().UiSettings.SinSweepBits = 0;
+    session_.Link().UiSettings.SweepOwner = 0;
   }
-  if (form_.Hooks.HighlightGenerator) form_.Hooks.HighlightGenerator("Block_Gen_Button", Qt::green);
+  session_.Window().HighlightGenerator("Block_Gen_Button", Qt::green);
 }
 
 int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
-  auto& S = SessionState;
+  auto& S = session_.SessionState;
   CloseStream(S.IndexFile);
   CloseStream(S.DataFile);
   // The typed name is opened as it is; its partner is found beside it whatever its case.
@@ -441,16 +432,16 @@ int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
     std::memset(S.FileComment, 0, sizeof S.FileComment);
     std::memcpy(S.FileComment, trailer.comment.data(),
                 std::min(trailer.comment.size(), sizeof S.FileComment - 1));
-    form_.DeviceCalibr[9] = trailer.serialNumber;
-    form_.DeviceCalibr[10] = trailer.softVersion;
+    session_.DeviceCalibr[9] = trailer.serialNumber;
+    session_.DeviceCalibr[10] = trailer.softVersion;
     S.CommutatorPresent = trailer.commutator;
     zone_ = ZoneRule(ZoneKind::DosEastern);
     dosState_ = DosReaderState{};  // a new pair: no channel or mask seen yet
     std::rewind(S.IndexFile);
     std::rewind(S.DataFile);
-    if (S.CommutatorPresent) form_.SetupCommutator(0);
-    form_.ShowInstrumentInfo(form_.DeviceCalibr);
-    form_.Link().ResultsBlock.TimeSec = 0;
+    if (S.CommutatorPresent) session_.Window().SetupCommutator(0);
+    session_.Window().ShowInstrumentInfo(session_.DeviceCalibr);
+    session_.Link().ResultsBlock.TimeSec = 0;
     return 0;
   }
   std::memset(S.FileComment, 0, sizeof S.FileComment);
@@ -463,7 +454,7 @@ int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
     }
   }
   ResultHeader header;
-  header.calibr = form_.DeviceCalibr;
+  header.calibr = session_.DeviceCalibr;
   std::uint8_t bytes[kHeaderSize];
   std::rewind(S.DataFile);
   if (std::fread(bytes, 1, sizeof bytes, S.DataFile) == sizeof bytes) {
@@ -481,7 +472,7 @@ int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
   S.StartTime = {header.start.time, header.start.millitm, header.start.timezone,
                  header.start.dstflag};
   S.FileMagic = header.magic;
-  form_.DeviceCalibr = header.calibr;
+  session_.DeviceCalibr = header.calibr;
   std::memset(S.DataVersion, 0, sizeof S.DataVersion);
   std::memcpy(S.DataVersion, header.version.data(),
               std::min(header.version.size(), sizeof S.DataVersion - 1));
@@ -498,9 +489,9 @@ int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
   }
   std::rewind(S.IndexFile);
   std::rewind(S.DataFile);
-  if (S.CommutatorPresent) form_.SetupCommutator(0);
-  form_.ShowInstrumentInfo(form_.DeviceCalibr);
-  form_.Link().ResultsBlock.TimeSec = 0;
+  if (S.CommutatorPresent) session_.Window().SetupCommutator(0);
+  session_.Window().ShowInstrumentInfo(session_.DeviceCalibr);
+  session_.Link().ResultsBlock.TimeSec = 0;
   if (damaged) Warn(QString::fromUtf8(kDamagedPairText));
   return 0;
 }
@@ -511,8 +502,8 @@ int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
 int TResultFiles::ReadRecord() {
   // A step still under way when the end of the session was asked reads nothing, not even the
   // start again (which would empty the charts the session leaves).
-  if (form_.Ending()) return 0;
-  return SessionState.WinFileReplay ? ReadRecordWin() : ReadRecordDos();
+  if (session_.Window().Ending()) return 0;
+  return session_.SessionState.WinFileReplay ? ReadRecordWin() : ReadRecordDos();
 }
 
 namespace {
@@ -535,23 +526,23 @@ class BoundedStream : public ByteSource {
 }  // namespace
 
 bool TResultFiles::ReadIndexEntryAtBar(int unitsPerSecond, ResultIndexEntry& entry, int& position) {
-  auto& S = SessionState;
+  auto& S = session_.SessionState;
   TPlayForm* play = playForm_.data();
   if (!S.IndexFile || !S.DataFile || !play) return false;
-  QScrollBar* bar = play->Play_Bar;
-  if (bar->value() == 0) {
-    form_.Link().ResultsBlock.SignalType = -999;
-    form_.ClearSessionData();
+  const ReplayPosition& at = session_.Replay;
+  if (at.Entry == 0) {
+    session_.Link().ResultsBlock.SignalType = -999;
+    session_.Window().ClearSessionData();
   }
-  position = bar->value();
+  position = at.Entry;
   std::uint8_t bytes[kIndexEntrySize];
   if (std::fseek(S.IndexFile, static_cast<long>(position) * 12L, SEEK_SET) != 0 ||
       std::fread(bytes, 1, sizeof bytes, S.IndexFile) != sizeof bytes) {
-    bar->setValue(0);
+    MoveReplay(0);
     return false;
   }
   entry = DecodeIndexEntry(bytes);
-  TResultsBlock& r = form_.Link().ResultsBlock;
+  TResultsBlock& r = session_.Link().ResultsBlock;
   r.TimeSec = entry.timeSec / unitsPerSecond;
   r.ResultCode = entry.resultCode;
   return true;
@@ -562,23 +553,23 @@ int TResultFiles::ReadRecordDos() {
   int position = 0;
   if (!ReadIndexEntryAtBar(1000, e, position)) return 0;
   if (Advance == 0) return 1;
-  auto& S = SessionState;
-  TResultsBlock& r = form_.Link().ResultsBlock;
-  QScrollBar* bar = playForm_->Play_Bar;
+  auto& S = session_.SessionState;
+  TResultsBlock& r = session_.Link().ResultsBlock;
+  const ReplayPosition& at = session_.Replay;
   const bool seek =
       e.offset >= 0 && e.offset <= dataSize_ && std::fseek(S.DataFile, e.offset, SEEK_SET) == 0;
-  bar->setValue(position + 1 >= bar->maximum() ? 0 : position + 1);
+  MoveReplay(position + 1 >= at.Entries ? 0 : position + 1);
   SaveFlagsFromWord(e.flags);
   if (e.resultCode != -10 && e.resultCode != -5 && e.resultCode != -4) r.SignalType = e.resultCode;
   if (!seek) return 0;
 
   const QString noData = LoadStr(149);
-  QWidget* result = form_.GetViewWindow(ViewWindow::Result);
-  QWidget* table = form_.GetViewWindow(ViewWindow::Modul);
+  QWidget* result = session_.Forms.View(ViewWindow::Result);
+  QWidget* table = session_.Forms.View(ViewWindow::Modul);
   const auto& it = RecordItems;
   SetCaption(result, it[0] ? LoadStr(119) : noData);
-  SetCaption(form_.GetViewWindow(ViewWindow::Rand), it[0] ? LoadStr(120) : noData);
-  if (QWidget* dialog = form_.SetDeviceDialog()) {
+  SetCaption(session_.Forms.View(ViewWindow::Rand), it[0] ? LoadStr(120) : noData);
+  if (QWidget* dialog = session_.Forms.SetDeviceDialog.data()) {
     SetCaption(dialog->findChild<QWidget*>("TabSheet2"), it[1] ? LoadStr(121) : noData);
     SetCaption(dialog->findChild<QWidget*>("TabSheet1"), it[1] ? LoadStr(122) : noData);
     SetCaption(dialog->findChild<QWidget*>("TabSheet3"), it[2] ? LoadStr(123) : noData);
@@ -589,34 +580,30 @@ int TResultFiles::ReadRecordDos() {
 
   DeviceSettings ui;
   {
-    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
-    ui = form_.Link().UiSettings;
+    std::lock_guard<std::mutex> guard(session_.Link().SettingsLock);
+    ui = session_.Link().UiSettings;
   }
   DosRecordOut out;
   BoundedStream source(S.DataFile, static_cast<long long>(dataSize_) - e.offset);
   const bool ok = DecodeDosRecord(source, e.resultCode, RecordItems, S.CommutatorPresent, r, ui,
                                   dosState_, out);
   {
-    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
-    form_.Link().UiSettings = ui;
+    std::lock_guard<std::mutex> guard(session_.Link().SettingsLock);
+    session_.Link().UiSettings = ui;
   }
   if (out.remoteEvent) S.RemoteEvent = 1;
   if (out.channelChanged) {
     if (out.channel != 0) {
-      const QString text = FromCp1251(out.channelName);
-      if (form_.Commutator->count() > 1)
-        form_.Commutator->setItemText(1, text);
-      else
-        form_.Commutator->addItem(text);
-      form_.Commutator->setCurrentIndex(1);
+      session_.Window().ShowReplayedChannel(FromCp1251(out.channelName));
     } else {
-      form_.Commutator->setCurrentIndex(0);
+      session_.Window().SetChannelIndex(0);
     }
   }
   if (out.meterState > 0) {
     const int v = out.meterState;
-    form_.ShowMeterWarning(v <= 4 ? 1000 + v : 1000, r.LineType, r.ResultCode,
-                           form_.Options.PrecisionMessages, form_.Options.BeepFlags[0]);
+    session_.Window().ShowMeterWarning(v <= 4 ? 1000 + v : 1000, r.LineType, r.ResultCode,
+                                       session_.Options.PrecisionMessages,
+                                       session_.Options.BeepFlags[0]);
   }
   for (int kind = 0; kind < 2; ++kind) {
     if (!out.maskGiven[kind] || !LoadDosMask) continue;
@@ -634,18 +621,18 @@ int TResultFiles::ReadRecordWin() {
   int position = 0;
   if (!ReadIndexEntryAtBar(1, e, position)) return 0;
   if (Advance == 0) return 1;
-  auto& S = SessionState;
-  TResultsBlock& r = form_.Link().ResultsBlock;
-  QScrollBar* bar = playForm_->Play_Bar;
+  auto& S = session_.SessionState;
+  TResultsBlock& r = session_.Link().ResultsBlock;
+  const ReplayPosition& at = session_.Replay;
   const bool seek = e.offset >= 0 && std::fseek(S.DataFile, e.offset, SEEK_SET) == 0;
-  bar->setValue(position + 1 >= bar->maximum() ? 0 : position + 1);
+  MoveReplay(position + 1 >= at.Entries ? 0 : position + 1);
   if (e.resultCode != -10 && e.resultCode != -5 && e.resultCode != -4) r.SignalType = e.resultCode;
   if (r.SignalType == -999 || !seek) return 0;
 
   DeviceSettings ui;
   {
-    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
-    ui = form_.Link().UiSettings;
+    std::lock_guard<std::mutex> guard(session_.Link().SettingsLock);
+    ui = session_.Link().UiSettings;
   }
   const std::int16_t lastReply = r.RemoteReply;
   RecordExtras extras;
@@ -654,39 +641,35 @@ int TResultFiles::ReadRecordWin() {
   const bool ok =
       DecodeWinRecord(source, e.flags, e.resultCode, oldLayout_, RecordItems, r, ui, extras, seen);
   {
-    std::lock_guard<std::mutex> guard(form_.Link().SettingsLock);
-    form_.Link().UiSettings = ui;
+    std::lock_guard<std::mutex> guard(session_.Link().SettingsLock);
+    session_.Link().UiSettings = ui;
   }
   if (seen.saveFlags) {
     const QString noData = LoadStr(149);
-    QWidget* result = form_.GetViewWindow(ViewWindow::Result);
-    QWidget* rand = form_.GetViewWindow(ViewWindow::Rand);
+    QWidget* result = session_.Forms.View(ViewWindow::Result);
+    QWidget* rand = session_.Forms.View(ViewWindow::Rand);
     if (r.SignalType == -6) {
       SetCaption(result, RecordItems[8] ? LoadStr(119) : noData);
     } else {
       SetCaption(result, RecordItems[0] ? LoadStr(119) : noData);
       SetCaption(rand, RecordItems[0] ? LoadStr(120) : noData);
     }
-    if (QWidget* dialog = form_.SetDeviceDialog()) {
+    if (QWidget* dialog = session_.Forms.SetDeviceDialog.data()) {
       SetCaption(dialog->findChild<QWidget*>("TabSheet2"), RecordItems[1] ? LoadStr(121) : noData);
       SetCaption(dialog->findChild<QWidget*>("TabSheet1"), RecordItems[1] ? LoadStr(122) : noData);
       SetCaption(dialog->findChild<QWidget*>("TabSheet3"), RecordItems[2] ? LoadStr(123) : noData);
     }
   }
   if (seen.channel) {
-    const QString text = FromCp1251(extras.channel);
-    if (form_.Commutator->count() > 1)
-      form_.Commutator->setItemText(1, text);
-    else
-      form_.Commutator->addItem(text);
-    form_.Commutator->setCurrentIndex(1);
+    session_.Window().ShowReplayedChannel(FromCp1251(extras.channel));
   }
   if (seen.meterWarning) {
     S.MeterState = extras.meterState;
     const int v = extras.meterState;
     if (v != 0)
-      form_.ShowMeterWarning(v <= 4 ? 1000 + v : 1000, r.LineType, r.ResultCode,
-                             form_.Options.PrecisionMessages, form_.Options.BeepFlags[0]);
+      session_.Window().ShowMeterWarning(v <= 4 ? 1000 + v : 1000, r.LineType, r.ResultCode,
+                                         session_.Options.PrecisionMessages,
+                                         session_.Options.BeepFlags[0]);
   }
   if (ApplyMaskList)
     for (int kind = 0; kind < kMaskKindCount; ++kind)
@@ -701,8 +684,7 @@ void TResultFiles::ShowClockText(std::int64_t seconds) {
   const LocalTime t = zone_.ToLocal(seconds);
   const QString time = QString::fromStdString(ClockTimeText(t));
   const QString date = QString::fromStdString(ClockDateText(t));
-  form_.Time_Panel->SetCaption(time);
-  form_.Date_Panel->SetCaption(date);
+  session_.Window().ShowClockText(time, date);
   if (playForm_) {
     playForm_->Play_Panel->SetCaption(time);
     playForm_->Date_Panel->SetCaption(date);
@@ -710,13 +692,13 @@ void TResultFiles::ShowClockText(std::int64_t seconds) {
 }
 
 void TResultFiles::ShowReplayClock() {
-  const auto& st = SessionState.StartTime;
+  const auto& st = session_.SessionState.StartTime;
   ShowClockText(ReplayClockSeconds({st.time, st.millitm, st.timezone, st.dstflag},
-                                   form_.Link().ResultsBlock.TimeSec));
+                                   session_.Link().ResultsBlock.TimeSec));
 }
 
 void TResultFiles::ShowEntryTime(int position) {
-  auto& S = SessionState;
+  auto& S = session_.SessionState;
   if (!S.IndexFile) return;
   std::uint8_t bytes[4];
   const long at = static_cast<long>(position) * 12L;
@@ -757,13 +739,13 @@ void TResultFiles::PlayFormClosed() {
 
 void TResultFiles::ProcessCommandLine() {
   std::vector<std::string> words;
-  for (const QString& word : CommandLineText) words.push_back(Std(word));
+  for (const QString& word : session_.CommandLineText) words.push_back(Std(word));
   CommandLineRequests req = ParseCommandLine(words);
   // A name without a folder is in the start folder; one that is not there as typed is looked
   // for in its folder without regard to case.
   auto complete = [this](const std::string& name) {
     QString path = QString::fromStdString(name);
-    if (!path.contains('/')) path = form_.StartDir + "/" + path;
+    if (!path.contains('/')) path = session_.StartDir + "/" + path;
     if (!QFileInfo::exists(path)) {
       const std::string file = FileNamePart(Std(path));
       const size_t dot = file.rfind('.');
@@ -774,7 +756,8 @@ void TResultFiles::ProcessCommandLine() {
     return path;
   };
   auto notFound = [this, &req](const QString& path) {
-    CurrentDialogs().MessageBox(&form_, LoadStr(279) + " " + path + " " + LoadStr(280), "Vrkwin",
+    CurrentDialogs().MessageBox(session_.Window().Widget(),
+                                LoadStr(279) + " " + path + " " + LoadStr(280), "Vrkwin",
                                 MsgButtons::Ok, MsgIcon::None);
     req.AutoStartRequested = false;
   };
@@ -793,7 +776,7 @@ void TResultFiles::ProcessCommandLine() {
       LoadConfig(path);
   }
   if (req.PortRequested) {
-    form_.StartPort = static_cast<std::int16_t>(req.PortArg);
+    session_.StartPort = static_cast<std::int16_t>(req.PortArg);
     if (SetPort) SetPort(req.PortArg);
   }
   if (req.SpeedRequested) {
@@ -801,16 +784,17 @@ void TResultFiles::ProcessCommandLine() {
     bool found = false;
     for (int speed : kSpeeds) {
       if (QString::number(req.SpeedArg) == QString::number(speed)) {
-        form_.StartBaud = speed;
+        session_.StartBaud = speed;
         found = true;
         break;
       }
     }
     if (!found)
-      CurrentDialogs().MessageBox(&form_, LoadStr(80) + " - " + QString::number(req.SpeedArg),
-                                  "Vrkwin", MsgButtons::Ok, MsgIcon::None);
+      CurrentDialogs().MessageBox(session_.Window().Widget(),
+                                  LoadStr(80) + " - " + QString::number(req.SpeedArg), "Vrkwin",
+                                  MsgButtons::Ok, MsgIcon::None);
   }
-  if (req.AutoStartRequested) form_.StartClick();
+  if (req.AutoStartRequested) session_.Window().StartClick();
 }
 
 }  // namespace vrk

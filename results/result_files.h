@@ -1,8 +1,8 @@
 #pragma once
 
-// The result files of the main window: the recorder of live frames into the instance's
-// temporary pair, its saving at the end of a session, the replay of a saved pair through the
-// display thread, and the command line.
+// The result files of the session: the recorder of live frames into the instance's temporary
+// pair, its saving at the end of a session, the replay of a saved pair through the display
+// thread, and the command line.
 
 #include <QObject>
 #include <QPointer>
@@ -22,11 +22,8 @@ class QWidget;
 
 namespace vrk {
 
-class TMainForm;
+class Session;
 class TPlayForm;
-
-// The temporary pair has its header: the next frame is appended.
-extern std::uint8_t ResultHeaderWritten;
 
 // One recording window of the program settings dialog.
 struct ScheduleWindow {
@@ -38,7 +35,8 @@ class TResultFiles : public QObject {
   Q_OBJECT
 
  public:
-  explicit TResultFiles(TMainForm& form);
+  // Owned by the main window of the session.
+  explicit TResultFiles(Session& session);
   ~TResultFiles() override;
 
   // What the settings dialogs and the configuration give; empty ones give nothing.
@@ -87,6 +85,8 @@ class TResultFiles : public QObject {
   bool ReplayShowFlag() const { return Advance != 0; }
   // 1: the next replay step reads its record and moves on; 0: the user is scrolling the bar.
   std::atomic<std::uint8_t> Advance{1};
+  // The temporary pair has its header: the next frame is appended.
+  std::uint8_t ResultHeaderWritten = 0;
   std::string TempIndex() const;
   std::string TempData() const;
   std::string SaveJournal() const;
@@ -110,8 +110,10 @@ class TResultFiles : public QObject {
   bool ReadIndexEntryAtBar(int unitsPerSecond, ResultIndexEntry& entry, int& position);
   void ShowClockText(std::int64_t seconds);
   void Warn(const QString& text);
+  // The replay window's position moved by a replay step (the bar shows it).
+  void MoveReplay(int entry);
 
-  TMainForm& form_;
+  Session& session_;
   QPointer<TPlayForm> playForm_;
   std::atomic<bool> playFormExists_{false};
   ZoneRule zone_;

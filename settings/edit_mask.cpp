@@ -19,12 +19,11 @@
 #include "platform/replace_file.h"
 #include "platform/small_file.h"
 #include "platform/system_error.h"
+#include "session/session.h"
 #include "settings/core/mask.h"
 #include "settings/masks_page.h"
 
 namespace vrk {
-
-TForm_MaskEdit* Form_MaskEdit = nullptr;
 
 QString MaskFileFilter() {
   static const QString filter =
@@ -47,8 +46,8 @@ void SetHint(QAction* a, const QString& hint) {
 
 }  // namespace
 
-TForm_MaskEdit::TForm_MaskEdit(QWidget* owner, const QString& programDir)
-    : QMainWindow(owner, Qt::Window | Qt::WindowStaysOnTopHint) {
+TForm_MaskEdit::TForm_MaskEdit(Session& session, QWidget* owner, const QString& programDir)
+    : QMainWindow(owner, Qt::Window | Qt::WindowStaysOnTopHint), session_(session) {
   setObjectName("Form_MaskEdit");
   ProgramDir = programDir.isEmpty() ? QString::fromStdString(ProgramFolder()) + "/" : programDir;
   setWindowTitle(LoadStr(101));
@@ -139,12 +138,12 @@ TForm_MaskEdit::TForm_MaskEdit(QWidget* owner, const QString& programDir)
   connect(Paste1, &QAction::triggered, this, [this] { Paste1Click(); });
   connect(EditSelelctAll, &QAction::triggered, this, [this] { EditSelelctAllClick(); });
 
-  Form_MaskEdit = this;
-  if (MasksPage) MasksPage->SetButtons();
+  session_.Forms.Form_MaskEdit = this;
+  if (TMasksPage* page = session_.Forms.MasksPage) page->SetButtons();
 }
 
 TForm_MaskEdit::~TForm_MaskEdit() {
-  if (Form_MaskEdit == this) Form_MaskEdit = nullptr;
+  if (session_.Forms.Form_MaskEdit == this) session_.Forms.Form_MaskEdit = nullptr;
 }
 
 bool TForm_MaskEdit::Modified() const {
@@ -163,7 +162,8 @@ void TForm_MaskEdit::showEvent(QShowEvent* event) {
 }
 
 QString TForm_MaskEdit::Pattern() const {
-  return MasksPage ? MasksPage->SrcListMask() : QStringLiteral("*.mFD");
+  const TMasksPage* page = session_.Forms.MasksPage;
+  return page ? page->SrcListMask() : QStringLiteral("*.mFD");
 }
 
 void TForm_MaskEdit::SetFileName(const QString& path) {
@@ -252,9 +252,10 @@ bool TForm_MaskEdit::WriteTo(const QString& path) {
 }
 
 void TForm_MaskEdit::AfterSave() {
-  if (!MasksPage) return;
-  MasksPage->UpdateSrcList();
-  MasksPage->SetButtons();
+  TMasksPage* page = session_.Forms.MasksPage;
+  if (!page) return;
+  page->UpdateSrcList();
+  page->SetButtons();
 }
 
 bool TForm_MaskEdit::Save1Click() {

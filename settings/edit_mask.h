@@ -13,14 +13,18 @@ class QToolBar;
 
 namespace vrk {
 
+class Session;
+
 // The file-dialog filter of all mask kinds.
 QString MaskFileFilter();
 
 class TForm_MaskEdit : public QMainWindow {
   Q_OBJECT
  public:
-  // programDir: the program folder with a trailing slash (empty: the platform's).
-  explicit TForm_MaskEdit(QWidget* owner = nullptr, const QString& programDir = {});
+  // programDir: the program folder with a trailing slash (empty: the platform's). Joins the
+  // session's registry, where the masks page finds it.
+  explicit TForm_MaskEdit(Session& session, QWidget* owner = nullptr,
+                          const QString& programDir = {});
   ~TForm_MaskEdit() override;
 
   QString ProgramDir;
@@ -60,11 +64,9 @@ class TForm_MaskEdit : public QMainWindow {
   void SetFileName(const QString& path);
   QString Pattern() const;
   void AfterSave();
+  Session& session_;
   QString fileName_;
   bool placed_ = false;
 };
-
-// The editor, made last at start-up; null before that.
-extern TForm_MaskEdit* Form_MaskEdit;
 
 }  // namespace vrk

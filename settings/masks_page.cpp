@@ -22,13 +22,12 @@
 #include "platform/replace_file.h"
 #include "platform/small_file.h"
 #include "platform/system_error.h"
+#include "session/session.h"
 #include "settings/edit_mask.h"
 #include "settings/masks.h"
 #include "settings/set_device_controls.h"
 
 namespace vrk {
-
-TMasksPage* MasksPage = nullptr;
 
 const char TMasksPage::kMaskTooLargeText[] =
     "Файл маски '%1' не прочитан: %2. Маска считается пустой; выберите файл маски.";
@@ -46,14 +45,15 @@ bool ViewMaskChecked() {
 
 }  // namespace
 
-TMasksPage::TMasksPage(QWidget* parent, const QString& programDir) : QWidget(parent) {
+TMasksPage::TMasksPage(Session& session, QWidget* parent, const QString& programDir)
+    : QWidget(parent), session_(session) {
   setObjectName("MasksPage");
   ProgramDir = programDir.isEmpty() ? QString::fromStdString(ProgramFolder()) + "/" : programDir;
   // The dialog's construction: every kind inactive and empty, the default colours.
   InitMaskTable(Masks);
   CurMaskKind = 0;
   SetMasks(&Masks);
-  MasksPage = this;
+  session_.Forms.MasksPage = this;
 
   Ui::MasksPageForm::setupUi(this);
   FitPage(this);
@@ -81,7 +81,7 @@ TMasksPage::TMasksPage(QWidget* parent, const QString& programDir) : QWidget(par
 }
 
 TMasksPage::~TMasksPage() {
-  if (MasksPage == this) MasksPage = nullptr;
+  if (session_.Forms.MasksPage == this) session_.Forms.MasksPage = nullptr;
   if (vrk::Masks() == &Masks) SetMasks(nullptr);
 }
 
@@ -180,8 +180,9 @@ void TMasksPage::SetButtons() {
   ExcAllBtn->setEnabled(active);
   Button1->setEnabled(active);
   // The editor is made last at start-up; until it exists its buttons cannot work.
-  NewMask_Button->setEnabled(Form_MaskEdit != nullptr);
-  EditMask_Button->setEnabled(Form_MaskEdit != nullptr);
+  const bool editor = session_.Forms.Form_MaskEdit != nullptr;
+  NewMask_Button->setEnabled(editor);
+  EditMask_Button->setEnabled(editor);
 }
 
 int TMasksPage::GetFirstSelection(QListWidget* list) {
@@ -369,11 +370,11 @@ void TMasksPage::Button1Click() {
 }
 
 void TMasksPage::NewMask_ButtonClick() {
-  if (Form_MaskEdit) Form_MaskEdit->New1Click();
+  if (TForm_MaskEdit* editor = session_.Forms.Form_MaskEdit) editor->New1Click();
 }
 
 void TMasksPage::EditMask_ButtonClick() {
-  if (Form_MaskEdit) Form_MaskEdit->Open1Click();
+  if (TForm_MaskEdit* editor = session_.Forms.Form_MaskEdit) editor->Open1Click();
 }
 
 void TMasksPage::DriveComboBox1Change() {

@@ -16,12 +16,15 @@ class QRadioButton;
 
 namespace vrk {
 
+class Session;
+
 // The page's controls are its form's members, with their designer names.
 class TMasksPage : public QWidget, public Ui::MasksPageForm {
   Q_OBJECT
  public:
-  // programDir: the program folder with a trailing slash (empty: the platform's).
-  explicit TMasksPage(QWidget* parent = nullptr, const QString& programDir = {});
+  // programDir: the program folder with a trailing slash (empty: the platform's). Joins the
+  // session's registry, where the mask editor finds it.
+  explicit TMasksPage(Session& session, QWidget* parent = nullptr, const QString& programDir = {});
   ~TMasksPage() override;
 
   QString ProgramDir;
@@ -79,11 +82,9 @@ class TMasksPage : public QWidget, public Ui::MasksPageForm {
   void FillDriveBox();
   void ListChanged();
   void AppendFile(const QString& name);
+  Session& session_;
   QString maskFolder_;
   QString srcMask_ = "*.mFD";
 };
-
-// The single masks page while it exists, else null.
-extern TMasksPage* MasksPage;
 
 }  // namespace vrk

@@ -12,10 +12,10 @@
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
 #include "controls/vcl.h"
-#include "mainwin/session_state.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "session/session_state.h"
 #include "settings/set_device_impl.h"
 
 namespace vrk {
@@ -68,7 +68,7 @@ bool TForm_SetDevice::SetSpinValue(TNvQXCSpinEdit* edit, double value) {
 
 void TForm_SetDevice::DialogToSettings() {
   auto v = [](TNvQXCSpinEdit* e) { return static_cast<float>(e->GetValue()); };
-  const float freqSpectr = v(main_->Freq_Spectr);
+  const float freqSpectr = v(session_.Window().SpectrumFrequency());
   std::lock_guard<std::mutex> lock(Link().SettingsLock);
   DeviceSettings& s = Link().UiSettings;
   s.SIN_LEV = v(SIN_LEV_Edit);
@@ -161,17 +161,18 @@ void TForm_SetDevice::SettingsToDialog() {
   // 2. The input range.
   ShowRange(s.Maxsig, s.Minsig, !Meter_CheckBox->isChecked());
   // 3. Counters, reference frequencies and the main window's spectrum step.
-  const std::pair<TNvQXCSpinEdit*, float> meter[] = {{P_Porog, s.P_Porog},
-                                                     {I_Porog, s.I_Porog},
-                                                     {Am_Porog, s.Am_Porog},
-                                                     {Fi_Porog, s.Fi_Porog},
-                                                     {P_tm, s.P_tm},
-                                                     {I_tm, s.I_tm},
-                                                     {Am_tm, s.Am_tm},
-                                                     {Fi_tm, s.Fi_tm},
-                                                     {StateGVP, s.StateGVP},
-                                                     {StateAPC, s.StateAPC},
-                                                     {main_->Freq_Spectr, s.Freq_Spectr}};
+  const std::pair<TNvQXCSpinEdit*, float> meter[] = {
+      {P_Porog, s.P_Porog},
+      {I_Porog, s.I_Porog},
+      {Am_Porog, s.Am_Porog},
+      {Fi_Porog, s.Fi_Porog},
+      {P_tm, s.P_tm},
+      {I_tm, s.I_tm},
+      {Am_tm, s.Am_tm},
+      {Fi_tm, s.Fi_tm},
+      {StateGVP, s.StateGVP},
+      {StateAPC, s.StateAPC},
+      {session_.Window().SpectrumFrequency(), s.Freq_Spectr}};
   for (const auto& [edit, value] : meter) SetSpinValue(edit, value);
   // 4. The sweep: the boxes follow the owner, which runs their handlers.
   SweepOwner = static_cast<std::int8_t>(s.SweepOwner);
@@ -187,7 +188,7 @@ void TForm_SetDevice::SettingsToDialog() {
   };
   switch (s.SweepOwner) {
     case 0:
-      if (SessionState.ReplayMode)
+      if (session_.SessionState.ReplayMode)
         for (QCheckBox* b : {SINLEVCheckBox, SINFREQCheckBox, O131CheckBox, O42CheckBox}) untick(b);
       break;
     case 1:
@@ -265,7 +266,7 @@ void TForm_SetDevice::SettingsToDialog() {
   // 7. The line type the analyser reports, in the main window's combo (no handler runs).
   const int reported = static_cast<std::int8_t>(Link().ResultsBlock.LineType);
   if (reported != s.LineType && reported >= 0 && reported <= 10)
-    main_->TypeLine->setCurrentIndex(TMainForm::TypeLineItemOf(reported));
+    session_.Window().ShowLineType(reported);
 }
 
 namespace {

@@ -11,15 +11,12 @@
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/splash_progress.h"
 #include "controls/vcl.h"
-#include "mainwin/main_form.h"
-#include "mainwin/window_arrangement.h"
+#include "session/session.h"
 #include "settings/masks_page.h"
 #include "settings/set_device_controls.h"
 #include "views/diagram_window.h"
 
 namespace vrk {
-
-TForm_SetDevice* Form_SetDevice = nullptr;
 
 namespace {
 
@@ -31,10 +28,10 @@ const DialogPage kPages[] = {{"TabSheet1", "Cобственный генерат
 
 }  // namespace
 
-TForm_SetDevice::TForm_SetDevice(TMainForm* main, QWidget* owner)
+TForm_SetDevice::TForm_SetDevice(Session& session, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
-      main_(main) {
+      session_(session) {
   setObjectName("Form_SetDevice");
   setWindowTitle(QString::fromUtf8("Настройки"));
   setModal(false);
@@ -46,7 +43,7 @@ TForm_SetDevice::TForm_SetDevice(TMainForm* main, QWidget* owner)
   BuildMeterPage();
   BuildRemotePage();
   BuildGeneralPage();
-  Masks_Page = new TMasksPage(TabSheet5, main ? main->ProgramDir : QString());
+  Masks_Page = new TMasksPage(session, TabSheet5, session.ProgramDir);
   auto* masksLayout = new QVBoxLayout(TabSheet5);
   masksLayout->setContentsMargins(0, 0, 0, 0);
   masksLayout->addWidget(Masks_Page);
@@ -74,7 +71,6 @@ TForm_SetDevice::TForm_SetDevice(TMainForm* main, QWidget* owner)
 }
 
 TForm_SetDevice::~TForm_SetDevice() {
-  if (Form_SetDevice == this) Form_SetDevice = nullptr;
   SetCharBuildSource({});
 }
 
@@ -121,41 +117,6 @@ void TForm_SetDevice::PageControl1Change(int index) {
   // pages from code.
   if (index < 0) return;
   HelpService::SetHelpContext(PageControl1, PageHelpContext(PageControl1->widget(index)));
-}
-
-QWidget* CreateSetDeviceForm(TMainForm* main) {
-  auto* dialog = new TForm_SetDevice(main, main);
-  Form_SetDevice = dialog;
-  dialog->FormCreate();
-  main->Device = dialog;  // before the commands are re-checked: the meter restart needs it
-  main->SetSettingsDialogs(dialog, main->SettingsDialog());
-  TMainForm::FrameHooks& h = main->Hooks;
-  // Hooks another unit may have set already are kept and run first.
-  h.DialogToSettings = [dialog, previous = h.DialogToSettings] {
-    if (previous) previous();
-    dialog->DialogToSettings();
-    dialog->SessionPort(dialog->Main()->StartPort, dialog->Main()->StartBaud);
-  };
-  h.HighlightGenerator = [dialog, previous = h.HighlightGenerator](const char* name,
-                                                                   QColor colour) {
-    if (previous) previous(name, colour);
-    if (auto* w = dialog->findChild<QWidget*>(name)) dialog->HighlightGeneratorPanel(w, colour);
-  };
-  h.LineTypeApplied = [dialog, previous = h.LineTypeApplied](int lineType, int generatorType,
-                                                             int remoteReply) {
-    if (previous) previous(lineType, generatorType, remoteReply);
-    dialog->LineTypeApplied(lineType, generatorType, remoteReply);
-  };
-  h.HighlightRemote = [dialog, previous = h.HighlightRemote](const char* name, QColor colour) {
-    if (previous) previous(name, colour);
-    if (auto* w = dialog->findChild<QWidget*>(name)) dialog->HighlightRemotePanel(w, colour);
-  };
-  h.AutoRangeBySignal = [dialog, previous = h.AutoRangeBySignal] {
-    if (previous) previous();
-    dialog->AutoRangeBySignal();
-  };
-  MainArrangement(main).RangeChanged = [dialog] { return dialog->TakeRangeChanged(); };
-  return dialog;
 }
 
 }  // namespace vrk

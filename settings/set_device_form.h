@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "link/device_settings.h"
-#include "mainwin/device_dialog.h"
 #include "platform/serial_port.h"
+#include "session/device_dialog.h"
 #include "ui_set_device_general.h"
 #include "ui_set_device_meter.h"
 #include "ui_set_device_own_gen.h"
@@ -25,7 +25,7 @@ class QTabWidget;
 
 namespace vrk {
 
-class TMainForm;
+class Session;
 class TMasksPage;
 class TNvQXCSpinEdit;
 struct LinkShared;
@@ -52,8 +52,9 @@ class TForm_SetDevice : public QDialog,
   Q_OBJECT
 
  public:
-  // main: the main window whose combo, panels and shared settings the dialog works with.
-  explicit TForm_SetDevice(TMainForm* main, QWidget* owner = nullptr);
+  // session: the shared settings, and the main window whose combo and panels the dialog works
+  // with.
+  explicit TForm_SetDevice(Session& session, QWidget* owner = nullptr);
   ~TForm_SetDevice() override;
 
   void FormCreate();
@@ -165,7 +166,7 @@ class TForm_SetDevice : public QDialog,
           *TabSheet4 = nullptr;
   QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
 
-  TMainForm* Main() const { return main_; }
+  Session& Shared() const { return session_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -214,7 +215,7 @@ class TForm_SetDevice : public QDialog,
   void Aver_T_EditChange();
   void ShowRange(float maxsig, float minsig, bool toEdits);
 
-  TMainForm* main_;
+  Session& session_;
   // The sweep owner whose values and limits the level group holds.
   int levelGroupOwner_ = 0;
   // The main window's start port and speed as last seen: a change there (the command line's)
@@ -222,11 +223,5 @@ class TForm_SetDevice : public QDialog,
   std::int16_t seenStartPort_ = 1;
   std::int32_t seenStartBaud_ = 115200;
 };
-
-// The dialog, once made; null before.
-extern TForm_SetDevice* Form_SetDevice;
-
-// The creation-order slot: makes the dialog for the main window and ties it in.
-QWidget* CreateSetDeviceForm(TMainForm* main);
 
 }  // namespace vrk

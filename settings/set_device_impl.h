@@ -5,13 +5,13 @@
 #include <mutex>
 
 #include "link/link_shared.h"
-#include "mainwin/main_form.h"
+#include "session/session.h"
 #include "settings/set_device_form.h"
 
 namespace vrk {
 
 inline LinkShared& TForm_SetDevice::Link() const {
-  return main_->Link();
+  return session_.Link();
 }
 
 template <class Fn>

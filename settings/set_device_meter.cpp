@@ -103,7 +103,7 @@ void TForm_SetDevice::MaxsigChange() {
     s.Maxsig = static_cast<float>(v < -20 ? -20 : v > 20 ? 20 : v);
     KeepRange(s);
   });
-  main_->Panel2->SetCaption(QString::fromStdString(FloatToStr(v)));
+  session_.Window().ShowInputRangeMax(QString::fromStdString(FloatToStr(v)));
 }
 
 void TForm_SetDevice::MinsigChange() {
@@ -112,7 +112,7 @@ void TForm_SetDevice::MinsigChange() {
     s.Minsig = static_cast<float>(v);
     KeepRange(s);
   });
-  main_->Panel3->SetCaption(QString::fromStdString(FloatToStr(v)));
+  session_.Window().ShowInputRangeMin(QString::fromStdString(FloatToStr(v)));
 }
 
 void TForm_SetDevice::Rand_TChange() {
@@ -229,8 +229,8 @@ void TForm_SetDevice::ShowRange(float maxsig, float minsig, bool toEdits) {
     Maxsig_Edit->setText(top);
     Minsig_Edit->setText(bottom);
   }
-  main_->Panel2->SetCaption(top);
-  main_->Panel3->SetCaption(bottom);
+  session_.Window().ShowInputRangeMax(top);
+  session_.Window().ShowInputRangeMin(bottom);
 }
 
 bool TForm_SetDevice::TakeRangeChanged() {

@@ -24,7 +24,7 @@ void TForm_SetDevice::BuildGeneralPage() {
 
 void TForm_SetDevice::FillPortList() {
   // A running session holds its port: the list keeps what it had at the start.
-  if (!main_->Start_Button->isEnabled()) return;
+  if (!session_.Window().StartEnabled()) return;
   Port->clear();
   if (PortNumber == 0) PortNumber = 1;
   // A number outside the sixteen probed ports (a configuration may hold any) counts as missing.

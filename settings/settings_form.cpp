@@ -21,14 +21,11 @@
 #include "controls/splash_progress.h"
 #include "controls/string_table.h"
 #include "controls/vcl.h"
-#include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
 #include "results/core/result_codec.h"
+#include "session/session.h"
 #include "settings/set_device_controls.h"
 
 namespace vrk {
-
-TForm_Settings* Form_Settings = nullptr;
 
 namespace {
 
@@ -121,10 +118,10 @@ int CheckedIndex(const std::array<QRadioButton*, N>& buttons) {
 
 }  // namespace
 
-TForm_Settings::TForm_Settings(TMainForm* main, QWidget* owner)
+TForm_Settings::TForm_Settings(Session& session, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
-      main_(main) {
+      session_(session) {
   setObjectName("Form_Settings");
   setWindowTitle(U("Установки"));
   setModal(false);
@@ -140,7 +137,7 @@ TForm_Settings::TForm_Settings(TMainForm* main, QWidget* owner)
   StepSplashProgress(10);
   QApplication::processEvents();
   RecordItems.fill(1);
-  if (main_) main_->Options.BeepFlags.fill(false);
+  session_.Options.BeepFlags.fill(false);
   Point_ComboBox->setCurrentIndex(0);
   Graph_List->setCurrentIndex(0);
   ProtocolGraphs.fill(0);
@@ -153,9 +150,7 @@ TForm_Settings::TForm_Settings(TMainForm* main, QWidget* owner)
   setFixedSize(sizeHint());
 }
 
-TForm_Settings::~TForm_Settings() {
-  if (Form_Settings == this) Form_Settings = nullptr;
-}
+TForm_Settings::~TForm_Settings() = default;
 
 void TForm_Settings::BuildFrame() {
   QWidget** sheets[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet5, &TabSheet4};
@@ -371,8 +366,7 @@ int TForm_Settings::PageHelpContext(const QWidget* page) {
 }
 
 void TForm_Settings::SyncOptions() {
-  if (!main_) return;
-  TMainForm::FrameOptions& o = main_->Options;
+  FrameOptions& o = session_.Options;
   if (AutoRep_CheckBox) o.AutoProtocol = AutoRep_CheckBox->isChecked();
   if (Event_CheckBox) o.ProtocolByEvent = Event_CheckBox->isChecked();
   if (AutoChangeForm_CheckBox) o.AutoChangeForm = AutoChangeForm_CheckBox->isChecked();
@@ -384,15 +378,15 @@ void TForm_Settings::SyncOptions() {
 
 void TForm_Settings::RecordItemClick(int k) {
   RecordItems[k] = ItemBox[k]->isChecked() ? 1 : 0;
-  SessionState.ContentFlags |= 0x0001;
+  session_.SessionState.ContentFlags |= 0x0001;
 }
 
 void TForm_Settings::BeepClick(int index) {
-  if (main_) main_->Options.BeepFlags[index] = BeepBox[index]->isChecked();
+  session_.Options.BeepFlags[index] = BeepBox[index]->isChecked();
 }
 
 void TForm_Settings::CheckBox33Click() {
-  if (main_) main_->Options.PrecisionMessages = CheckBox33->isChecked();
+  session_.Options.PrecisionMessages = CheckBox33->isChecked();
 }
 
 void TForm_Settings::EditChange(TMaskEdit* edit) {

@@ -25,7 +25,7 @@ class QTabWidget;
 
 namespace vrk {
 
-class TMainForm;
+class Session;
 class TMaskEdit;
 
 // The items of Graph_List before the trend titles.
@@ -35,13 +35,12 @@ extern const char* const kGraphListItems[kFixedGraphItems];
 extern const char* const kPointStyleNames[kPointerStyles];
 
 // The colour roles of SetChartColor: 1 background, 2 grid, 3 axis labels, 4 axis titles,
-// 5 cursor 1, 6 cursor 2. Any other role does nothing.
-void SetChartColor(TMainForm* main, int role, TColor colour);
-// The same for the main window the dialog was made for (nothing before it is made).
-void SetChartColor(int role, TColor colour);
+// 5 cursor 1, 6 cursor 2, on the session's chart windows and cursor buttons. Any other role does
+// nothing.
+void SetChartColor(Session& session, int role, TColor colour);
 // The role's colour as the spectrum window's chart (roles 1 to 4) or the cursor buttons
 // (5, 6) hold it; clNone when there is nothing to read it from.
-TColor ChartRoleColor(TMainForm* main, int role);
+TColor ChartRoleColor(Session& session, int role);
 
 // A series' marks style and the code a configuration file stores for it.
 chart::MarkStyle MarksStyleFromCode(int32_t code);
@@ -51,7 +50,7 @@ class TForm_Settings : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm_Settings(TMainForm* main, QWidget* owner = nullptr);
+  explicit TForm_Settings(Session& session, QWidget* owner = nullptr);
   ~TForm_Settings() override;
 
   // Option records of the dialog.
@@ -109,7 +108,7 @@ class TForm_Settings : public QDialog {
   // Trend titles after the fixed items, as the trend window adds and removes them.
   void AddTrendTitle(const QString& title);
   void RemoveTrendTitle(const QString& title);
-  TMainForm* Main() const { return main_; }
+  Session& Shared() const { return session_; }
 
   // Designer controls: the frame.
   QTabWidget* PageControl1 = nullptr;
@@ -180,14 +179,8 @@ class TForm_Settings : public QDialog {
   std::array<QCheckBox*, 7> ProtocolBoxes() const;
   std::array<QCheckBox*, 9> VisibilityBoxes() const;
 
-  TMainForm* main_;
+  Session& session_;
   QColor shapeColor_;
 };
-
-// The dialog, once made; null before.
-extern TForm_Settings* Form_Settings;
-
-// The creation-order slot: makes the dialog for the main window and ties in its readers.
-QWidget* CreateSettingsForm(TMainForm* main);
 
 }  // namespace vrk

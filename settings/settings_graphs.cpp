@@ -15,7 +15,7 @@
 
 #include "controls/dialogs.h"
 #include "controls/vcl.h"
-#include "mainwin/main_form.h"
+#include "session/session.h"
 #include "settings/set_device_controls.h"
 #include "settings/settings_form.h"
 #include "views/chart_window.h"
@@ -67,11 +67,11 @@ struct ColorTarget {
   std::vector<AxisId> axes;
 };
 
-ChartWindow* ChartOf(TMainForm* main, ViewWindow v) {
-  return main ? dynamic_cast<ChartWindow*>(main->GetViewWindow(v)) : nullptr;
+ChartWindow* ChartOf(const Session& session, ViewWindow v) {
+  return dynamic_cast<ChartWindow*>(session.Forms.View(v));
 }
 
-std::vector<ColorTarget> ColorTargets(TMainForm* main) {
+std::vector<ColorTarget> ColorTargets(const Session& session) {
   std::vector<ColorTarget> t;
   const AxisId B = AxisId::Bottom, L = AxisId::Left, R = AxisId::Right;
   const struct {
@@ -82,18 +82,17 @@ std::vector<ColorTarget> ColorTargets(TMainForm* main) {
                  {ViewWindow::SN, {B, L}},     {ViewWindow::SNF, {B, L}},
                  {ViewWindow::Kg, {B, L}}};
   for (const auto& w : windows)
-    if (ChartWindow* c = ChartOf(main, w.view)) t.push_back({&c->Chart1, w.axes});
+    if (ChartWindow* c = ChartOf(session, w.view)) t.push_back({&c->Chart1, w.axes});
   // The random events window's two jitter charts: their bottom axes only.
-  if (auto* rand =
-          main ? dynamic_cast<TRand_Form*>(main->GetViewWindow(ViewWindow::Rand)) : nullptr) {
+  if (auto* rand = dynamic_cast<TRand_Form*>(session.Forms.View(ViewWindow::Rand))) {
     if (rand->Jitter_Phase) t.push_back({rand->Jitter_Phase, {B}});
     if (rand->Jitter_Am) t.push_back({rand->Jitter_Am, {B}});
   }
   return t;
 }
 
-QWidget* CursorButton(TMainForm* main, int cursor) {
-  return main ? main->findChild<QToolButton*>(cursor == 0 ? "CursSer1" : "CursSer2") : nullptr;
+QWidget* CursorButton(Session& session, int cursor) {
+  return session.Window().CursorSeriesButton(cursor);
 }
 
 // A sample of the chosen colour: a rectangle with a frame two pixels wide.
@@ -125,15 +124,15 @@ int32_t MarksStyleCode(chart::MarkStyle style) {
                                              : kMarksStylePercent;
 }
 
-void SetChartColor(TMainForm* main, int role, TColor colour) {
+void SetChartColor(Session& session, int role, TColor colour) {
   if (role == 5 || role == 6) {
     const int cursor = role - 5;
-    if (QWidget* b = CursorButton(main, cursor)) SetFontColor(b, ColorFromTColor(colour));
+    if (QWidget* b = CursorButton(session, cursor)) SetFontColor(b, ColorFromTColor(colour));
     ActiveCursorBar().SetCursSerColor(cursor, colour);
     return;
   }
   if (role < 1 || role > 4) return;
-  for (const ColorTarget& t : ColorTargets(main)) {
+  for (const ColorTarget& t : ColorTargets(session)) {
     if (role == 1) {
       t.chart->SetBackColor(colour);
     } else {
@@ -148,16 +147,12 @@ void SetChartColor(TMainForm* main, int role, TColor colour) {
   }
 }
 
-void SetChartColor(int role, TColor colour) {
-  if (Form_Settings) SetChartColor(Form_Settings->Main(), role, colour);
-}
-
-TColor ChartRoleColor(TMainForm* main, int role) {
+TColor ChartRoleColor(Session& session, int role) {
   if (role == 5 || role == 6) {
-    if (QWidget* b = CursorButton(main, role - 5)) return TColorFromColor(FontColor(b));
+    if (QWidget* b = CursorButton(session, role - 5)) return TColorFromColor(FontColor(b));
     return ActiveCursorBar().CursSerColor(role - 5);
   }
-  ChartWindow* w = ChartOf(main, ViewWindow::Spectr);
+  ChartWindow* w = ChartOf(session, ViewWindow::Spectr);
   if (!w) return clNone;
   Chart& c = w->Chart1;
   switch (role) {
@@ -276,7 +271,7 @@ int TForm_Settings::CheckedColorRole() const {
 }
 
 void TForm_Settings::LoadColorSample(int role) {
-  const TColor c = ChartRoleColor(main_, role);
+  const TColor c = ChartRoleColor(session_, role);
   if (c != clNone) SetShape1Color(ColorFromTColor(c));
 }
 
@@ -286,7 +281,7 @@ void TForm_Settings::Button1Click() {
   SetShape1Color(chosen);
   const int role = CheckedColorRole();
   if (role == 0) return;
-  SetChartColor(main_, role, TColorFromColor(chosen));
+  SetChartColor(session_, role, TColorFromColor(chosen));
 }
 
 bool TForm_Settings::GraphHasPointer(int item) {
@@ -296,8 +291,8 @@ bool TForm_Settings::GraphHasPointer(int item) {
 namespace {
 
 // Series1 .. Series6 of the frequency table window; null while it is not built.
-ChartSeries* TableSeriesOf(TMainForm* main, int n) {
-  auto* t = main ? dynamic_cast<TTable_Graph*>(main->GetViewWindow(ViewWindow::Modul)) : nullptr;
+ChartSeries* TableSeriesOf(const Session& session, int n) {
+  auto* t = dynamic_cast<TTable_Graph*>(session.Forms.View(ViewWindow::Modul));
   if (!t) return nullptr;
   ChartSeries* const series[] = {t->Series1, t->Series2, t->Series3,
                                  t->Series4, t->Series5, t->Series6};
@@ -307,10 +302,10 @@ ChartSeries* TableSeriesOf(TMainForm* main, int n) {
 }  // namespace
 
 std::vector<ChartSeries*> TForm_Settings::GraphSeries(int item) const {
-  auto TableSeries = [this](int n) { return TableSeriesOf(main_, n); };
-  auto window = [this](ViewWindow v) { return ChartOf(main_, v); };
+  auto TableSeries = [this](int n) { return TableSeriesOf(session_, n); };
+  auto window = [this](ViewWindow v) { return ChartOf(session_, v); };
   auto diagram = [this](ViewWindow v, int i) -> ChartSeries* {
-    auto* d = main_ ? dynamic_cast<DiagramWindow*>(main_->GetViewWindow(v)) : nullptr;
+    auto* d = dynamic_cast<DiagramWindow*>(session_.Forms.View(v));
     return d ? d->Points[i] : nullptr;
   };
   switch (item) {
@@ -340,8 +335,7 @@ std::vector<ChartSeries*> TForm_Settings::GraphSeries(int item) const {
       break;
   }
   std::vector<ChartSeries*> out;
-  auto* trend =
-      main_ ? dynamic_cast<TForm_Signal*>(main_->GetViewWindow(ViewWindow::Param)) : nullptr;
+  auto* trend = dynamic_cast<TForm_Signal*>(session_.Forms.View(ViewWindow::Param));
   if (!trend || item < kFixedGraphItems || item >= Graph_List->count()) return out;
   const QString title = Graph_List->itemText(item);
   for (int n = 0; n < kParamCount; ++n)

@@ -34,21 +34,17 @@
 #include "link/identification.h"
 #include "mainwin/live_session.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
 #include "mainwin/winmain.h"
 #include "platform/instance_slot.h"
 #include "platform/pty.h"
 #include "platform/qt/qt_dispatcher.h"
 #include "platform/serial_port.h"
-#include "results/config_files.h"
-#include "results/protocol.h"
-#include "results/results_install.h"
-#include "settings/mask_wiring.h"
+#include "session/session.h"
 #include "settings/set_device_form.h"
-#include "settings/settings_form.h"
 #include "sim/engine/streams.h"
 #include "sim/streams/engine_stream_source.h"
 #include "sim/vrk5sim/core/analyser_sim.h"
+#include "vrkwin/program_parts.h"
 
 namespace {
 
@@ -102,6 +98,7 @@ struct Program {
   QTemporaryDir dir;
   vrk::ScriptedDialogs dialogs;
   vrk::InstanceSlot slot;
+  vrk::Session session;  // as the program entry keeps it, for the main window's whole life
   vrk::TMainForm* main = nullptr;
   vrk::PtyPair pty;
   vrk::sim::EngineStreamSource streams{Line()};
@@ -127,13 +124,8 @@ struct Program {
 
   bool Build() {
     qputenv("VRKWIN_HOME", dir.path().toUtf8());
-    vrk::RegisterAutoForm("TForm_SetDevice", vrk::CreateSetDeviceForm);
-    vrk::RegisterAutoForm("TForm_Settings", vrk::CreateSettingsForm);
-    vrk::AddStartUpStep(vrk::InstallResultFiles);
-    vrk::AddStartUpStep(vrk::InstallProtocol);
-    vrk::AddStartUpStep(vrk::InstallConfigFiles);
-    vrk::RegisterAutoForm("TForm_MaskEdit", vrk::CreateMaskEditor);
-    main = vrk::StartUp(slot, dir.path() + "/", QStringList(), vrk::DefaultAutoForms());
+    vrk::JoinProgramParts();
+    main = vrk::StartUp(slot, session, dir.path() + "/", QStringList(), vrk::DefaultAutoForms());
     if (!main) return (error = "start-up failed", false);
     main->Options.AutoChangeForm = false;  // the nine views stay where they are put
     main->resize(kMainSize);

@@ -121,36 +121,47 @@ TEST_F(ChartToolbarsTest, BindingByWindowAndMode) {
     return t;
   };
   const Case cases[] = {
-      {"main parameters", [] { return Form_Result; }, 40, false, false, false, false, {}, -1},
-      {"random events", [] { return Rand_Form; }, 40, false, false, false, false, {}, -1},
-      {"spectrum of a sine", [] { return Form_Bar; }, 40, true, false, true, true,
+      {"main parameters",
+       [&] { return form->Forms.Form_Result; },
+       40,
+       false,
+       false,
+       false,
+       false,
+       {},
+       -1},
+      {"random events",
+       [&] { return form->Forms.Rand_Form; },
+       40,
+       false,
+       false,
+       false,
+       false,
+       {},
+       -1},
+      {"spectrum of a sine", [&] { return form->Forms.Form_Bar; }, 40, true, false, true, true,
        [] { return QStringList{U("Спектр"), "", "", "", "", "", ""}; }, 1},
-      {"spectrum in echo", [] { return Form_Bar; }, -6, true, false, true, true,
+      {"spectrum in echo", [&] { return form->Forms.Form_Bar; }, -6, true, false, true, true,
        [] { return QStringList{U("Эхо"), "", "", "", "", "", ""}; }, 0},
-      {"trends", [] { return Form_Signal; }, 40, true, true, false, true, {}, 0},
-      {"oscillogram", [] { return Form_Spectr_Signal; }, 0, true, false, true, true,
+      {"trends", [&] { return form->Forms.Form_Signal; }, 40, true, true, false, true, {}, 0},
+      {"oscillogram", [&] { return form->Forms.Form_Spectr_Signal; }, 0, true, false, true, true,
        [] { return QStringList{U("Сигнал"), "", "", "", "", "", ""}; }, 0},
-      {"level diagram of a sine", [] { return Form_DiagLev; }, 40, true, false, true, true,
+      {"level diagram of a sine", [&] { return form->Forms.Form_DiagLev; }, 40, true, false, true,
+       true,
        [&] {
-         const auto t = titles(Form_DiagLev->Points);
+         const auto t = titles(form->Forms.Form_DiagLev->Points);
          return QStringList{t[0], t[1], "", "", "M: " + t[0], "M: " + t[1], ""};
        },
        0},
-      {"level diagram of O.131", [] { return Form_DiagLev; }, -2, true, false, true, true,
+      {"level diagram of O.131", [&] { return form->Forms.Form_DiagLev; }, -2, true, false, true,
+       true,
        [&] {
-         const auto t = titles(Form_DiagLev->Points);
+         const auto t = titles(form->Forms.Form_DiagLev->Points);
          return QStringList{t[0], "", "", "", "M: " + t[0], "", ""};
        },
        0},
-      {"level diagram of noise", [] { return Form_DiagLev; }, 0, true, false, false, true, {}, 0},
-      {"distortion diagram of O.42", [] { return Form_KgDiag; }, -3, true, false, true, true,
-       [&] {
-         const auto t = titles(Form_KgDiag->Points);
-         return QStringList{t[0], t[1], t[2], "", "M: " + t[2], "", ""};
-       },
-       0},
-      {"distortion diagram of noise",
-       [] { return Form_KgDiag; },
+      {"level diagram of noise",
+       [&] { return form->Forms.Form_DiagLev; },
        0,
        true,
        false,
@@ -158,14 +169,31 @@ TEST_F(ChartToolbarsTest, BindingByWindowAndMode) {
        true,
        {},
        0},
-      {"frequency diagram of a sine", [] { return Form_FreqDiag; }, 40, true, false, true, true,
+      {"distortion diagram of O.42", [&] { return form->Forms.Form_KgDiag; }, -3, true, false, true,
+       true,
        [&] {
-         const auto t = titles(Form_FreqDiag->Points);
+         const auto t = titles(form->Forms.Form_KgDiag->Points);
+         return QStringList{t[0], t[1], t[2], "", "M: " + t[2], "", ""};
+       },
+       0},
+      {"distortion diagram of noise",
+       [&] { return form->Forms.Form_KgDiag; },
+       0,
+       true,
+       false,
+       false,
+       true,
+       {},
+       0},
+      {"frequency diagram of a sine", [&] { return form->Forms.Form_FreqDiag; }, 40, true, false,
+       true, true,
+       [&] {
+         const auto t = titles(form->Forms.Form_FreqDiag->Points);
          return QStringList{t[0], t[1], t[2], "", "M: " + t[0], "M: " + t[1], "M: " + t[2]};
        },
        0},
       {"frequency diagram of echo",
-       [] { return Form_FreqDiag; },
+       [&] { return form->Forms.Form_FreqDiag; },
        -6,
        true,
        false,
@@ -202,15 +230,15 @@ TEST_F(ChartToolbarsTest, BindingByWindowAndMode) {
   }
   // A mask button shows its kind's colour, a series button its series' colour.
   masks[7].Color = clFuchsia;
-  Activate(Form_FreqDiag, 40);
+  Activate(form->Forms.Form_FreqDiag, 40);
   EXPECT_EQ(f.Graph_Button7->palette().color(QPalette::ButtonText), QColor(255, 0, 255));
   EXPECT_EQ(f.Graph_Button2->palette().color(QPalette::ButtonText),
-            ColorFromTColor(Form_FreqDiag->Points[1]->Color()));
+            ColorFromTColor(form->Forms.Form_FreqDiag->Points[1]->Color()));
 }
 
 TEST_F(ChartToolbarsTest, TableWindowRowsByMode) {
   TMainForm& f = *form;
-  ASSERT_TRUE(Table_Graph);
+  ASSERT_TRUE(form->Forms.Table_Graph);
   auto title = [&](int n) { return TableToolbar().Series(n)->Title(); };
   struct Case {
     int mode;
@@ -226,7 +254,7 @@ TEST_F(ChartToolbarsTest, TableWindowRowsByMode) {
   QToolButton* const graph[] = {f.Graph_Button1, f.Graph_Button2, f.Graph_Button3, f.Graph_Button4,
                                 f.Graph_Button5, f.Graph_Button6, f.Graph_Button7};
   for (const Case& c : cases) {
-    Activate(Table_Graph, c.mode);
+    Activate(form->Forms.Table_Graph, c.mode);
     for (int i = 0; i < 7; ++i) {
       EXPECT_EQ(On(graph[i]), !c.captions[i].isEmpty()) << c.mode << " button " << i + 1;
       if (!c.captions[i].isEmpty() && c.captions[i] != "*") {
@@ -238,16 +266,16 @@ TEST_F(ChartToolbarsTest, TableWindowRowsByMode) {
   }
   // Impedance: the axis buttons take the cursors to their axis, Graph_Button4 switches the
   // right axis between capacitance and inductance.
-  Table_Graph->SetupImpedance();
-  Activate(Table_Graph, -7);
+  form->Forms.Table_Graph->SetupImpedance();
+  Activate(form->Forms.Table_Graph, -7);
   ASSERT_TRUE(f.LeftScale_Button->isEnabled());
   f.LeftScale_Button->click();
-  EXPECT_FALSE(Table_Graph->CursorsOnRight());
+  EXPECT_FALSE(form->Forms.Table_Graph->CursorsOnRight());
   f.RightScale_Button->click();
-  EXPECT_TRUE(Table_Graph->CursorsOnRight());
-  const auto content = Table_Graph->RightContent;
+  EXPECT_TRUE(form->Forms.Table_Graph->CursorsOnRight());
+  const auto content = form->Forms.Table_Graph->RightContent;
   f.Graph_Button4->click();
-  EXPECT_NE(Table_Graph->RightContent, content);
+  EXPECT_NE(form->Forms.Table_Graph->RightContent, content);
   EXPECT_EQ(f.Graph_Button4->text().isEmpty(), false);
 }
 
@@ -269,13 +297,13 @@ TEST_F(ChartToolbarsTest, DisabledColourButtonsShowNoCaptionOrColourOfAnotherWin
   };
   // Every other window's captions first: the distortion diagram, the impedance table, the
   // frequency diagram with its three mask buttons in the mask colour.
-  Activate(Form_KgDiag, 40);
-  Table_Graph->SetupImpedance();
-  Activate(Table_Graph, -7);
+  Activate(form->Forms.Form_KgDiag, 40);
+  form->Forms.Table_Graph->SetupImpedance();
+  Activate(form->Forms.Table_Graph, -7);
   const QString graph4 = f.Graph_Button4->text(), left = f.LeftScale_Button->text();
   ASSERT_FALSE(graph4.isEmpty());
   ASSERT_FALSE(left.isEmpty());
-  Activate(Form_FreqDiag, 40);
+  Activate(form->Forms.Form_FreqDiag, 40);
   ASSERT_TRUE(showsColour(f.Graph_Button7, fuchsia));
   const QString mask7 = f.Graph_Button7->text();
 
@@ -285,13 +313,13 @@ TEST_F(ChartToolbarsTest, DisabledColourButtonsShowNoCaptionOrColourOfAnotherWin
     int mode;
     std::vector<QToolButton*> enabled;
   } cases[] = {
-      {"spectrum", [] { return Form_Bar; }, 40, {f.Graph_Button1}},
-      {"oscillogram", [] { return Form_Spectr_Signal; }, 40, {f.Graph_Button1}},
-      {"trends", [] { return Form_Signal; }, 40, {}},
-      {"distortion diagram of noise", [] { return Form_KgDiag; }, 0, {}},
+      {"spectrum", [&] { return form->Forms.Form_Bar; }, 40, {f.Graph_Button1}},
+      {"oscillogram", [&] { return form->Forms.Form_Spectr_Signal; }, 40, {f.Graph_Button1}},
+      {"trends", [&] { return form->Forms.Form_Signal; }, 40, {}},
+      {"distortion diagram of noise", [&] { return form->Forms.Form_KgDiag; }, 0, {}},
       // Modes without a row of their own: only the buttons that act in them stay on.
       {"table in O.42",
-       [] { return Table_Graph; },
+       [&] { return form->Forms.Table_Graph; },
        -3,
        {f.LeftScale_Button, f.RightScale_Button, f.Graph_Button4, f.Graph_Button5}},
   };
@@ -306,19 +334,19 @@ TEST_F(ChartToolbarsTest, DisabledColourButtonsShowNoCaptionOrColourOfAnotherWin
     }
   }
   // Bound again, the buttons show their captions and colours.
-  Activate(Form_FreqDiag, 40);
+  Activate(form->Forms.Form_FreqDiag, 40);
   EXPECT_EQ(f.Graph_Button7->text(), mask7);
   EXPECT_TRUE(showsColour(f.Graph_Button7, fuchsia));
   EXPECT_EQ(f.Graph_Button7->toolTip(), U("Цвет маски: ") + mask7);
-  Activate(Table_Graph, -7);
+  Activate(form->Forms.Table_Graph, -7);
   EXPECT_EQ(f.Graph_Button4->text(), graph4);
   EXPECT_EQ(f.LeftScale_Button->text(), left);
 }
 
 TEST_F(ChartToolbarsTest, ZoomAndShiftButtonsActOnTheActiveChart) {
   TMainForm& f = *form;
-  Activate(Form_DiagLev, 40);
-  chart::Chart& chart = Form_DiagLev->Chart1;
+  Activate(form->Forms.Form_DiagLev, 40);
+  chart::Chart& chart = form->Forms.Form_DiagLev->Chart1;
   chart.Repaint();
   chart::ChartAxis& left = chart.LeftAxis();
   const double span = left.Maximum() - left.Minimum();
@@ -332,12 +360,12 @@ TEST_F(ChartToolbarsTest, ZoomAndShiftButtonsActOnTheActiveChart) {
   EXPECT_EQ(left.Maximum(), 80);
   // The table window's parasitic-modulation bars narrow the rectangle by half the bar width on
   // each side.
-  Table_Graph->SetupParasiticModulation();
-  Activate(Table_Graph, 40);
-  chart::Chart& t = Table_Graph->Chart1;
+  form->Forms.Table_Graph->SetupParasiticModulation();
+  Activate(form->Forms.Table_Graph, 40);
+  chart::Chart& t = form->Forms.Table_Graph->Chart1;
   t.Repaint();
-  ASSERT_TRUE(Table_Graph->Series3->Active());
-  Table_Graph->BarWidth = 100;
+  ASSERT_TRUE(form->Forms.Table_Graph->Series3->Active());
+  form->Forms.Table_Graph->BarWidth = 100;
   const QRect plot = t.PlotRect();
   const double expected =
       t.BottomAxis().ValueAtPixel(plot.left() + static_cast<int>(plot.width() * 0.1) + 50);
@@ -350,9 +378,9 @@ TEST_F(ChartToolbarsTest, ClearEmptiesTheChartAndMarksItsMasksForRetesting) {
     std::function<DiagramWindow*()> window;
     std::vector<int> kinds;
   } cases[] = {
-      {[] { return Form_DiagLev; }, {2, 3, 4}},
-      {[] { return Form_KgDiag; }, {5}},
-      {[] { return Form_FreqDiag; }, {0, 6, 7}},
+      {[&] { return form->Forms.Form_DiagLev; }, {2, 3, 4}},
+      {[&] { return form->Forms.Form_KgDiag; }, {5}},
+      {[&] { return form->Forms.Form_FreqDiag; }, {0, 6, 7}},
   };
   for (const Case& c : cases) {
     DiagramWindow* w = c.window();
@@ -370,11 +398,11 @@ TEST_F(ChartToolbarsTest, ClearEmptiesTheChartAndMarksItsMasksForRetesting) {
 
 TEST_F(ChartToolbarsTest, UnitButtonsActOnTheTrendWindowOnly) {
   TMainForm& f = *form;
-  chart::ChartAxis& left = Form_Signal->Chart1.LeftAxis();
-  Activate(Form_Bar, 40);
+  chart::ChartAxis& left = form->Forms.Form_Signal->Chart1.LeftAxis();
+  Activate(form->Forms.Form_Bar, 40);
   form->CheckBar(f.Hz_Button);  // as if clicked: the spectrum is active
   EXPECT_EQ(left.Title(), U("дБм"));
-  Activate(Form_Signal, 40);
+  Activate(form->Forms.Form_Signal, 40);
   struct Case {
     QToolButton* button;
     const char* title;
@@ -390,9 +418,10 @@ TEST_F(ChartToolbarsTest, UnitButtonsActOnTheTrendWindowOnly) {
   for (const Case& c : cases) {
     c.button->click();
     EXPECT_EQ(left.Title(), U(c.title));
-    EXPECT_EQ(Form_Signal->ValueResolution, c.increment);  // single precision, as stored
-    EXPECT_EQ(Form_Signal->ValueMin, c.min);
-    EXPECT_EQ(Form_Signal->ValueMax, c.max);
+    EXPECT_EQ(form->Forms.Form_Signal->ValueResolution,
+              c.increment);  // single precision, as stored
+    EXPECT_EQ(form->Forms.Form_Signal->ValueMin, c.min);
+    EXPECT_EQ(form->Forms.Form_Signal->ValueMax, c.max);
     EXPECT_EQ(left.TitleUpright(), c.upright);
     EXPECT_TRUE(c.button->isChecked());
   }
@@ -407,16 +436,17 @@ TEST_F(ChartToolbarsTest, SeriesColourDialogsAreCaptionedLetterForLetter) {
     const char* caption;
   } cases[] = {
       // Latin K in K2 and in the sine's K3, Cyrillic К in O.42's К3 and in К+.
-      {[] { return Form_KgDiag; }, -3, f.Graph_Button1,
+      {[&] { return form->Forms.Form_KgDiag; }, -3, f.Graph_Button1,
        "Продукты нелинейных искажений 2-го  порядка K2(L)"},
-      {[] { return Form_KgDiag; }, -3, f.Graph_Button2,
+      {[&] { return form->Forms.Form_KgDiag; }, -3, f.Graph_Button2,
        "Продукты нелинейных искажений 3-го  порядка \u041a3(L)"},
-      {[] { return Form_KgDiag; }, 40, f.Graph_Button2, "Коэффициент 3-й гармоники K3(L)"},
-      {[] { return Form_KgDiag; }, 40, f.Graph_Button3,
+      {[&] { return form->Forms.Form_KgDiag; }, 40, f.Graph_Button2,
+       "Коэффициент 3-й гармоники K3(L)"},
+      {[&] { return form->Forms.Form_KgDiag; }, 40, f.Graph_Button3,
        "Коэффициент 2-й и 3-й гармоник \u041a+(L)"},
-      {[] { return Form_Bar; }, -6, f.Graph_Button1, "Эхограмма"},
-      {[] { return Form_DiagLev; }, 40, f.Graph_Button2, "С/ШумПс(L)"},
-      {[] { return Form_FreqDiag; }, 40, f.Graph_Button1, "Затухание A(f)"},
+      {[&] { return form->Forms.Form_Bar; }, -6, f.Graph_Button1, "Эхограмма"},
+      {[&] { return form->Forms.Form_DiagLev; }, 40, f.Graph_Button2, "С/ШумПс(L)"},
+      {[&] { return form->Forms.Form_FreqDiag; }, 40, f.Graph_Button1, "Затухание A(f)"},
   };
   for (const Case& c : cases) {
     Activate(c.window(), c.mode);
@@ -427,14 +457,14 @@ TEST_F(ChartToolbarsTest, SeriesColourDialogsAreCaptionedLetterForLetter) {
     EXPECT_EQ(dialogs.shown[0].text, U(c.caption));
     EXPECT_EQ(c.button->palette().color(QPalette::ButtonText), QColor(255, 255, 0)) << c.caption;
   }
-  EXPECT_EQ(Form_KgDiag->Points[2]->Color(), clYellow);
+  EXPECT_EQ(form->Forms.Form_KgDiag->Points[2]->Color(), clYellow);
   // The spectrum's line takes the colour too.
-  EXPECT_EQ(Form_Bar->Series1->LinePenColor(), clYellow);
+  EXPECT_EQ(form->Forms.Form_Bar->Series1->LinePenColor(), clYellow);
 }
 
 TEST_F(ChartToolbarsTest, MaskColourButtonsRecolourTheirKind) {
   TMainForm& f = *form;
-  Activate(Form_FreqDiag, 40);
+  Activate(form->Forms.Form_FreqDiag, 40);
   dialogs.colorAnswers = {QColor(0, 0, 255)};
   f.Graph_Button7->click();
   ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -442,7 +472,7 @@ TEST_F(ChartToolbarsTest, MaskColourButtonsRecolourTheirKind) {
   EXPECT_EQ(masks[7].Color, clBlue);
   EXPECT_EQ(f.Graph_Button7->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
   // Level diagram of a sine: button 6 is kind 3, button 7 has none.
-  Activate(Form_DiagLev, 40);
+  Activate(form->Forms.Form_DiagLev, 40);
   dialogs.shown.clear();
   dialogs.colorAnswers = {QColor(0, 255, 0)};
   f.Graph_Button6->click();
@@ -453,7 +483,7 @@ TEST_F(ChartToolbarsTest, MaskColourButtonsRecolourTheirKind) {
 
 TEST_F(ChartToolbarsTest, SavePictureAsksAgainOnNoAndKeepsTheOldFileForAnotherExtension) {
   TMainForm& f = *form;
-  Activate(Form_FreqDiag, 40);
+  Activate(form->Forms.Form_FreqDiag, 40);
   const QString wmf = dir.path() + "/graphic.wmf", txt = dir.path() + "/graphic.txt";
   for (const QString& name : {wmf, txt}) {
     QFile file(name);
@@ -500,28 +530,28 @@ TEST_F(ChartToolbarsTest, TrendWindowCursorsReadOutAndToolbarsSwitchOnDoubleClic
   // Hidden again, then a double click on the trend chart shows the scale, cursor and units
   // toolbars; on another chart the colour toolbar instead of the units toolbar.
   for (QAction* a : {f.N30, f.N31, f.N32, f.N45}) a->trigger();
-  Activate(Form_Signal, 40);
-  Form_Signal->Chart1DblClick();
+  Activate(form->Forms.Form_Signal, 40);
+  form->Forms.Form_Signal->Chart1DblClick();
   EXPECT_FALSE(f.Scale_ToolBar2->isHidden());
   EXPECT_FALSE(f.Cursor_ToolBar12->isHidden());
   EXPECT_FALSE(f.SelSignal_ToolBar5->isHidden());
   EXPECT_TRUE(f.Color_ToolBar7->isHidden());
   EXPECT_TRUE(f.N31->isChecked());
   EXPECT_TRUE(On(f.Hz_Button));
-  Activate(Form_Bar, 40);
-  Form_Bar->Chart1DblClick();
+  Activate(form->Forms.Form_Bar, 40);
+  form->Forms.Form_Bar->Chart1DblClick();
   EXPECT_TRUE(f.SelSignal_ToolBar5->isHidden());
   EXPECT_FALSE(f.Color_ToolBar7->isHidden());
   EXPECT_TRUE(On(f.Graph_Button1));
   // Enter places cursor 1 on the trend chart: its time and value appear.
-  Activate(Form_Signal, 40);
-  Form_Signal->Chart1.Repaint();
-  Form_Signal->Cursors->MousePos = [&] {
-    const QRect p = Form_Signal->Chart1.PlotRect();
+  Activate(form->Forms.Form_Signal, 40);
+  form->Forms.Form_Signal->Chart1.Repaint();
+  form->Forms.Form_Signal->Cursors->MousePos = [&] {
+    const QRect p = form->Forms.Form_Signal->Chart1.PlotRect();
     return p.center();
   };
-  Form_Signal->FormKeyDown(VK_RETURN, 0);
-  const CursorRecord& r = Form_Signal->Cursors->Records[0];
+  form->Forms.Form_Signal->FormKeyDown(VK_RETURN, 0);
+  const CursorRecord& r = form->Forms.Form_Signal->Cursors->Records[0];
   ASSERT_TRUE(r.Placed);
   EXPECT_EQ(f.Curs1y->text(), QString::asprintf("%5.3f", r.YValue));
   EXPECT_TRUE(QRegularExpression("^\\d{1,2}:\\d\\d:\\d\\d$").match(f.Curs1x->text()).hasMatch())
@@ -530,7 +560,7 @@ TEST_F(ChartToolbarsTest, TrendWindowCursorsReadOutAndToolbarsSwitchOnDoubleClic
   // Curs2 takes the keys; Enter then places cursor 2 and the differences show.
   f.Curs2->click();
   EXPECT_FALSE(f.Curs1->isChecked());
-  Form_Signal->FormKeyDown(VK_RETURN, 0);
+  form->Forms.Form_Signal->FormKeyDown(VK_RETURN, 0);
   EXPECT_FALSE(f.Curs2y->text().isEmpty());
   EXPECT_EQ(f.CursDely->text(), QString::asprintf("%5.3f", 0.0));
   f.Curs1->click();
@@ -539,21 +569,21 @@ TEST_F(ChartToolbarsTest, TrendWindowCursorsReadOutAndToolbarsSwitchOnDoubleClic
 
 TEST_F(ChartToolbarsTest, RemovalListTakesTheShownTrends) {
   TMainForm& f = *form;
-  SelectTrendParam(4, 0x0000FF);
-  SelectTrendParam(2, 0x00FF00);
+  SelectTrendParam(form->Shared(), 4, 0x0000FF);
+  SelectTrendParam(form->Shared(), 2, 0x00FF00);
   ASSERT_EQ(f.ComboBox1->count(), 2);
-  const QString title = Form_Signal->ParamSeries[4]->Title();
+  const QString title = form->Forms.Form_Signal->ParamSeries[4]->Title();
   EXPECT_EQ(f.ComboBox1->itemText(0), title);
   EXPECT_TRUE(f.ComboBox1->currentText().isEmpty());
   // The operator picks a title: its graph goes, and so does the title.
   f.ComboBox1->setCurrentIndex(0);
   emit f.ComboBox1->activated(0);
-  EXPECT_FALSE(Form_Signal->ParamSelected[4]);
-  EXPECT_TRUE(Form_Signal->ParamSelected[2]);
+  EXPECT_FALSE(form->Forms.Form_Signal->ParamSelected[4]);
+  EXPECT_TRUE(form->Forms.Form_Signal->ParamSelected[2]);
   ASSERT_EQ(f.ComboBox1->count(), 1);
-  EXPECT_EQ(f.ComboBox1->itemText(0), Form_Signal->ParamSeries[2]->Title());
+  EXPECT_EQ(f.ComboBox1->itemText(0), form->Forms.Form_Signal->ParamSeries[2]->Title());
   // Picked again from a main-parameter label, the graph is back in the list.
-  SelectTrendParam(4, 0x0000FF);
+  SelectTrendParam(form->Shared(), 4, 0x0000FF);
   EXPECT_EQ(f.ComboBox1->count(), 2);
 }
 

@@ -66,23 +66,23 @@ class DiagramsLiveTest : public ::testing::Test, public LiveFixture {
 TEST_F(DiagramsLiveTest, LevelStepGivesPointsOnlyFromSteadyFrames) {
   form->Start_Button->click();
   Sine(-10, 1020);
-  const chart::ChartSeries* sn = Form_DiagLev->Points[0];
+  const chart::ChartSeries* sn = form->Forms.Form_DiagLev->Points[0];
   // L = -10 dBm less the reference of 4 dBm.
   ASSERT_TRUE(WaitPumping([&] { return CountNear(sn, -14) >= 3; })) << sn->Count();
   Sine(-5, 1020);
   ASSERT_TRUE(WaitPumping([&] { return CountNear(sn, -9) >= 2; }, 30000)) << sn->Count();
   // Every point lies at one of the two steady levels: none from a frame in which it moved.
   EXPECT_EQ(CountNear(sn, -14) + CountNear(sn, -9), sn->Count());
-  EXPECT_EQ(Form_DiagLev->Points[1]->Count(), sn->Count());
-  EXPECT_EQ(form->SN_ToolButton->toolTip(), Form_DiagLev->windowTitle());
+  EXPECT_EQ(form->Forms.Form_DiagLev->Points[1]->Count(), sn->Count());
+  EXPECT_EQ(form->SN_ToolButton->toolTip(), form->Forms.Form_DiagLev->windowTitle());
   EXPECT_TRUE(form->SN_ToolButton->isEnabled());
   // The harmonics: -40 dB is 1 % of K2.
-  const chart::ChartSeries* k2 = Form_KgDiag->Points[0];
+  const chart::ChartSeries* k2 = form->Forms.Form_KgDiag->Points[0];
   ASSERT_GT(k2->Count(), 0);
   EXPECT_NEAR(k2->Y(k2->Count() - 1), 1, 0.1);
   // The frequency diagram collects every sine frame.
-  EXPECT_GE(Form_FreqDiag->Points[0]->Count(), sn->Count());
-  EXPECT_NEAR(Form_FreqDiag->Points[0]->X(0), 1020, 1);
+  EXPECT_GE(form->Forms.Form_FreqDiag->Points[0]->Count(), sn->Count());
+  EXPECT_NEAR(form->Forms.Form_FreqDiag->Points[0]->X(0), 1020, 1);
 }
 
 class BandLineTest : public DiagramsLiveTest {
@@ -100,7 +100,7 @@ class BandLineTest : public DiagramsLiveTest {
 
 TEST_F(BandLineTest, SweepShowsTheBandEdgesInAOfF) {
   form->Start_Button->click();
-  const chart::ChartSeries* a = Form_FreqDiag->Points[0];
+  const chart::ChartSeries* a = form->Forms.Form_FreqDiag->Points[0];
   for (float f : {1020.0f, 300.0f, 1000.0f, 2000.0f, 3400.0f}) {
     Sine(-10, f);
     ASSERT_TRUE(WaitPumping([&] { return AttenuationAt(a, f) > -1e8; }, 30000)) << f;
@@ -116,7 +116,7 @@ TEST_F(BandLineTest, SweepShowsTheBandEdgesInAOfF) {
   EXPECT_GT(AttenuationAt(a, 3400), mid + 1);
   // The characteristic kept every frame since the first sine, in the order measured.
   EXPECT_NEAR(a->X(0), 1020, 5);
-  EXPECT_GT(Form_FreqDiag->Points[1]->Count(), 0);
+  EXPECT_GT(form->Forms.Form_FreqDiag->Points[1]->Count(), 0);
 }
 
 // The own generator's frequency sweep as the settings dialog starts it: the link steps the
@@ -135,10 +135,10 @@ TEST_F(BandLineTest, FrequencySweepShowsTheBandEdgesWithTheGeneratorAndMeterOnOn
 void BandLineTest::Sweep() {
   form->Start_Button->click();
   Sine(-10, 1020);
-  const chart::ChartSeries* a = Form_FreqDiag->Points[0];
-  const chart::ChartSeries* sn = Form_FreqDiag->Points[1];
+  const chart::ChartSeries* a = form->Forms.Form_FreqDiag->Points[0];
+  const chart::ChartSeries* sn = form->Forms.Form_FreqDiag->Points[1];
   ASSERT_TRUE(WaitPumping([&] { return a->Count() > 0; }));
-  EditUiSettings(form->Link(), [](DeviceSettings& d) {
+  EditUiSettings(form->Link(), [&](DeviceSettings& d) {
     d.SweepOwner = 1;
     d.SinSweepBits = 1;  // frequency only
     d.FreqLaw = 2;       // sawtooth: 300 Hz again after 3400 Hz

@@ -23,14 +23,14 @@
 #include "controls/help_service.h"
 #include "controls/panel.h"
 #include "live_fixture.h"
-#include "mainwin/session_state.h"
+#include "mainwin/results_setup.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
 #include "mainwin/winmain.h"
 #include "results/config_files.h"
 #include "results/protocol.h"
-#include "results/results_install.h"
-#include "settings/mask_wiring.h"
+#include "session/session_state.h"
 #include "settings/set_device_form.h"
 #include "settings/settings_form.h"
 #include "views/chart_window.h"
@@ -84,8 +84,8 @@ class EveryCommandTest : public ::testing::Test, public LiveFixture {
     // The program's windows in start-up's order, the libraries above the main window's included.
     for (const AutoForm& f : ProgramAutoForms())
       if (f.create) f.create(form.get());
-    ASSERT_TRUE(Form_SetDevice && Form_Settings);
-    Form_SetDevice->PortProber = [](int) { return true; };
+    ASSERT_TRUE(form->Forms.Form_SetDevice && form->Forms.Form_Settings);
+    form->Forms.Form_SetDevice->PortProber = [](int) { return true; };
     RunProgramStartUpSteps(form.get());
     form->resize(1280, 1000);
     form->show();
@@ -172,8 +172,8 @@ class EveryCommandTest : public ::testing::Test, public LiveFixture {
       for (QObject* c : Buttons(ChartBars())) Trigger(c);
     }
     EXPECT_GE(chartCount, 7);
-    EveryPageOf(Form_SetDevice);
-    EveryPageOf(Form_Settings);
+    EveryPageOf(form->Forms.Form_SetDevice);
+    EveryPageOf(form->Forms.Form_Settings);
   }
 
   SweepDialogs dialogs;  // hides the fixture's, so that ours answers every box
@@ -191,7 +191,7 @@ TEST_F(EveryCommandTest, EveryCommandDuringALiveSession) {
     EXPECT_TRUE(triggered.contains(name)) << name << ": " << triggered.join(' ').toStdString();
   // A pause or stop left over by the sweep is released, as the operator would.
   if (form->Link().Pause.load()) form->Pause_Button->click();
-  if (SessionState.Stop) form->Stop_Button->click();
+  if (form->SessionState.Stop) form->Stop_Button->click();
   EXPECT_FALSE(form->Start_Button->isEnabled());
   EXPECT_TRUE(FramesFlow()) << triggered.join(' ').toStdString();
 

@@ -10,9 +10,9 @@
 #include "controls/dialogs.h"
 #include "controls/panel.h"
 #include "controls/string_table.h"
-#include "mainwin/session_state.h"
 #include "mainwin_test_util.h"
 #include "platform/clock.h"
+#include "session/session_state.h"
 
 namespace vrk {
 namespace {
@@ -32,11 +32,11 @@ class FrameTest : public ::testing::Test, public MainFormFixture {
     r().GenFreq = 1020;
     r().GenLevel = -10;
     r().GeneratorType = 0;
-    SessionState.LastSignalType = -999;
-    SessionState.LastLineType = 10;
-    SessionState.ShownGenFreq = SessionState.ShownGenLevel = -998;
-    SessionState.ContentFlags = 0;
-    StartTimeKnown = 1;
+    form->SessionState.LastSignalType = -999;
+    form->SessionState.LastLineType = 10;
+    form->SessionState.ShownGenFreq = form->SessionState.ShownGenLevel = -998;
+    form->SessionState.ContentFlags = 0;
+    form->Shared().StartTimeKnown = 1;
     // A stand-in results window with the read-outs the writers fill.
     results = new QWidget;
     for (const char* name : {"signal", "noise", "ratio", "Att_ECHO", "cHarm2"})
@@ -44,8 +44,8 @@ class FrameTest : public ::testing::Test, public MainFormFixture {
     form->SetViewWindow(ViewWindow::Result, results);
   }
   void TearDown() override {
-    SessionState.Pause = 0;
-    SessionState.Recording = 0;
+    form->SessionState.Pause = 0;
+    form->SessionState.Recording = 0;
     delete results;
   }
   TResultsBlock& r() { return *record; }
@@ -86,11 +86,11 @@ TEST_F(FrameTest, RemoteRepliesBecomeStatusTexts) {
   };
   for (const Case& c : cases) {
     r().RemoteReply = static_cast<std::int16_t>(c.reply);
-    SessionState.RemoteEvent = 1;
+    form->SessionState.RemoteEvent = 1;
     Show();
     EXPECT_EQ(form->StatusPanel(2)->Caption(), U(c.text)) << c.reply;
     EXPECT_EQ(form->statusBar()->palette().color(QPalette::Window), c.bar) << c.reply;
-    EXPECT_EQ(SessionState.RemoteEvent.load(), 0);
+    EXPECT_EQ(form->SessionState.RemoteEvent.load(), 0);
   }
   // "Not executed" and "sent" leave the ordered control's colour as it is.
   EXPECT_EQ(lit.back(), "FREE_LINE_Button");
@@ -98,7 +98,7 @@ TEST_F(FrameTest, RemoteRepliesBecomeStatusTexts) {
 
 TEST_F(FrameTest, CountersGeneratorAndClocks) {
   r().TimeSec = 90061;
-  SessionState.OwnGenChanged = 1;
+  form->SessionState.OwnGenChanged = 1;
   Show();
   EXPECT_EQ(form->BadBlock->Caption(), "3");
   EXPECT_EQ(form->BadAnswer->Caption(), "4");
@@ -117,7 +117,7 @@ TEST_F(FrameTest, CountersGeneratorAndClocks) {
   for (const Case& c : cases) {
     r().GeneratorType = static_cast<std::int16_t>(c.type);
     ui.SweepOwner = static_cast<std::uint8_t>(c.sweepOwner);
-    SessionState.OwnGenChanged = 1;
+    form->SessionState.OwnGenChanged = 1;
     Show(false);  // the generator panels change without a new frame too
     EXPECT_EQ(form->GenState_Panel->Caption(), U(c.text)) << c.type;
   }
@@ -128,7 +128,7 @@ TEST_F(FrameTest, CountersGeneratorAndClocks) {
 
 TEST_F(FrameTest, LineTypeDrivesTheComboAndTheProtocolButton) {
   r().LineType = 10;
-  SessionState.LastLineType = 1;
+  form->SessionState.LastLineType = 1;
   Show();
   EXPECT_FALSE(form->Protocol_Button->isEnabled());
   EXPECT_EQ(form->TypeLine->currentIndex(), 10);
@@ -138,7 +138,7 @@ TEST_F(FrameTest, LineTypeDrivesTheComboAndTheProtocolButton) {
   EXPECT_TRUE(form->Protocol_Button->isEnabled());
   EXPECT_TRUE(form->N24->isEnabled());
   EXPECT_EQ(form->TypeLine->currentIndex(), 3);
-  EXPECT_EQ(SessionState.LastLineType, 9);
+  EXPECT_EQ(form->SessionState.LastLineType, 9);
   for (int code = 0; code <= 10; ++code)
     EXPECT_EQ(TMainForm::TypeLineCodeOf(TMainForm::TypeLineItemOf(code)), code);
 }
@@ -154,8 +154,8 @@ TEST_F(FrameTest, ValuesAreWrittenOnlyWhenTheMeterIsOnTheLineAndNotPaused) {
   EXPECT_EQ(Text("noise"), U("нет"));
   EXPECT_EQ(Text("ratio"), "45.50");
   EXPECT_EQ(changes, 1);
-  EXPECT_TRUE(SessionState.ContentFlags & 0x20);
-  EXPECT_EQ(SessionState.RefreshStage, 1);
+  EXPECT_TRUE(form->SessionState.ContentFlags & 0x20);
+  EXPECT_EQ(form->SessionState.RefreshStage, 1);
 
   // Another sine frequency is no signal change; the 0.1 resolution shortens the values.
   r().SignalType = 41;
@@ -164,11 +164,11 @@ TEST_F(FrameTest, ValuesAreWrittenOnlyWhenTheMeterIsOnTheLineAndNotPaused) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(Text("signal"), "-10.0");
 
-  SessionState.Pause = 1;
+  form->SessionState.Pause = 1;
   r().SineMain.SignalLevel = 3;
   Show();
   EXPECT_EQ(Text("signal"), "-10.0");  // paused: no writer runs
-  SessionState.Pause = 0;
+  form->SessionState.Pause = 0;
 
   r().LineType = 0;  // the generator alone on the line
   Show();
@@ -181,15 +181,17 @@ TEST_F(FrameTest, ValuesAreWrittenOnlyWhenTheMeterIsOnTheLineAndNotPaused) {
 }
 
 TEST_F(FrameTest, FailedRecordingStopsWithAMessage) {
-  SessionState.Recording = 1;
+  form->SessionState.Recording = 1;
   form->Save_Button->setChecked(true);
   int records = 0;
   // The recorder sees every live frame and writes only while recording is on.
-  form->Hooks.RecordFrame = [&](QString&) { return !SessionState.Recording || ++records < 2; };
+  form->Hooks.RecordFrame = [&](QString&) {
+    return !form->SessionState.Recording || ++records < 2;
+  };
   Show();
-  EXPECT_TRUE(SessionState.Recording);
+  EXPECT_TRUE(form->SessionState.Recording);
   Show();
-  EXPECT_FALSE(SessionState.Recording);
+  EXPECT_FALSE(form->SessionState.Recording);
   EXPECT_FALSE(form->Save_Button->isChecked());
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].caption, LoadStr(5));
@@ -199,20 +201,21 @@ TEST_F(FrameTest, FailedRecordingStopsWithAMessage) {
 
 TEST_F(FrameTest, StartTimeIsWhenTheAnalyserStarted) {
   clock.SetCalendar(1120000000000LL, 180);
-  StartTimeKnown = 0;
-  SessionState.StartTime.time = 5;  // the previous session's
+  form->Shared().StartTimeKnown = 0;
+  form->SessionState.StartTime.time = 5;  // the previous session's
   // The protocol opened by the first frame already dates it from this session.
   form->Options.AutoProtocol = true;
-  SessionState.ProtocolOpen = 0;
+  form->SessionState.ProtocolOpen = 0;
   std::vector<std::pair<int, std::int32_t>> written;  // kind, start time seen
   form->Hooks.WriteProtocol = [&](int kind) {
-    written.emplace_back(kind, StartTimeKnown ? SessionState.StartTime.time : -1);
+    written.emplace_back(kind,
+                         form->Shared().StartTimeKnown ? form->SessionState.StartTime.time : -1);
   };
   r().TimeSec = 100;
   Show();
-  EXPECT_EQ(StartTimeKnown, 1);
-  EXPECT_EQ(SessionState.StartTime.time, 1120000000 - 100);
-  EXPECT_EQ(SessionState.StartTime.timezone, -180);
+  EXPECT_EQ(form->Shared().StartTimeKnown, 1);
+  EXPECT_EQ(form->SessionState.StartTime.time, 1120000000 - 100);
+  EXPECT_EQ(form->SessionState.StartTime.timezone, -180);
   ASSERT_FALSE(written.empty());
   EXPECT_EQ(written[0], std::make_pair(3, std::int32_t{1120000000 - 100}));
 }

@@ -10,8 +10,8 @@
 #include "controls/panel.h"
 #include "controls/string_table.h"
 #include "live_fixture.h"
-#include "mainwin/session_state.h"
 #include "platform/memory_port.h"
+#include "session/session_state.h"
 
 namespace vrk {
 namespace {
@@ -40,7 +40,7 @@ TEST_F(LiveSessionTest, StartConnectsAndEndShutsTheAnalyserDown) {
   EXPECT_EQ(form->StatusPanel(1)->Caption(), "115200");
   EXPECT_EQ(form->windowTitle(), U("Vrkwin: Режим работы с анализатором"));
   EXPECT_FALSE(form->Start_Button->isEnabled());
-  EXPECT_EQ(SessionState.FileMagic, 0x43400);
+  EXPECT_EQ(form->SessionState.FileMagic, 0x43400);
   ASSERT_EQ(form->Commutator->count(), 5);  // four channels, no names file
   EXPECT_EQ(form->Commutator->itemText(4), "3 " + LoadStr(348));
   EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text.toStdString();
@@ -80,7 +80,7 @@ TEST_F(LiveSessionTest, StartAsSoonAsEndOffersItStartsTheNextSession) {
 }
 
 TEST_F(LiveSessionTest, APortThatCannotBeOpenedShowsTheBoxAndStartComesBack) {
-  form->LiveSession()->Control().SetPortOpener([](int, int* err) {
+  form->LiveSession()->Control().SetPortOpener([&](int, int* err) {
     if (err) *err = EBUSY;
     return std::unique_ptr<SerialPort>();
   });
@@ -143,7 +143,7 @@ TEST_F(LiveSessionTest, StopHoldsThePresentationAndTheSecondStopGoesOnWithoutRep
   ASSERT_TRUE(WaitPumping([&] { return presented.size() >= 3; }));
 
   form->Stop_Button->click();
-  EXPECT_TRUE(SessionState.Stop);
+  EXPECT_TRUE(form->SessionState.Stop);
   WaitPumping([] { return false; }, 400);  // what was under way when Stop came
   const size_t held = presented.size();
   const QString clock = form->TimeCadr->Caption();
@@ -152,7 +152,7 @@ TEST_F(LiveSessionTest, StopHoldsThePresentationAndTheSecondStopGoesOnWithoutRep
   EXPECT_EQ(form->TimeCadr->Caption(), clock);
 
   form->Stop_Button->click();
-  EXPECT_FALSE(SessionState.Stop);
+  EXPECT_FALSE(form->SessionState.Stop);
   EXPECT_TRUE(WaitPumping([&] { return presented.size() >= held + 3; }));
   for (size_t i = 1; i < presented.size(); ++i) EXPECT_LT(presented[i - 1], presented[i]) << i;
 

@@ -1,10 +1,8 @@
 #include "mainwin_test_util.h"
 
-#include "mainwin/globals.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
-#include "settings/set_device_form.h"
-#include "settings/settings_form.h"
 
 namespace vrk {
 
@@ -20,8 +18,13 @@ MainFormFixture::~MainFormFixture() {
   qunsetenv("VRKWIN_HOME");
 }
 
+Session& MainFormFixture::NewSession() {
+  sessions_.push_back(std::make_unique<Session>());
+  return *sessions_.back();
+}
+
 std::unique_ptr<TMainForm> MainFormFixture::MakeForm() {
-  auto form = std::make_unique<TMainForm>(ProgramDir());
+  auto form = std::make_unique<TMainForm>(NewSession(), ProgramDir());
   form->FormCreate();
   return form;
 }

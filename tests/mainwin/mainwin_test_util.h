@@ -48,6 +48,7 @@ std::vector<AutoForm> ProgramAutoForms();
 void RunProgramStartUpSteps(TMainForm* main);
 
 // A program folder of its own for each test, and a main window built in it as start-up does.
+// The sessions the windows share stay until the fixture ends, after every window made here.
 class MainFormFixture {
  public:
   MainFormFixture() { qputenv("VRKWIN_HOME", dir.path().toUtf8()); }
@@ -59,8 +60,13 @@ class MainFormFixture {
   // program's table and its start-up steps; its idle step (StartIdle) is the caller's, after
   // showing it as the program does.
   std::unique_ptr<TMainForm> StartProgram(InstanceSlot& slot);
+  // A session for a main window made here (as the program entry keeps one for its window).
+  Session& NewSession();
 
   QTemporaryDir dir;
+
+ private:
+  std::vector<std::unique_ptr<Session>> sessions_;
 };
 
 }  // namespace vrk

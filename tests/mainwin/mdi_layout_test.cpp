@@ -70,7 +70,7 @@ TEST(TileLayout, SharesTheAreaAsTheMinimumsAllow) {
 class MdiLayoutTest : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override {
-    main.reset(StartUp(slot, ProgramDir(), {}, DefaultAutoForms()));
+    main.reset(StartUp(slot, NewSession(), ProgramDir(), {}, DefaultAutoForms()));
     ASSERT_NE(main, nullptr);
     main->showNormal();
     main->setGeometry(0, 0, 1280, 1024);

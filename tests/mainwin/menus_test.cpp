@@ -12,8 +12,8 @@
 #include <QToolButton>
 
 #include "controls/dialogs.h"
-#include "mainwin/session_state.h"
 #include "mainwin_test_util.h"
+#include "session/session_state.h"
 
 namespace vrk {
 namespace {

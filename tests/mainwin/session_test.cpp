@@ -22,11 +22,11 @@
 #include "mainwin/commutator_names.h"
 #include "mainwin/globals.h"
 #include "mainwin/rename_num_form.h"
-#include "mainwin/session_state.h"
-#include "mainwin/session_threads.h"
 #include "mainwin/show_value.h"
 #include "mainwin_test_util.h"
 #include "platform/clock.h"
+#include "session/session_state.h"
+#include "session/session_threads.h"
 #include "tests/platform/sparse_file.h"
 #include "views/trend_window.h"
 
@@ -131,9 +131,9 @@ class SessionTest : public ::testing::Test, public MainFormFixture {
     form->Threads = &threads;
   }
   void TearDown() override {
-    SessionState.ReplayMode = 0;
-    SessionState.Stop = 0;
-    SessionState.Pause = 0;
+    form->SessionState.ReplayMode = 0;
+    form->SessionState.Stop = 0;
+    form->SessionState.Pause = 0;
   }
   ManualClock clock{0, 0};
   ScopedClock scoped{clock};
@@ -186,11 +186,11 @@ TEST_F(SessionTest, MeterWarningsWithTheirStatesAndBeeps) {
   for (const Case& c : cases) {
     tones.clear();
     ClearToneLog();
-    SessionState.MeterState = 0;
+    form->SessionState.MeterState = 0;
     form->StatusPanel(3)->SetCaption("x");
     form->ShowMeterWarning(c.code, c.lineType, c.resultCode, c.precision, true);
     EXPECT_EQ(form->StatusPanel(3)->Caption(), c.panel ? U(c.panel) : QString("x")) << c.code;
-    EXPECT_EQ(SessionState.MeterState, c.state) << c.code;
+    EXPECT_EQ(form->SessionState.MeterState, c.state) << c.code;
     EXPECT_EQ(tones, c.tones) << c.code;
     std::vector<std::pair<int, int>> logged;
     for (const ToneRecord& t : ToneLog()) logged.emplace_back(t.frequency, t.ms);
@@ -213,25 +213,25 @@ TEST_F(SessionTest, ClockShowsTheLocalDateAndTimeOnlyWithoutASession) {
 
 TEST_F(SessionTest, PauseStopAndRecordToggle) {
   form->Pause_Button->click();
-  EXPECT_TRUE(SessionState.Pause);
+  EXPECT_TRUE(form->SessionState.Pause);
   EXPECT_TRUE(form->Pause_Button->isChecked());
   EXPECT_TRUE(form->N3->isChecked());
   form->N3->trigger();
-  EXPECT_FALSE(SessionState.Pause);
+  EXPECT_FALSE(form->SessionState.Pause);
   EXPECT_FALSE(form->Pause_Button->isChecked());
 
   form->Stop_Button->click();
   form->Stop_Button->click();
   EXPECT_EQ(threads.log, (std::vector<std::string>{"suspend display", "suspend link",
                                                    "resume display", "resume link"}));
-  EXPECT_FALSE(SessionState.Stop);
+  EXPECT_FALSE(form->SessionState.Stop);
 
   form->Hooks.RecordFrame = [](QString&) { return true; };
   form->Save_Button->click();
-  EXPECT_TRUE(SessionState.Recording);
+  EXPECT_TRUE(form->SessionState.Recording);
   EXPECT_TRUE(form->N14->isChecked());
   form->N14->trigger();
-  EXPECT_FALSE(SessionState.Recording);
+  EXPECT_FALSE(form->SessionState.Recording);
   EXPECT_FALSE(form->Save_Button->isChecked());
 }
 
@@ -262,7 +262,7 @@ TEST_F(SessionTest, EndAsksAndThenStopsTheLinkAndTheDisplay) {
   EXPECT_FALSE(form->Start_Button->isChecked());
   EXPECT_EQ(form->windowTitle(), "Vrkwin");
   EXPECT_EQ(form->N2->text(), LoadStr(154));
-  EXPECT_EQ(EndRequested.load(), 1);
+  EXPECT_EQ(form->Shared().EndRequested.load(), 1);
   const DeviceSettings& s = form->Link().UiSettings;  // the sweep defaults are back
   EXPECT_EQ(s.AUTO_F2, 3400.0f);
   EXPECT_EQ(s.O42_AUTO_L1, -30.0f);
@@ -338,15 +338,15 @@ TEST_F(SessionTest, ExitAnsweredNoKeepsTheWindowAndYesEndsWorkersThatHang) {
 }
 
 TEST_F(SessionTest, ReplayEndClosesTheFilesAndRestoresTheTrendSpan) {
-  SessionState.ReplayMode = 1;
-  SessionState.IndexFile = std::tmpfile();
-  SessionState.DataFile = std::tmpfile();
+  form->SessionState.ReplayMode = 1;
+  form->SessionState.IndexFile = std::tmpfile();
+  form->SessionState.DataFile = std::tmpfile();
   form->Interval_Sel_Par->SetMaxValue(144000);
   threads.link = false;
   form->End_Button->click();
-  EXPECT_EQ(SessionState.IndexFile, nullptr);
-  EXPECT_EQ(SessionState.DataFile, nullptr);
-  EXPECT_EQ(SessionState.ReplayMode.load(), 0);
+  EXPECT_EQ(form->SessionState.IndexFile, nullptr);
+  EXPECT_EQ(form->SessionState.DataFile, nullptr);
+  EXPECT_EQ(form->SessionState.ReplayMode.load(), 0);
   EXPECT_EQ(form->Interval_Sel_Par->GetMaxValue(), 30);
 }
 
@@ -370,7 +370,7 @@ TEST_F(CommutatorTest, ChannelListFromTheCountAndTheNameFile) {
   form->SetupCommutator(4);
   EXPECT_EQ(Items(),
             (QStringList{off, "0" + undefined, "1" + undefined, "2" + undefined, "3" + undefined}));
-  EXPECT_EQ(SessionState.CommutatorPresent, 1);
+  EXPECT_EQ(form->SessionState.CommutatorPresent, 1);
 
   // Skipped lines, a windows-1251 name, line ends of both kinds.
   WriteNames("=header\r\n\r\n\tindented\r\nLine A\r\n\xCA\xE0\xED\xE0\xEB 2\nextra\n");
@@ -418,13 +418,13 @@ TEST_F(CommutatorTest, AHugeNameFileIsNamedAndNotRead) {
 TEST_F(CommutatorTest, RenamingAChannelQueuesItAgain) {
   form->SetupCommutator(3);
   form->Commut_LabelDblClick();  // item 0: nothing
-  EXPECT_TRUE(FormNum.isNull());
+  EXPECT_TRUE(form->FormNum.isNull());
 
   form->Commutator->setCurrentIndex(2);
-  QTimer::singleShot(0, [] {
-    ASSERT_FALSE(FormNum.isNull());
-    FormNum->Edit1->setText("Moscow 2");
-    FormNum->accept();
+  QTimer::singleShot(0, [&] {
+    ASSERT_FALSE(form->FormNum.isNull());
+    form->FormNum->Edit1->setText("Moscow 2");
+    form->FormNum->accept();
   });
   form->Commut_LabelDblClick();
   EXPECT_EQ(form->Commutator->itemText(2), "Moscow 2");
@@ -432,8 +432,8 @@ TEST_F(CommutatorTest, RenamingAChannelQueuesItAgain) {
   EXPECT_EQ(form->Link().UiSettings.CommandFlags & kCmdMeter, kCmdMeter);
   EXPECT_EQ(form->Link().UiSettings.MeterFlags & kMeterCommutator, kMeterCommutator);
   EXPECT_EQ(form->Link().SettingsChanged.load(), 1);
-  EXPECT_TRUE(SessionState.ContentFlags & 0x0004);
-  EXPECT_TRUE(FormNum.isNull());
+  EXPECT_TRUE(form->SessionState.ContentFlags & 0x0004);
+  EXPECT_TRUE(form->FormNum.isNull());
 }
 
 TEST_F(SessionTest, LineTypeAndGeneratorCommandsReachTheSharedSettings) {
@@ -444,7 +444,7 @@ TEST_F(SessionTest, LineTypeAndGeneratorCommandsReachTheSharedSettings) {
   EXPECT_EQ(link.UiSettings.LineType, 9);
   EXPECT_TRUE(link.UiSettings.CommandFlags & kCmdLineType);
   EXPECT_EQ(link.SettingsChanged.load(), 1);
-  EXPECT_TRUE(SessionState.ContentFlags & 0x0002);
+  EXPECT_TRUE(form->SessionState.ContentFlags & 0x0002);
 
   // Under an echo measurement the combo goes back and nothing is sent.
   link.SettingsChanged = 0;

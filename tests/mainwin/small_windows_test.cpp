@@ -75,12 +75,12 @@ TEST_F(SmallWindowsTest, AboutCommandShowsTheBoxModallyAndFreesIt) {
   std::unique_ptr<TMainForm> form = MakeForm();
   bool seen = false;
   QTimer::singleShot(0, [&] {
-    seen = AboutForm && AboutForm->isModal() && AboutForm->isVisible();
-    if (AboutForm) AboutForm->close();
+    seen = form->AboutForm && form->AboutForm->isModal() && form->AboutForm->isVisible();
+    if (form->AboutForm) form->AboutForm->close();
   });
   form->About1->trigger();
   EXPECT_TRUE(seen);
-  EXPECT_TRUE(AboutForm.isNull());
+  EXPECT_TRUE(form->AboutForm.isNull());
 }
 
 TEST_F(SmallWindowsTest, ChannelNameTakesAtMost28Characters) {

@@ -3,14 +3,10 @@
 #include <QApplication>
 #include <string_view>
 
+#include "mainwin/results_setup.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin/winmain.h"
 #include "mainwin_test_util.h"
-#include "results/config_files.h"
-#include "results/protocol.h"
-#include "results/results_install.h"
-#include "settings/mask_wiring.h"
-#include "settings/set_device_form.h"
-#include "settings/settings_form.h"
 
 namespace vrk {
 
@@ -32,7 +28,8 @@ void RunProgramStartUpSteps(TMainForm* main) {
 }
 
 std::unique_ptr<TMainForm> MainFormFixture::StartProgram(InstanceSlot& slot) {
-  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), {}, ProgramAutoForms()));
+  std::unique_ptr<TMainForm> main(
+      StartUp(slot, NewSession(), ProgramDir(), {}, ProgramAutoForms()));
   if (main) RunProgramStartUpSteps(main.get());
   return main;
 }

@@ -14,11 +14,11 @@
 #include "controls/splash_progress.h"
 #include "controls/string_table.h"
 #include "mainwin/globals.h"
-#include "mainwin/session_state.h"
 #include "mainwin/splash_form.h"
 #include "mainwin/winmain.h"
 #include "mainwin_test_util.h"
 #include "platform/instance_slot.h"
+#include "session/session_state.h"
 
 namespace vrk {
 namespace {
@@ -43,12 +43,12 @@ class StartUpTest : public ::testing::Test, public MainFormFixture {
 TEST_F(StartUpTest, FirstCopyCreatesTheFoldersAndTakesNumberOne) {
   InstanceSlot slot;
   std::unique_ptr<TMainForm> main(
-      StartUp(slot, ProgramDir(), {"A.CFG", "/ON"}, DefaultAutoForms()));
+      StartUp(slot, NewSession(), ProgramDir(), {"A.CFG", "/ON"}, DefaultAutoForms()));
   ASSERT_NE(main, nullptr);
-  EXPECT_EQ(InstanceNumber, 1);
+  EXPECT_EQ(main->Shared().InstanceNumber, 1);
   EXPECT_EQ(main->WorkMutexName, "hMutexWorkVrkwin_1");
-  EXPECT_NE(SessionState.WorkMutex, nullptr);
-  EXPECT_EQ(CommandLineText, QStringList({"A.CFG", "/ON"}));
+  EXPECT_NE(main->SessionState.WorkMutex, nullptr);
+  EXPECT_EQ(main->Shared().CommandLineText, QStringList({"A.CFG", "/ON"}));
   for (const char* name : {"DATA", "CFG", "MASKS", "PICTURE", "REPORT"})
     EXPECT_TRUE(QFileInfo(ProgramDir() + name).isDir()) << name;
   EXPECT_TRUE(dialogs.shown.empty());
@@ -56,7 +56,7 @@ TEST_F(StartUpTest, FirstCopyCreatesTheFoldersAndTakesNumberOne) {
 
 TEST_F(StartUpTest, MissingFoldersAreMadeWithTheirParents) {
   const QString deep = dir.path() + "/a/b/c/";
-  TMainForm form(deep);
+  TMainForm form(NewSession(), deep);
   EXPECT_TRUE(QFileInfo(deep + "REPORT").isDir());
   EXPECT_EQ(form.ProgramDir, deep);
 }
@@ -65,44 +65,45 @@ TEST_F(StartUpTest, FourthCopyIsRefusedAndBuildsNothing) {
   InstanceSlot others[3];
   for (InstanceSlot& s : others) ASSERT_GT(s.Acquire(), 0);
   InstanceSlot slot;
-  TMainForm* main = StartUp(slot, ProgramDir(), {}, DefaultAutoForms());
+  TMainForm* main = StartUp(slot, NewSession(), ProgramDir(), {}, DefaultAutoForms());
   EXPECT_EQ(main, nullptr);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, LoadStr(70));
   EXPECT_FALSE(QFileInfo(ProgramDir() + "DATA").exists());
-  EXPECT_EQ(Form1, nullptr);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TForm1*>(w), nullptr);
 
   // The first free number wins: copy 1 ended while 2 and 3 run.
   others[0].Release();
-  std::unique_ptr<TMainForm> again(StartUp(slot, ProgramDir(), {}, DefaultAutoForms()));
+  std::unique_ptr<TMainForm> again(
+      StartUp(slot, NewSession(), ProgramDir(), {}, DefaultAutoForms()));
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(InstanceNumber, 1);
+  EXPECT_EQ(again->Shared().InstanceNumber, 1);
 }
 
 TEST_F(StartUpTest, SplashReaches100AndClosesWithTheSuccessText) {
   InstanceSlot slot;
-  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), {}, FullTable()));
+  std::unique_ptr<TMainForm> main(StartUp(slot, NewSession(), ProgramDir(), {}, FullTable()));
   ASSERT_NE(main, nullptr);
-  ASSERT_NE(Form1, nullptr);
-  EXPECT_EQ(Form1->ProgressBar1->value(), 100);
-  EXPECT_EQ(Form1->Label1->text(), LoadStr(90) + ": 100 % ");
-  EXPECT_TRUE(Form1->Panel1->isVisible());
+  ASSERT_NE(main->Form1, nullptr);
+  EXPECT_EQ(main->Form1->ProgressBar1->value(), 100);
+  EXPECT_EQ(main->Form1->Label1->text(), LoadStr(90) + ": 100 % ");
+  EXPECT_TRUE(main->Form1->Panel1->isVisible());
 
   QString lastText;
-  QObject::connect(Form1, &TForm1::Closed, [&](const QString& t) { lastText = t; });
+  QObject::connect(main->Form1, &TForm1::Closed, [&](const QString& t) { lastText = t; });
   std::vector<std::string> steps;
   main->SelectTrendParam = [&](int n, std::uint32_t color) {
-    EXPECT_EQ(Form1, nullptr);  // the splash is gone first
+    EXPECT_EQ(main->Form1, nullptr);  // the splash is gone first
     steps.push_back(std::to_string(n) + ":" + std::to_string(color));
   };
   main->ProcessCommandLine = [&] { steps.push_back("command line"); };
   main->StartIdle();
   QApplication::processEvents();
   EXPECT_TRUE(main->StartUpEnded());
-  EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(main->Form1, nullptr);
   EXPECT_EQ(lastText, LoadStr(284));
   EXPECT_EQ(steps, (std::vector<std::string>{"4:255", "2:65280", "0:16777215", "command line"}));
-  EXPECT_STREQ(SessionState.DataVersion, "6.10");
+  EXPECT_STREQ(main->SessionState.DataVersion, "6.10");
 
   // All children but the last two are minimised, and then the active one.
   // (The large-digit window stays on top of them all, outside the MDI area.)
@@ -118,12 +119,13 @@ TEST_F(StartUpTest, SplashReaches100AndClosesWithTheSuccessText) {
 
 TEST_F(StartUpTest, SplashCountsOnlyTheWindowsThatExist) {
   InstanceSlot slot;
-  std::unique_ptr<TMainForm> main(StartUp(slot, ProgramDir(), {}, DefaultAutoForms()));
-  ASSERT_NE(Form1, nullptr);
+  std::unique_ptr<TMainForm> main(
+      StartUp(slot, NewSession(), ProgramDir(), {}, DefaultAutoForms()));
+  ASSERT_NE(main->Form1, nullptr);
   int expected = 14;  // the main window's 10 and the last 4
   for (const AutoForm& f : DefaultAutoForms())
     if (f.create) expected += f.share;
-  EXPECT_EQ(Form1->ProgressBar1->value(), expected);
+  EXPECT_EQ(main->Form1->ProgressBar1->value(), expected);
   int total = 14;
   for (const AutoForm& f : DefaultAutoForms()) total += f.share;
   EXPECT_EQ(total, 100);

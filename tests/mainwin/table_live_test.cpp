@@ -10,6 +10,7 @@
 
 #include "controls/nvqxc_spin_edit.h"
 #include "live_fixture.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin/views_setup.h"
 #include "settings/set_device_form.h"
 #include "sim/engine/signal.h"
@@ -47,12 +48,12 @@ class TableLiveTest : public ::testing::Test, public LiveFixture {
     s.MTTS = -10, s.Impedans = -10;
     s.O81_LEV = -10, s.O81_FREQ = 1000, s.O81_F1 = 300, s.O81_F2 = 3400, s.O81_FT = 300;
     form->show();
-    Table_Graph->parentWidget()->showNormal();
+    form->Forms.Table_Graph->parentWidget()->showNormal();
     QApplication::processEvents();
   }
   void TearDown() override { Close(); }
-  bool Mode(int t) { return Table_Graph->FilledMode == t; }
-  QString Cell(int c, int r) const { return Table_Graph->Table_Param->Cell(c, r); }
+  bool Mode(int t) { return form->Forms.Table_Graph->FilledMode == t; }
+  QString Cell(int c, int r) const { return form->Forms.Table_Graph->Table_Param->Cell(c, r); }
   static bool Number(const QString& text) {
     bool ok = false;
     text.trimmed().toDouble(&ok);
@@ -62,7 +63,7 @@ class TableLiveTest : public ::testing::Test, public LiveFixture {
 };
 
 TEST_F(TableLiveTest, NoiseSidebandsAndMultiFrequencyFillTheirModes) {
-  TTable_Graph& w = *Table_Graph;
+  TTable_Graph& w = *form->Forms.Table_Graph;
   // The settings dialog as start-up makes it; the multi-frequency level is set in it below.
   auto* dialog = static_cast<TForm_SetDevice*>(CreateSetDeviceForm(form.get()));
   EXPECT_TRUE(form->Modul_Button->isEnabled());
@@ -122,7 +123,7 @@ TEST_F(TableLiveTest, NoiseSidebandsAndMultiFrequencyFillTheirModes) {
 }
 
 TEST_F(TableLiveTest, ImpedanceOfAnRclLine) {
-  TTable_Graph& w = *Table_Graph;
+  TTable_Graph& w = *form->Forms.Table_Graph;
   form->Start_Button->click();
   // Z, C and L per tone.
   Command(kCmdLineType | kCmdOwnGenerator | kCmdImpedance);
@@ -152,7 +153,7 @@ class TableO81LiveTest : public TableLiveTest {
 };
 
 TEST_F(TableO81LiveTest, TheSweepShowsTheLinesResponseAndGroupDelay) {
-  TTable_Graph& w = *Table_Graph;
+  TTable_Graph& w = *form->Forms.Table_Graph;
   DeviceSettings& s = form->Link().UiSettings;
   s.StateGVP = 1900, s.StateAPC = 1020;
   form->Start_Button->click();

@@ -8,25 +8,22 @@
 
 #include "controls/nvqxc_spin_edit.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
 #include "mainwin_test_util.h"
+#include "session/session.h"
 
 namespace vrk {
 namespace {
 
 struct Catalogue {
+  Session session;
   TForm_Signal window;
   std::vector<uint8_t> record = std::vector<uint8_t>(23896, 0);
   QStringList titles;
   Catalogue() {
-    Form_Signal = &window;
-    CurrentResultsImage = [this] { return record; };
+    session.Forms.Form_Signal = &window;
+    session.CurrentResultsImage = [this] { return record; };
     window.OnTitleAdded = [this](const QString& t) { titles << t; };
     window.OnTitleRemoved = [this](const QString& t) { titles.removeOne(t); };
-  }
-  ~Catalogue() {
-    Form_Signal = nullptr;
-    CurrentResultsImage = nullptr;
   }
   void ImpedanceFreq(int tone, float f) { std::memcpy(&record[0x5748 + 4 * tone], &f, 4); }
 };
@@ -34,14 +31,14 @@ struct Catalogue {
 TEST(TrendCatalogue, NamesComeFromTheMomentOfSelection) {
   Catalogue c;
   c.ImpedanceFreq(0, 300);
-  SelectTrendParam(728, clRed);
+  SelectTrendParam(c.session, 728, clRed);
   EXPECT_EQ(c.window.ParamSeries[728]->Title(), QString::fromUtf8("Z 300Гц"));
   c.ImpedanceFreq(0, 312.5f);
-  SelectTrendParam(728, clBlue);  // recoloured: the shown graph keeps its title
+  SelectTrendParam(c.session, 728, clBlue);  // recoloured: the shown graph keeps its title
   EXPECT_EQ(c.window.ParamSeries[728]->Title(), QString::fromUtf8("Z 300Гц"));
   EXPECT_EQ(c.window.ParamNames[728], QString::fromUtf8("Z 312.5Гц"));
   EXPECT_EQ(c.window.ParamSeries[728]->Color(), clBlue);
-  SelectTrendParam(50, clLime);
+  SelectTrendParam(c.session, 50, clLime);
   EXPECT_EQ(c.titles,
             (QStringList{QString::fromUtf8("Z 300Гц"), QString::fromUtf8("Сел.Пом.25Гц")}));
 }
@@ -51,11 +48,11 @@ TEST(TrendCatalogue, EachReadOfTheInputsKeepsItsOwnRecord) {
   std::vector<std::vector<uint8_t>> records;
   for (uint8_t fill : {0x11, 0x22, 0x33}) records.emplace_back(23896, fill);
   size_t next = 0;
-  CurrentResultsImage = [&] { return records[next++]; };
-  const TrendInputs first = CurrentTrendInputs();
-  const TrendInputs second = CurrentTrendInputs();
-  const TrendInputs third = CurrentTrendInputs();
-  CurrentResultsImage = nullptr;
+  Session session;
+  session.CurrentResultsImage = [&] { return records[next++]; };
+  const TrendInputs first = CurrentTrendInputs(session);
+  const TrendInputs second = CurrentTrendInputs(session);
+  const TrendInputs third = CurrentTrendInputs(session);
   size_t index = 0;
   for (const TrendInputs* in : {&first, &second, &third}) {
     ASSERT_EQ(in->size, records[index].size());
@@ -67,11 +64,11 @@ TEST(TrendCatalogue, EachReadOfTheInputsKeepsItsOwnRecord) {
 
 TEST(TrendCatalogue, RemovalByTitleDeselectsEveryMatch) {
   Catalogue c;
-  SelectTrendParam(0, clRed);
-  SelectTrendParam(576, clLime);
+  SelectTrendParam(c.session, 0, clRed);
+  SelectTrendParam(c.session, 576, clLime);
   c.window.ParamNames[2] = c.window.ParamNames[0];  // two graphs of one title
-  SelectTrendParam(2, clBlue);
-  ComboBox1Change(QString::fromUtf8("Сигнал"));
+  SelectTrendParam(c.session, 2, clBlue);
+  ComboBox1Change(c.session, QString::fromUtf8("Сигнал"));
   EXPECT_FALSE(c.window.ParamSelected[0]);
   EXPECT_FALSE(c.window.ParamSelected[2]);
   EXPECT_TRUE(c.window.ParamSelected[576]);
@@ -81,8 +78,9 @@ TEST(TrendCatalogue, RemovalByTitleDeselectsEveryMatch) {
 TEST(TrendCatalogue, PresentedFramesFeedTheDefaultTrends) {
   MainFormFixture fixture;
   std::unique_ptr<TMainForm> form = fixture.MakeForm();
+  Session& session = form->Shared();
   CreateTrendWindow(form.get());
-  ASSERT_NE(Form_Signal, nullptr);
+  ASSERT_NE(session.Forms.Form_Signal, nullptr);
   TResultsBlock r{};
   r.SignalType = 326;
   r.LineType = 1;
@@ -90,7 +88,7 @@ TEST(TrendCatalogue, PresentedFramesFeedTheDefaultTrends) {
   r.SineMain.SignalLevel = -10;
   r.SineMain.Noise = -60;
   r.SineMain.NoisePs = -65;
-  UseResultsBlock(&r);
+  UseResultsBlock(session, &r);
   for (auto [n, color] : {std::pair{4, 0x0000FF}, {2, 0x00FF00}, {0, 0xFFFFFF}})
     form->SelectTrendParam(n, color);
   form->Start_Button->setEnabled(false);  // a session runs
@@ -99,7 +97,7 @@ TEST(TrendCatalogue, PresentedFramesFeedTheDefaultTrends) {
   r.TimeSec = 6;
   r.SineMain.SignalLevel = -12;
   form->ShowFrame(r, ui, true, 0, 0);
-  const TForm_Signal& w = *Form_Signal;
+  const TForm_Signal& w = *session.Forms.Form_Signal;
   ASSERT_EQ(w.ParamSeries[0]->Count(), 2);
   EXPECT_EQ(w.ParamSeries[0]->Y(1), -12);
   EXPECT_EQ(w.ParamSeries[2]->Y(1), -60);
@@ -115,9 +113,9 @@ TEST(TrendCatalogue, PresentedFramesFeedTheDefaultTrends) {
   form->Interval_Sel_Par->SetValue(10);
   EXPECT_EQ(w.TimeWindowMinutes, 10.0f);
   EXPECT_EQ(form->Interval_Edit->text(), " 00:10:00");
-  UseResultsBlock(nullptr);
+  UseResultsBlock(session, nullptr);
   form.reset();
-  EXPECT_EQ(Form_Signal, nullptr);
+  EXPECT_EQ(session.Forms.Form_Signal, nullptr);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "controls/panel.h"
 #include "live_fixture.h"
-#include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
+#include "session/session_state.h"
 
 namespace vrk {
 namespace {
@@ -40,7 +40,8 @@ class TrendLiveTest : public ::testing::Test, public LiveFixture {
     return parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
   }
   int Points(int n) const {
-    const chart::ChartSeries* s = Form_Signal ? Form_Signal->ParamSeries[n] : nullptr;
+    const chart::ChartSeries* s =
+        form->Forms.Form_Signal ? form->Forms.Form_Signal->ParamSeries[n] : nullptr;
     return s ? s->Count() : -1;
   }
 };
@@ -55,15 +56,15 @@ TEST_F(TrendLiveTest, DefaultTrendsFollowTheLiveValuesAndAPickStartsASeries) {
   Command(kCmdLineType | kCmdOwnGenerator | kCmdSine);
   ASSERT_TRUE(WaitPumping([&] { return Points(0) >= 3 && Points(2) >= 3 && Points(4) >= 3; }))
       << Points(0) << " " << Points(2) << " " << Points(4);
-  const chart::ChartSeries* level = Form_Signal->ParamSeries[0];
+  const chart::ChartSeries* level = form->Forms.Form_Signal->ParamSeries[0];
   const double last = level->Y(level->Count() - 1);
   EXPECT_GT(last, -60);  // a measured level, not the not-measured mark
   EXPECT_LT(last, 10);
   // Frames come three a second; their times are whole seconds.
   EXPECT_TRUE(WaitPumping([&] { return level->X(level->Count() - 1) > level->X(0); }));
 
-  SelectTrendParam(3, 0x00FFFF);  // signal to noise, picked from the catalogue
-  ASSERT_NE(Form_Signal->ParamSeries[3], nullptr);
+  SelectTrendParam(form->Shared(), 3, 0x00FFFF);  // signal to noise, picked from the catalogue
+  ASSERT_NE(form->Forms.Form_Signal->ParamSeries[3], nullptr);
   EXPECT_EQ(Points(3), 0);
   EXPECT_TRUE(WaitPumping([&] { return Points(3) >= 2; }));
 
@@ -71,11 +72,11 @@ TEST_F(TrendLiveTest, DefaultTrendsFollowTheLiveValuesAndAPickStartsASeries) {
   // breaks; the noise level goes on.
   EditUiSettings(form->Link(),
                  [](DeviceSettings& d) { d.CommandFlags |= kCmdOwnGenerator | kCmdGeneratorOff; });
-  ASSERT_TRUE(WaitPumping([&] { return Form_Signal->LastTrendMode == 0; }));
+  ASSERT_TRUE(WaitPumping([&] { return form->Forms.Form_Signal->LastTrendMode == 0; }));
   EXPECT_EQ(level->Y(level->Count() - 1), -999);
   const int noisePoints = Points(2);
   EXPECT_TRUE(WaitPumping([&] { return Points(2) > noisePoints; }));
-  EXPECT_NE(Form_Signal->ParamSeries[2]->Y(Points(2) - 1), -999);
+  EXPECT_NE(form->Forms.Form_Signal->ParamSeries[2]->Y(Points(2) - 1), -999);
 }
 
 // The operator connects the line from the disconnected state a fresh start has: from then on
@@ -98,12 +99,12 @@ TEST_F(TrendLiveTest, FramesKeepComingAfterTheLineIsConnected) {
       << ", noise points " << Points(2);
   EXPECT_EQ(form->BadBlock->Caption(), "0");
   EXPECT_EQ(form->BadAnswer->Caption(), "0");
-  const chart::ChartSeries* noise = Form_Signal->ParamSeries[2];
+  const chart::ChartSeries* noise = form->Forms.Form_Signal->ParamSeries[2];
   const double last = noise->Y(noise->Count() - 1);
   EXPECT_GT(last, -60);  // the line's -50 dBm of noise, measured in the channel's band
   EXPECT_LT(last, -45);
   // The time axis follows the newest frame.
-  EXPECT_DOUBLE_EQ(Form_Signal->TrendTimeMax, noise->X(noise->Count() - 1));
+  EXPECT_DOUBLE_EQ(form->Forms.Form_Signal->TrendTimeMax, noise->X(noise->Count() - 1));
 }
 
 }  // namespace

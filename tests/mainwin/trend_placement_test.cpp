@@ -18,7 +18,7 @@ class TrendPlacementTest : public ::testing::Test, public MainFormFixture {
   void SetUp() override {
     form = MakeForm();
     CreateTrendWindow(form.get());
-    frame = qobject_cast<QMdiSubWindow*>(Form_Signal->parentWidget());
+    frame = qobject_cast<QMdiSubWindow*>(form->Forms.Form_Signal->parentWidget());
     ASSERT_NE(frame, nullptr);
   }
   void ShowMain() {
@@ -39,7 +39,7 @@ TEST_F(TrendPlacementTest, FreshFolderOpensAtTheDefaultSizeAfterStartUpMinimised
   const int client = static_cast<int>(area.height() * 0.95);
   EXPECT_EQ(frame->geometry(), QRect(0, 0, area.width(), client));
   // Every slot is filled, so a later arrangement by signal keeps a usable window.
-  const Placements& p = Form_Signal->Placements;
+  const Placements& p = form->Forms.Form_Signal->Placements;
   for (int slot : {0, 1, 2, 3, 4, 7}) {
     EXPECT_EQ(p[slot].Top, 0) << slot;
     EXPECT_EQ(p[slot].Height, client) << slot;
@@ -52,12 +52,13 @@ TEST_F(TrendPlacementTest, FreshFolderOpensAtTheDefaultSizeAfterStartUpMinimised
 
 TEST_F(TrendPlacementTest, PlacementsSetAfterwardsAreKept) {
   ShowMain();
-  SetPlacementSlot(Form_Signal->Placements, 10, 20, 7, 300, 200);  // as a configuration does
+  SetPlacementSlot(form->Forms.Form_Signal->Placements, 10, 20, 7, 300,
+                   200);  // as a configuration does
   frame->setGeometry(20, 10, 300, 200);
   form->resize(1000, 700);
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
   EXPECT_EQ(frame->geometry(), QRect(20, 10, 300, 200));
-  EXPECT_EQ(Form_Signal->Placements[7].Width, 300);
+  EXPECT_EQ(form->Forms.Form_Signal->Placements[7].Width, 300);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "controls/dialogs.h"
-#include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin_test_util.h"
 #include "platform/work_mutex.h"
+#include "session/session_state.h"
 #include "views/oscillogram_form.h"
 #include "views/rand_form.h"
 #include "views/result_form.h"
@@ -35,9 +35,9 @@ class ViewsSetupTest : public ::testing::Test, public MainFormFixture {
       create(form.get());
     form->show();  // as start-up shows them, with the main window
     QApplication::processEvents();
-    SessionState.LastSignalType = -999;
-    SessionState.LastLineType = 10;
-    StartTimeKnown = 1;
+    form->SessionState.LastSignalType = -999;
+    form->SessionState.LastLineType = 10;
+    form->Shared().StartTimeKnown = 1;
     r.LineType = 4;
   }
   void TearDown() override { form.reset(); }
@@ -62,38 +62,38 @@ TEST_F(ViewsSetupTest, EveryWindowHasItsCommandAndItsSlot) {
   EXPECT_TRUE(form->Signal_Item->isEnabled());
   // The large digits are a window of their own, above the MDI area.
   EXPECT_FALSE(form->MdiArea->subWindowList().contains(
-      qobject_cast<QMdiSubWindow*>(FormScaleLabel->parentWidget())));
-  EXPECT_TRUE(FormScaleLabel->isWindow());
+      qobject_cast<QMdiSubWindow*>(form->Forms.FormScaleLabel->parentWidget())));
+  EXPECT_TRUE(form->Forms.FormScaleLabel->isWindow());
   // Below the main parameters at the top right: the spectrum, sharing its width.
-  const QRect result = Form_Result->Frame()->geometry();
+  const QRect result = form->Forms.Form_Result->Frame()->geometry();
   EXPECT_EQ(result.right() + 1, form->MdiArea->width() - 5);
-  EXPECT_EQ(Form_Bar->Frame()->geometry().top(), result.height());
-  EXPECT_EQ(Form_Bar->Frame()->width(), result.width());
+  EXPECT_EQ(form->Forms.Form_Bar->Frame()->geometry().top(), result.height());
+  EXPECT_EQ(form->Forms.Form_Bar->Frame()->width(), result.width());
 }
 
 TEST_F(ViewsSetupTest, ASineFrameEnablesItsFieldsArrangesTheWindowsAndFillsTheJitterCharts) {
   form->Options.AutoChangeForm = true;
-  Form_Result->Placements[7] = {50, 60, 200, 400, 1};
+  form->Forms.Form_Result->Placements[7] = {50, 60, 200, 400, 1};
   r.SignalType = r.ResultCode = 326;
   r.SineMain.SignalLevel = -10.04f;
   r.PhaseJitterSpectrum[16] = 450;  // 50 Hz
   Show();
-  EXPECT_TRUE(Form_Result->signal->isEnabled());
-  EXPECT_FALSE(Form_Result->Att_ECHO->isEnabled());
-  EXPECT_EQ(Form_Result->signal->text(), QString("-10.04"));
-  EXPECT_EQ(Form_Result->Frame()->geometry(), QRect(60, 50, 400, 200));
-  ASSERT_EQ(Rand_Form->Series2->Count(), 1);
-  EXPECT_DOUBLE_EQ(Rand_Form->Series2->X(0), 50);
-  EXPECT_DOUBLE_EQ(Rand_Form->Series2->Y(0), 1.5);
+  EXPECT_TRUE(form->Forms.Form_Result->signal->isEnabled());
+  EXPECT_FALSE(form->Forms.Form_Result->Att_ECHO->isEnabled());
+  EXPECT_EQ(form->Forms.Form_Result->signal->text(), QString("-10.04"));
+  EXPECT_EQ(form->Forms.Form_Result->Frame()->geometry(), QRect(60, 50, 400, 200));
+  ASSERT_EQ(form->Forms.Rand_Form->Series2->Count(), 1);
+  EXPECT_DOUBLE_EQ(form->Forms.Rand_Form->Series2->X(0), 50);
+  EXPECT_DOUBLE_EQ(form->Forms.Rand_Form->Series2->Y(0), 1.5);
 
   // A noise frame hides the sine panel; the large digits follow the presented frame.
-  FormScaleLabel->ShowScaleLabel(2);
+  form->Forms.FormScaleLabel->ShowScaleLabel(2);
   r.SignalType = r.ResultCode = 0;
   r.NoiseMain.Noise = -61.5f;
   Show();
-  EXPECT_TRUE(Rand_Form->Panel1->isHidden());
-  EXPECT_FALSE(Form_Result->signal->isEnabled());
-  EXPECT_EQ(FormScaleLabel->Label2->text(), QString::fromUtf8("-61.50 дБм"));
+  EXPECT_TRUE(form->Forms.Rand_Form->Panel1->isHidden());
+  EXPECT_FALSE(form->Forms.Form_Result->signal->isEnabled());
+  EXPECT_EQ(form->Forms.FormScaleLabel->Label2->text(), QString::fromUtf8("-61.50 дБм"));
 }
 
 TEST_F(ViewsSetupTest, EchoRenamesTheSpectrumCommandAndASessionSetsItUpAgain) {
@@ -103,19 +103,20 @@ TEST_F(ViewsSetupTest, EchoRenamesTheSpectrumCommandAndASessionSetsItUpAgain) {
     form->Link().ResultsBlock = r;
   }
   form->Start_Button->setEnabled(false);  // as while a session runs
-  Form_Bar->UpdateGraph();
+  form->Forms.Form_Bar->UpdateGraph();
   EXPECT_EQ(form->Spectr_Item->text(), QString::fromUtf8("Эхограмма"));
   EXPECT_EQ(form->Spectr_Button->toolTip(), QString::fromUtf8("Эхограмма"));
   form->ClearSessionData();
-  EXPECT_EQ(Form_Bar->LastMode, -999);
+  EXPECT_EQ(form->Forms.Form_Bar->LastMode, -999);
   form->Start_Button->setEnabled(true);
 }
 
 TEST_F(ViewsSetupTest, LabelsShowTheirTrendsColour) {
-  ASSERT_EQ(TrendSourceControl(0), Form_Result->Label25);
-  ASSERT_EQ(TrendSourceControl(47), Rand_Form->SourceOf(47));
-  SelectTrendParam(20, 0x0000FF);  // red, from the catalogue
-  EXPECT_EQ(Rand_Form->SourceOf(20)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  ASSERT_EQ(form->Shared().TrendSourceControl(0), form->Forms.Form_Result->Label25);
+  ASSERT_EQ(form->Shared().TrendSourceControl(47), form->Forms.Rand_Form->SourceOf(47));
+  SelectTrendParam(form->Shared(), 20, 0x0000FF);  // red, from the catalogue
+  EXPECT_EQ(form->Forms.Rand_Form->SourceOf(20)->palette().color(QPalette::WindowText),
+            QColor(255, 0, 0));
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "link/results_block.h"
-#include "mainwin/session_state.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
 #include "mainwin/winmain.h"
 #include "mainwin_test_util.h"
 #include "platform/instance_slot.h"
+#include "session/session_state.h"
 #include "views/table_graph.h"
 
 namespace vrk {
@@ -186,7 +186,7 @@ TEST(Arrangement, SignalChangeOfAFrameArrangesTheMainWindowsViews) {
   std::unique_ptr<TMainForm> form = fixture.MakeForm();
   CreateTrendWindow(form.get());
   form->show();
-  Placements& p = Form_Signal->Placements;
+  Placements& p = form->Forms.Form_Signal->Placements;
   p[7] = {15, 25, 333, 444, 1};
   p[0] = {5, 6, 222, 111, 1};
   TResultsBlock r{};
@@ -218,7 +218,7 @@ class StartedProgram : public MainFormFixture {
     Pump();
     icon = main->MdiArea->subWindowList(QMdiArea::CreationOrder).front()->size();
     main->Options.AutoChangeForm = true;
-    SessionState.LastSignalType = -999;  // as a session's start leaves it
+    main->SessionState.LastSignalType = -999;  // as a session's start leaves it
   }
   ~StartedProgram() { main.reset(); }
   static void Pump() {
@@ -265,7 +265,9 @@ TEST(Arrangement, TrendWindowComesBackFromItsCommandAtItsSlotAfterAnAutomaticCha
     EXPECT_FALSE(frame->isMinimized()) << at;
     EXPECT_EQ(program.main->MdiArea->activeSubWindow(), frame) << at;
     const int slot = route.back() > 0 ? 7 : 0;
-    EXPECT_EQ(frame->geometry(), StartedProgram::RectOf(Form_Signal->Placements[slot])) << at;
+    EXPECT_EQ(frame->geometry(),
+              StartedProgram::RectOf(program.main->Forms.Form_Signal->Placements[slot]))
+        << at;
     EXPECT_GT(frame->height(), 3 * program.icon.height()) << at;
     // No view keeps an icon's bounds in any slot it uses.
     const int bottom = program.main->MdiArea->height();
@@ -342,7 +344,7 @@ TEST(Arrangement, RandomEventsGroupsKeepTheirRowsAtEachArrangementsSize) {
 TEST(Arrangement, AMinimisedWindowIsRestoredToTheSlotOfTheNewSignalWhichKeepsIt) {
   StartedProgram program;
   ASSERT_NE(program.main, nullptr);
-  Placements& p = Form_Signal->Placements;
+  Placements& p = program.main->Forms.Form_Signal->Placements;
   p[7] = {30, 40, 300, 500, 1};  // as a configuration holds them
   p[4] = {60, 70, 250, 350, 1};
   program.Frames({0, -6});  // the echo places the trends, then minimises them

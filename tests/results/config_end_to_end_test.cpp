@@ -24,7 +24,7 @@
 #include "mainwin/globals.h"
 #include "mainwin/live_session.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
+#include "mainwin/results_setup.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
 #include "platform/pty.h"
@@ -33,7 +33,7 @@
 #include "results/config_files.h"
 #include "results/core/config_codec.h"
 #include "results/result_files.h"
-#include "results/results_install.h"
+#include "session/session_state.h"
 #include "settings/set_device_form.h"
 #include "settings/settings_form.h"
 #include "sim/streams/engine_stream_source.h"
@@ -46,7 +46,6 @@ namespace {
 class ConfigEndToEndTest : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override {
-    ResetSessionState();
     QDir(dir.path()).mkpath("CFG");
     ASSERT_TRUE(pty.Open());
     sim.SetCommutatorChannels(4);
@@ -56,7 +55,7 @@ class ConfigEndToEndTest : public ::testing::Test, public MainFormFixture {
     CreateProgramWindows(form.get());
     files = InstallResultFiles(form.get());
     config = InstallConfigFiles(form.get());
-    Form_SetDevice->PortProber = [](int) { return true; };
+    form->Forms.Form_SetDevice->PortProber = [&](int) { return true; };
     // The simulated analyser answers on COM3 only when the test says so.
     form->LiveSession()->Control().SetPortOpener([this](int port, int* err) {
       if (onlyCom3 && port != 3) {
@@ -73,7 +72,6 @@ class ConfigEndToEndTest : public ::testing::Test, public MainFormFixture {
     form.reset();
     sim.Stop();
     sim.SetStreamSource(nullptr);
-    CommandLineText.clear();
   }
   void End() {
     if (form && !form->Start_Button->isEnabled()) {
@@ -118,10 +116,10 @@ TEST_F(ConfigEndToEndTest, ASetUpSavedInASessionIsSentAgainWhenLoaded) {
   ASSERT_TRUE(WaitPumping([&] { return Sent(0, {kCmdCommutatorChannel, 2}); }));
   // The generator buttons are enabled once the analyser reports a line that carries one.
   ASSERT_TRUE(WaitPumping([&] {
-    return Form_SetDevice->SIN->isEnabled() &&
+    return form->Forms.Form_SetDevice->SIN->isEnabled() &&
            LockedResults(*form, [](const TResultsBlock& r) { return r.LineType; }) == 3;
   }));
-  Form_SetDevice->SIN->click();
+  form->Forms.Form_SetDevice->SIN->click();
   ASSERT_TRUE(WaitPumping([&] {
     return LockedResults(*form, [](const TResultsBlock& r) { return r.GeneratorType; }) == 0;
   }));
@@ -130,12 +128,12 @@ TEST_F(ConfigEndToEndTest, ASetUpSavedInASessionIsSentAgainWhenLoaded) {
   ASSERT_TRUE(QFile::exists(dir.path() + "/CFG/set.cfg"));
 
   // Changed: the generator blocked, another line type, no channel, the trend window minimised.
-  Form_SetDevice->Block_Gen_Button->click();
+  form->Forms.Form_SetDevice->Block_Gen_Button->click();
   form->TypeLine->setCurrentIndex(5);
   form->TypeLineChange();
   form->Commutator->setCurrentIndex(0);
   form->CommutatorChange();
-  Form_Signal->Frame()->showMinimized();
+  form->Forms.Form_Signal->Frame()->showMinimized();
   ASSERT_TRUE(WaitPumping([&] { return Sent(0, {kCmdCommutatorChannel, 256}); }));
   const size_t before = sim.Commands().size();
 
@@ -152,7 +150,7 @@ TEST_F(ConfigEndToEndTest, ASetUpSavedInASessionIsSentAgainWhenLoaded) {
   EXPECT_TRUE(WaitPumping([&] { return form->TypeLine->currentIndex() == line; }))
       << form->TypeLine->currentIndex();
   EXPECT_EQ(form->Commutator->currentIndex(), 3);
-  EXPECT_FALSE(Form_Signal->Frame()->isMinimized());
+  EXPECT_FALSE(form->Forms.Form_Signal->Frame()->isMinimized());
   EXPECT_FALSE(form->Start_Button->isEnabled()) << "the session runs on";
 }
 
@@ -175,7 +173,7 @@ TEST_F(ConfigEndToEndTest, TheCommandLineLoadsTheSetUpTakesItsPortAndStarts) {
   f.close();
   onlyCom3 = true;
   form->StartDir = dir.path() + "/CFG";
-  CommandLineText = {"SET.CFG", "3", "/ON"};
+  form->Shared().CommandLineText = {"SET.CFG", "3", "/ON"};
   files->ProcessCommandLine();
   for (const auto& d : dialogs.shown) ADD_FAILURE() << d.text.toStdString();
   ASSERT_TRUE(WaitPumping([&] { return openedPort == 3; }));

@@ -28,15 +28,15 @@
 #include "controls/nvqxc_spin_edit.h"
 #include "mainwin/globals.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
-#include "mainwin/session_threads.h"
+#include "mainwin/results_setup.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
 #include "mainwin/window_arrangement.h"
 #include "mainwin_test_util.h"
 #include "results/core/result_codec.h"
 #include "results/result_files.h"
-#include "results/results_install.h"
+#include "session/session_state.h"
+#include "session/session_threads.h"
 #include "settings/masks_page.h"
 #include "settings/set_device_form.h"
 #include "settings/settings_form.h"
@@ -62,7 +62,6 @@ void WriteBytes(const QString& path, const std::vector<uint8_t>& b) {
 class ConfigFilesTest : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override {
-    ResetSessionState();
     RecordItems.fill(1);
     QDir(dir.path()).mkpath("MASKS");
     QDir(dir.path()).mkpath("CFG");
@@ -72,11 +71,11 @@ class ConfigFilesTest : public ::testing::Test, public MainFormFixture {
     CreateProgramWindows(form.get());
     files = InstallResultFiles(form.get());
     config = InstallConfigFiles(form.get());
-    Form_SetDevice->PortProber = [](int) { return true; };
+    form->Forms.Form_SetDevice->PortProber = [&](int) { return true; };
     form->show();
   }
   void TearDown() override {
-    SessionState.ReplayMode = 0;
+    form->SessionState.ReplayMode = 0;
     form.reset();
   }
 
@@ -93,7 +92,7 @@ class ConfigFilesTest : public ::testing::Test, public MainFormFixture {
   }
   std::vector<std::string> LoadedMasks(int kind) {
     std::vector<std::string> names;
-    for (const MaskFileRef& f : Form_SetDevice->Masks_Page->Masks[kind].Files)
+    for (const MaskFileRef& f : form->Forms.Form_SetDevice->Masks_Page->Masks[kind].Files)
       names.push_back(f.Name);
     return names;
   }
@@ -111,60 +110,60 @@ class ConfigFilesTest : public ::testing::Test, public MainFormFixture {
                                std::pair{5, std::vector<std::string>{"c.mFR"}}}) {
       std::string list = EncodeMaskList(names);
       std::FILE* f = fmemopen(list.data(), list.size(), "rb");
-      Form_SetDevice->Masks_Page->ReadMaskList(f, kind);
+      form->Forms.Form_SetDevice->Masks_Page->ReadMaskList(f, kind);
       std::fclose(f);
     }
-    for (int p : {0, 15, 16, 899}) SelectTrendParam(p, 0x00102030 + p);
-    Form_Signal->ParamSeries[16]->SetMarksVisible(true);
-    Form_Signal->ParamSeries[899]->SetPointerVisible(true);
-    Form_Signal->ParamSeries[899]->SetPointer(chart::PointerStyle::Diamond);
-    Form_Bar->Series1->SetColor(clBtnFace);  // a system colour
-    Form_DiagLev->Points[1]->SetColor(clFuchsia);
-    Form_Bar->SetMode();  // fills its current slot, as any shown frame does
-    Table_Graph->Series3->SetColor(clTeal);
-    Table_Graph->Series5->SetPointerVisible(true);
-    Form_Settings->TimeInterval_CSpinEdit->setValue(120);
-    Form_Settings->WindowBox[2]->setChecked(true);
-    Form_Settings->ProtocolPageKind = 3;
-    Form_Bar->AxisRanges[1] = {-30, 20};
-    for (int i : {0, 2, 5}) Form_Settings->BeepBox[i]->setChecked(true);
-    Form_Settings->WindowVisibility[0] = 0x1FF;  // every window may show for kind 0
+    for (int p : {0, 15, 16, 899}) SelectTrendParam(form->Shared(), p, 0x00102030 + p);
+    form->Forms.Form_Signal->ParamSeries[16]->SetMarksVisible(true);
+    form->Forms.Form_Signal->ParamSeries[899]->SetPointerVisible(true);
+    form->Forms.Form_Signal->ParamSeries[899]->SetPointer(chart::PointerStyle::Diamond);
+    form->Forms.Form_Bar->Series1->SetColor(clBtnFace);  // a system colour
+    form->Forms.Form_DiagLev->Points[1]->SetColor(clFuchsia);
+    form->Forms.Form_Bar->SetMode();  // fills its current slot, as any shown frame does
+    form->Forms.Table_Graph->Series3->SetColor(clTeal);
+    form->Forms.Table_Graph->Series5->SetPointerVisible(true);
+    form->Forms.Form_Settings->TimeInterval_CSpinEdit->setValue(120);
+    form->Forms.Form_Settings->WindowBox[2]->setChecked(true);
+    form->Forms.Form_Settings->ProtocolPageKind = 3;
+    form->Forms.Form_Bar->AxisRanges[1] = {-30, 20};
+    for (int i : {0, 2, 5}) form->Forms.Form_Settings->BeepBox[i]->setChecked(true);
+    form->Forms.Form_Settings->WindowVisibility[0] = 0x1FF;  // every window may show for kind 0
     form->ToolbarFlags[6] = true;
     form->Interval_Sel_Par->SetValue(12);
-    StoreUiSettings(form->Link(), [](DeviceSettings& s) {
+    StoreUiSettings(form->Link(), [&](DeviceSettings& s) {
       s.SIN_LEV = -7;
       s.SIN_FREQ = 1500;
       s.SweepOwner = 0;
     });
     form->Link().ResultsBlock.GeneratorType = 0;
-    Form_SetDevice->SettingsToDialog();
+    form->Forms.Form_SetDevice->SettingsToDialog();
     form->TypeLine->setCurrentIndex(3);
     form->TypeLineChange();
   }
   // The commands the dialogs queued are the link's to take; the set-up is what is compared.
   void TakeCommands() {
-    StoreUiSettings(form->Link(), [](DeviceSettings& s) { s.CommandFlags = s.RemoteFlags = 0; });
+    StoreUiSettings(form->Link(), [&](DeviceSettings& s) { s.CommandFlags = s.RemoteFlags = 0; });
   }
   // Everything RichState set, set otherwise.
   void ChangeState() {
     form->Commutator->clear();
     form->Commutator->addItem("x");
     for (int p : {0, 15, 16, 899})
-      if (Form_Signal->ParamSelected[p] == 1) SelectTrendParam(p, -1);
-    SelectTrendParam(100, 0x000000FF);
-    Form_Bar->Series1->SetColor(clRed);
-    Form_DiagLev->Points[1]->SetColor(clBlack);
-    Table_Graph->Series3->SetColor(clRed);
-    Table_Graph->Series5->SetPointerVisible(false);
-    Form_Settings->WindowBox[2]->setChecked(false);
-    Form_Settings->ProtocolPageKind = 0;
-    Form_Bar->AxisRanges[1] = {-999, -999};
+      if (form->Forms.Form_Signal->ParamSelected[p] == 1) SelectTrendParam(form->Shared(), p, -1);
+    SelectTrendParam(form->Shared(), 100, 0x000000FF);
+    form->Forms.Form_Bar->Series1->SetColor(clRed);
+    form->Forms.Form_DiagLev->Points[1]->SetColor(clBlack);
+    form->Forms.Table_Graph->Series3->SetColor(clRed);
+    form->Forms.Table_Graph->Series5->SetPointerVisible(false);
+    form->Forms.Form_Settings->WindowBox[2]->setChecked(false);
+    form->Forms.Form_Settings->ProtocolPageKind = 0;
+    form->Forms.Form_Bar->AxisRanges[1] = {-999, -999};
     form->TypeLine->setCurrentIndex(7);
-    for (int i : {0, 2, 5}) Form_Settings->BeepBox[i]->setChecked(false);
+    for (int i : {0, 2, 5}) form->Forms.Form_Settings->BeepBox[i]->setChecked(false);
     form->ToolbarFlags[6] = false;
     form->Interval_Sel_Par->SetValue(3);
-    StoreUiSettings(form->Link(), [](DeviceSettings& s) { s.SIN_LEV = -20; });
-    for (int k : {0, 5}) Form_SetDevice->Masks_Page->Masks[k].Files.clear();
+    StoreUiSettings(form->Link(), [&](DeviceSettings& s) { s.SIN_LEV = -20; });
+    for (int k : {0, 5}) form->Forms.Form_SetDevice->Masks_Page->Masks[k].Files.clear();
   }
 
   ScriptedDialogs dialogs;
@@ -185,29 +184,30 @@ TEST_F(ConfigFilesTest, ASetUpWrittenChangedAndLoadedWritesTheSameBytes) {
   ASSERT_EQ(form->Commutator->count(), 3);
   EXPECT_EQ(form->Commutator->itemText(1), QString(29, QChar(0x0416)));
   EXPECT_EQ(form->Commutator->itemText(2), QString(29, 'L'));
-  for (int p : {0, 15, 16, 899}) EXPECT_EQ(Form_Signal->ParamSelected[p], 1) << p;
-  EXPECT_EQ(Form_Signal->ParamSelected[100], 0) << "shown now, not in the file: removed";
-  EXPECT_EQ(Form_Signal->ParamSeries[15]->Color(), 0x00102030 + 15);
-  EXPECT_TRUE(Form_Signal->ParamSeries[16]->MarksVisible());
-  EXPECT_EQ(Form_Signal->ParamSeries[899]->Pointer(), chart::PointerStyle::Diamond);
-  EXPECT_EQ(Form_Bar->Series1->Color(), clBtnFace);
-  EXPECT_EQ(Form_Bar->Series1->LinePenColor(), clBtnFace);
-  EXPECT_EQ(Form_DiagLev->Points[1]->Color(), clFuchsia);
-  EXPECT_EQ(Form_Bar->AxisRanges[1].first, -30);
+  for (int p : {0, 15, 16, 899}) EXPECT_EQ(form->Forms.Form_Signal->ParamSelected[p], 1) << p;
+  EXPECT_EQ(form->Forms.Form_Signal->ParamSelected[100], 0)
+      << "shown now, not in the file: removed";
+  EXPECT_EQ(form->Forms.Form_Signal->ParamSeries[15]->Color(), 0x00102030 + 15);
+  EXPECT_TRUE(form->Forms.Form_Signal->ParamSeries[16]->MarksVisible());
+  EXPECT_EQ(form->Forms.Form_Signal->ParamSeries[899]->Pointer(), chart::PointerStyle::Diamond);
+  EXPECT_EQ(form->Forms.Form_Bar->Series1->Color(), clBtnFace);
+  EXPECT_EQ(form->Forms.Form_Bar->Series1->LinePenColor(), clBtnFace);
+  EXPECT_EQ(form->Forms.Form_DiagLev->Points[1]->Color(), clFuchsia);
+  EXPECT_EQ(form->Forms.Form_Bar->AxisRanges[1].first, -30);
   EXPECT_EQ(form->TypeLine->currentIndex(), 3);
   EXPECT_TRUE(form->Options.BeepFlags[5]);
-  EXPECT_TRUE(Form_Settings->BeepBox[5]->isChecked());
+  EXPECT_TRUE(form->Forms.Form_Settings->BeepBox[5]->isChecked());
   EXPECT_TRUE(form->ToolbarFlags[6]);
   EXPECT_FALSE(form->DockToolbar(6)->isHidden());
   EXPECT_EQ(form->Interval_Sel_Par->GetValue(), 12);
   EXPECT_EQ(Ui().SIN_LEV, -7.0f);
   EXPECT_EQ(LoadedMasks(0), (std::vector<std::string>{"a.mFD", "b.mFD"}));
   EXPECT_EQ(LoadedMasks(5), (std::vector<std::string>{"c.mFR"}));
-  EXPECT_EQ(Table_Graph->Series3->Color(), clTeal);
-  EXPECT_TRUE(Table_Graph->Series5->PointerVisible());
-  EXPECT_TRUE(Form_Settings->WindowBox[2]->isChecked());
-  EXPECT_EQ(Form_Settings->ProtocolPageKind, 3);
-  EXPECT_TRUE(Form_Settings->GraphRep[3]->isChecked());
+  EXPECT_EQ(form->Forms.Table_Graph->Series3->Color(), clTeal);
+  EXPECT_TRUE(form->Forms.Table_Graph->Series5->PointerVisible());
+  EXPECT_TRUE(form->Forms.Form_Settings->WindowBox[2]->isChecked());
+  EXPECT_EQ(form->Forms.Form_Settings->ProtocolPageKind, 3);
+  EXPECT_TRUE(form->Forms.Form_Settings->GraphRep[3]->isChecked());
 
   TakeCommands();
   ASSERT_EQ(config->WriteConfig(Path("again.cfg")), 1);
@@ -261,7 +261,7 @@ TEST_F(ConfigFilesTest, AFileCutAnywhereIsAppliedUpToTheCutWithAWarning) {
   int complete44 = 0;
   for (size_t len = 0; len < full.size(); len = next(len)) {
     complete44 += len >= full.size() - 64;
-    Form_Settings->TimeInterval_CSpinEdit->setValue(33);
+    form->Forms.Form_Settings->TimeInterval_CSpinEdit->setValue(33);
     ChangeState();
     WriteBytes(Path("cut.cfg"), std::vector<uint8_t>(full.begin(), full.begin() + long(len)));
     dialogs.shown.clear();
@@ -270,7 +270,8 @@ TEST_F(ConfigFilesTest, AFileCutAnywhereIsAppliedUpToTheCutWithAWarning) {
     EXPECT_EQ(dialogs.shown[0].icon, len < 6 ? MsgIcon::Error : MsgIcon::Warning) << len;
     if (len < 6) continue;
     // A field 44 cut short is not applied.
-    EXPECT_EQ(Form_Settings->TimeInterval_CSpinEdit->value(), len >= full.size() - 64 ? 120 : 33)
+    EXPECT_EQ(form->Forms.Form_Settings->TimeInterval_CSpinEdit->value(),
+              len >= full.size() - 64 ? 120 : 33)
         << len;
     if (len >= trendsAt && len < trendsAt + 4 * 14) {
       // Cut inside the trends: those before the cut selected, the later ones as they were.
@@ -278,12 +279,12 @@ TEST_F(ConfigFilesTest, AFileCutAnywhereIsAppliedUpToTheCutWithAWarning) {
       const int params[] = {0, 15, 16, 899};
       for (size_t i = 0; i < 4; ++i) {
         const bool colourRead = i < whole || (i == whole && rest >= 4);
-        EXPECT_EQ(Form_Signal->ParamSelected[params[i]], colourRead ? 1 : 0)
+        EXPECT_EQ(form->Forms.Form_Signal->ParamSelected[params[i]], colourRead ? 1 : 0)
             << len << " " << params[i];
       }
       // Parameter 100 is shown now and not in the file: it goes once the reader passes it.
       const bool passed = whole == 3 && rest >= 4;
-      EXPECT_EQ(Form_Signal->ParamSelected[100], passed ? 0 : 1) << len;
+      EXPECT_EQ(form->Forms.Form_Signal->ParamSelected[100], passed ? 0 : 1) << len;
     }
   }
   EXPECT_GT(complete44, 0);
@@ -441,7 +442,7 @@ TEST_F(ConfigFilesTest, BothThreadsWaitAtTheirGatesWhileAFileLoads) {
   form->Threads = &threads;
   for (int stop : {0, 1}) {
     threads.calls.clear();
-    SessionState.Stop = static_cast<std::uint8_t>(stop);
+    form->SessionState.Stop = static_cast<std::uint8_t>(stop);
     dialogs.fileAnswers = {Path("t.cfg")};
     form->TypeLine->setCurrentIndex(7);  // the file has item 3
     form->OpenConfigButton->click();
@@ -450,7 +451,7 @@ TEST_F(ConfigFilesTest, BothThreadsWaitAtTheirGatesWhileAFileLoads) {
                                                stop ? "link held at 3" : "link runs at 3"};
     EXPECT_EQ(threads.calls, expected) << stop;
   }
-  SessionState.Stop = 0;
+  form->SessionState.Stop = 0;
   form->Threads = own;
 }
 
@@ -467,18 +468,18 @@ TEST_F(ConfigFilesTest, LoadingQueuesTheCommandsOnlyWhereTheyBelong) {
   c.ToolbarWord = 0x8000;
   WriteBytes(Path("cmd.cfg"), EncodeConfig(c));
   auto clearCommands = [&] {
-    StoreUiSettings(form->Link(), [](DeviceSettings& s) { s.CommandFlags = 0; });
+    StoreUiSettings(form->Link(), [&](DeviceSettings& s) { s.CommandFlags = 0; });
   };
 
   // During a session port and speed stay; the line, the channel and the sine are queued.
   form->DeviceCalibr[24] = 4;
-  Form_SetDevice->PortNumber = 1;
-  Form_SetDevice->Speed->setCurrentIndex(3);
+  form->Forms.Form_SetDevice->PortNumber = 1;
+  form->Forms.Form_SetDevice->Speed->setCurrentIndex(3);
   form->Start_Button->setEnabled(false);
   clearCommands();
   ASSERT_EQ(Read(Path("cmd.cfg")), ConfigReadResult::Complete);
-  EXPECT_EQ(Form_SetDevice->PortNumber, 1);
-  EXPECT_EQ(Form_SetDevice->Speed->currentIndex(), 3);
+  EXPECT_EQ(form->Forms.Form_SetDevice->PortNumber, 1);
+  EXPECT_EQ(form->Forms.Form_SetDevice->Speed->currentIndex(), 3);
   EXPECT_EQ(form->Commutator->currentIndex(), 2);
   DeviceSettings s = Ui();
   EXPECT_TRUE(s.CommandFlags & kCmdLineType);
@@ -490,8 +491,8 @@ TEST_F(ConfigFilesTest, LoadingQueuesTheCommandsOnlyWhereTheyBelong) {
 
   // Without a session the port and the speed are taken.
   Read(Path("cmd.cfg"));
-  EXPECT_EQ(Form_SetDevice->PortNumber, 5);
-  EXPECT_EQ(Form_SetDevice->Speed->currentIndex(), 1);
+  EXPECT_EQ(form->Forms.Form_SetDevice->PortNumber, 5);
+  EXPECT_EQ(form->Forms.Form_SetDevice->Speed->currentIndex(), 1);
 
   // An analyser without a commutator ignores the stored channel.
   form->DeviceCalibr[24] = 0;
@@ -504,28 +505,28 @@ TEST_F(ConfigFilesTest, LoadingQueuesTheCommandsOnlyWhereTheyBelong) {
   // In replay the line type and the channel list stay, and nothing is queued.
   form->DeviceCalibr[24] = 4;
   form->TypeLine->setCurrentIndex(9);
-  SessionState.ReplayMode = 1;
+  form->SessionState.ReplayMode = 1;
   clearCommands();
   Read(Path("cmd.cfg"));
   EXPECT_EQ(form->TypeLine->currentIndex(), 9);
   EXPECT_EQ(form->Commutator->count(), 0);
   EXPECT_EQ(Ui().CommandFlags, 0);
-  SessionState.ReplayMode = 0;
+  form->SessionState.ReplayMode = 0;
 
   // A sweep whose owner is 0 selects no generator mode.
   c.GeneratorType = 7;
   c.Settings.SweepOwner = 0;
   WriteBytes(Path("sweep.cfg"), EncodeConfig(c));
-  Form_SetDevice->OwnGenMode = kGenBlocked;
+  form->Forms.Form_SetDevice->OwnGenMode = kGenBlocked;
   clearCommands();
   Read(Path("sweep.cfg"));
-  EXPECT_EQ(Form_SetDevice->OwnGenMode, kGenBlocked);
+  EXPECT_EQ(form->Forms.Form_SetDevice->OwnGenMode, kGenBlocked);
   EXPECT_FALSE(Ui().CommandFlags & (kCmdSine | kCmdO131 | kCmdO42 | kCmdOwnGenerator));
   // Owner 2 re-selects the O.131 sweep.
   c.Settings.SweepOwner = 2;
   WriteBytes(Path("sweep.cfg"), EncodeConfig(c));
   Read(Path("sweep.cfg"));
-  EXPECT_EQ(Form_SetDevice->OwnGenMode, kGenO131);
+  EXPECT_EQ(form->Forms.Form_SetDevice->OwnGenMode, kGenO131);
 }
 
 TEST_F(ConfigFilesTest, WindowsFollowTheStateWordAndTheVisibilityOfKindZero) {
@@ -536,18 +537,18 @@ TEST_F(ConfigFilesTest, WindowsFollowTheStateWordAndTheVisibilityOfKindZero) {
   WriteBytes(Path("win.cfg"), EncodeConfig(c));
   for (QMdiSubWindow* w : form->MdiArea->subWindowList()) w->showMinimized();
   ASSERT_EQ(Read(Path("win.cfg")), ConfigReadResult::Complete);
-  EXPECT_TRUE(Form_DiagLev->Frame()->isMinimized());
-  EXPECT_FALSE(Form_Bar->Frame()->isMinimized());
-  EXPECT_FALSE(Form_Signal->Frame()->isMinimized());
+  EXPECT_TRUE(form->Forms.Form_DiagLev->Frame()->isMinimized());
+  EXPECT_FALSE(form->Forms.Form_Bar->Frame()->isMinimized());
+  EXPECT_FALSE(form->Forms.Form_Signal->Frame()->isMinimized());
 
   // A file that ends before the state word leaves the windows as they are.
   std::vector<uint8_t> head = EncodeConfig(c);
   head.resize(1446);
   WriteBytes(Path("head.cfg"), head);
-  Form_Bar->Frame()->showMinimized();
+  form->Forms.Form_Bar->Frame()->showMinimized();
   Read(Path("head.cfg"));
-  EXPECT_TRUE(Form_Bar->Frame()->isMinimized());
-  EXPECT_FALSE(Form_Signal->Frame()->isMinimized());
+  EXPECT_TRUE(form->Forms.Form_Bar->Frame()->isMinimized());
+  EXPECT_FALSE(form->Forms.Form_Signal->Frame()->isMinimized());
 }
 
 TEST_F(ConfigFilesTest, TheJitterSaveOptionsKeepTheirItems) {
@@ -570,15 +571,16 @@ TEST_F(ConfigFilesTest, TheCommandLineLoadsAConfigurationBeforeThePort) {
   c.ToolbarWord = 0x8000;
   WriteBytes(Path("SET.CFG"), EncodeConfig(c));
   form->StartDir = dir.path() + "/CFG";
-  CommandLineText = {"SET.CFG", "3"};
+  form->Shared().CommandLineText = {"SET.CFG", "3"};
   files->ProcessCommandLine();
-  EXPECT_EQ(Form_SetDevice->PortNumber, 3) << "the command line's port wins, applied after";
-  CommandLineText = {"NONE.CFG"};
+  EXPECT_EQ(form->Forms.Form_SetDevice->PortNumber, 3)
+      << "the command line's port wins, applied after";
+  form->Shared().CommandLineText = {"NONE.CFG"};
   dialogs.shown.clear();
   files->ProcessCommandLine();
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, "Файл " + dir.path() + "/CFG/NONE.CFG не найден!");
-  CommandLineText.clear();
+  form->Shared().CommandLineText.clear();
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include "controls/panel.h"
 #include "controls/string_table.h"
 #include "dos_pair_builder.h"
-#include "mainwin/session_threads.h"
 #include "results/core/dos_codec.h"
 #include "results/play_form.h"
 #include "results_fixture.h"
+#include "session/session_threads.h"
 
 namespace vrk {
 namespace {
@@ -515,8 +515,8 @@ class DosReplayTest : public ResultsFixture {
 TEST_F(DosReplayTest, TrailerCommentClockAndTheFirstNoiseRecord) {
   TPlayForm* play = Open("F1");
   ASSERT_NE(play, nullptr);
-  EXPECT_EQ(std::string(SessionState.FileComment), "\xCF\xD0\xCE\xC1\xC0\xF0\xB8");
-  EXPECT_EQ(SessionState.WinFileReplay, 0);
+  EXPECT_EQ(std::string(form->SessionState.FileComment), "\xCF\xD0\xCE\xC1\xC0\xF0\xB8");
+  EXPECT_EQ(form->SessionState.WinFileReplay, 0);
   EXPECT_EQ(form->DeviceCalibr[9], 1234);
   EXPECT_EQ(form->DeviceCalibr[10], 610);
   ASSERT_EQ(files->ReadRecord(), 1);
@@ -532,7 +532,7 @@ TEST_F(DosReplayTest, WarningChannelAndAWrongMagic) {
   ASSERT_NE(Open("F2"), nullptr);
   ASSERT_EQ(files->ReadRecord(), 1);
   EXPECT_EQ(form->StatusPanel(3)->Caption(), TMainForm::StatusText(13) + " ");  // 1002: overload
-  EXPECT_EQ(SessionState.MeterState, 2);
+  EXPECT_EQ(form->SessionState.MeterState, 2);
   EXPECT_EQ(form->Commutator->currentIndex(), 1);
   EXPECT_EQ(form->Commutator->currentText(), QString::fromUtf8("Канал 2"));
   dialogs.messageAnswers = {IdYes};

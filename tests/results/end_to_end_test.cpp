@@ -50,7 +50,7 @@ class EndToEndTest : public ResultsFixture {
       if (b.ResultCode < 0) return;  // events and levels carry no main values
       Shown v{b.ResultCode, b.ResultCode > 0 ? b.SineMain.SignalLevel : b.NoiseMain.Noise,
               form->TimeCadr->Caption(), form->FlowSignal->Caption(), form->Time_Panel->Caption()};
-      (SessionState.ReplayMode ? replayShown : liveShown).push_back({b.TimeSec, v});
+      (form->SessionState.ReplayMode ? replayShown : liveShown).push_back({b.TimeSec, v});
     };
   }
   void TearDown() override {
@@ -89,13 +89,13 @@ TEST_F(EndToEndTest, ARecordedLiveSessionReplaysFromTheCommandLine) {
   ASSERT_TRUE(WaitPumping([&] { return form->Start_Button->isEnabled(); }));
   const std::vector<ResultIndexEntry> entries = Entries(Dir() + "DATA/live.vwd");
   ASSERT_GE(entries.size(), 5u);
-  const auto start = SessionState.StartTime;
+  const auto start = form->SessionState.StartTime;
 
   // The next run: the pair named on the command line, started at once.
   form->StartDir = dir.path() + "/DATA";
-  CommandLineText = {"LIVE.VWR", "/ON"};
+  form->Shared().CommandLineText = {"LIVE.VWR", "/ON"};
   files->ProcessCommandLine();
-  ASSERT_EQ(SessionState.ReplayMode, 1);
+  ASSERT_EQ(form->SessionState.ReplayMode, 1);
   ASSERT_NE(files->PlayForm(), nullptr);
   EXPECT_EQ(files->PlayForm()->PlayLabel->text(), "live");
   // The whole pair replayed once (and only that round compared): each second's last frame.
@@ -124,7 +124,7 @@ TEST_F(EndToEndTest, ARecordedLiveSessionReplaysFromTheCommandLine) {
   dialogs.messageAnswers = {IdYes};
   form->End_Button->click();
   EXPECT_TRUE(WaitPumping([&] { return !form->LiveSession()->DisplayThreadExists(); }));
-  EXPECT_EQ(SessionState.ReplayMode, 0);
+  EXPECT_EQ(form->SessionState.ReplayMode, 0);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "link/identification.h"
 #include "link/link_shared.h"
 #include "mainwin/live_session.h"
+#include "mainwin/results_setup.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
 #include "mainwin/window_arrangement.h"
@@ -120,7 +122,7 @@ class ProtocolWindowsTest : public ResultsFixture {
     r().RemoteReply = 99;
     for (int i = 0; i < 2048; ++i) r().Spectrum[i] = -80.0f + (i % 64);
     form->ShowFrame(r(), form->Link().UiSettings, true, 0, 0);
-    RunStagedRefresh(MainArrangement(form.get()), r().SignalType, SessionState.RefreshStage,
+    RunStagedRefresh(MainArrangement(form.get()), r().SignalType, form->SessionState.RefreshStage,
                      form->LastRefreshType);
   }
   ChartWindow* Chart(ViewWindow v) { return dynamic_cast<ChartWindow*>(form->GetViewWindow(v)); }
@@ -262,40 +264,40 @@ TEST_F(ProtocolLiveTest, AutomaticRecordsOfASessionSavedAndShownInTheBrowser) {
   settings->ProtocolGraphs[1] = 0x02;  // sine: the spectrum
   ASSERT_TRUE(settings->Event_CheckBox->isChecked());
   form->Start_Button->click();
-  EditUiSettings(form->Link(), [](DeviceSettings& d) {
+  EditUiSettings(form->Link(), [&](DeviceSettings& d) {
     d.LineType = 4;
     d.Maxsig = 20, d.Minsig = -55, d.Freq_Spectr = 25;
     d.CommandFlags |= kCmdLineType;
   });
   // The first frame: head, title and the start record; the noise's interval records follow.
-  ASSERT_TRUE(WaitPumping([&] { return SessionState.ProtocolOpen == 1; }));
+  ASSERT_TRUE(WaitPumping([&] { return form->SessionState.ProtocolOpen == 1; }));
   EXPECT_EQ(Temp().find("<HTML>"), 0u);
-  ASSERT_TRUE(WaitPumping([&] { return SessionState.ProtocolRecordNo >= 2; }));
+  ASSERT_TRUE(WaitPumping([&] { return form->SessionState.ProtocolRecordNo >= 2; }));
   EXPECT_EQ(Count(Temp(), "Запись №1 в протоколе"), 1u);
 
   // A tone on the line: the generator's change and the signal's event.
-  int before = SessionState.ProtocolRecordNo;
-  EditUiSettings(form->Link(), [](DeviceSettings& d) {
+  int before = form->SessionState.ProtocolRecordNo;
+  EditUiSettings(form->Link(), [&](DeviceSettings& d) {
     d.SIN_LEV = -10, d.SIN_FREQ = 1020;
     d.CommandFlags |= kCmdOwnGenerator | kCmdSine;
   });
   ASSERT_TRUE(
       WaitPumping([&] { return Temp().find("ГАРМОНИЧЕСКИЙ СИГНАЛ") != std::string::npos; }));
-  ASSERT_TRUE(WaitPumping([&] { return SessionState.ProtocolRecordNo >= before + 3; }));
+  ASSERT_TRUE(WaitPumping([&] { return form->SessionState.ProtocolRecordNo >= before + 3; }));
 
   // A threshold edited: a change record with the new meter settings.
-  EditUiSettings(form->Link(), [](DeviceSettings& d) { d.P_Porog = -17.5f; });
+  EditUiSettings(form->Link(), [&](DeviceSettings& d) { d.P_Porog = -17.5f; });
   ASSERT_TRUE(
       WaitPumping([&] { return Temp().find("...........  -17.5  дБм") != std::string::npos; }));
 
   // Another line type: its change record.
-  EditUiSettings(form->Link(), [](DeviceSettings& d) {
+  EditUiSettings(form->Link(), [&](DeviceSettings& d) {
     d.LineType = 5;
     d.CommandFlags |= kCmdLineType;
   });
   ASSERT_TRUE(WaitPumping([&] { return Temp().find("LL_2_M40000") != std::string::npos; }));
-  before = SessionState.ProtocolRecordNo;
-  ASSERT_TRUE(WaitPumping([&] { return SessionState.ProtocolRecordNo > before; }));
+  before = form->SessionState.ProtocolRecordNo;
+  ASSERT_TRUE(WaitPumping([&] { return form->SessionState.ProtocolRecordNo > before; }));
 
   QDir().mkpath(dir.path() + "/saved");
   dialogs.messageAnswers = {IdYes};

@@ -91,15 +91,15 @@ TEST_F(RecorderTest, TheFirstRecordStartsAfterTheHeaderWithTheRecordersFlags) {
   EXPECT_FALSE(FileExists(files->TempData()));  // recording is off: no pair at all
 
   form->Save_Button->click();
-  EXPECT_EQ(SessionState.Recording, 1);
-  SessionState.ContentFlags = kHasMeterWarning;  // a warning shown before the first record
+  EXPECT_EQ(form->SessionState.Recording, 1);
+  form->SessionState.ContentFlags = kHasMeterWarning;  // a warning shown before the first record
   ASSERT_TRUE(Record());
-  SessionState.MeterState = 3;
-  SessionState.ContentFlags |= kHasMeterWarning;
+  form->SessionState.MeterState = 3;
+  form->SessionState.ContentFlags |= kHasMeterWarning;
   Frame(6, -13.0f, -10);
   ASSERT_TRUE(Record());
-  EXPECT_EQ(SessionState.ContentFlags, 0);
-  EXPECT_EQ(SessionState.RecordingStarted, 1);
+  EXPECT_EQ(form->SessionState.ContentFlags, 0);
+  EXPECT_EQ(form->SessionState.RecordingStarted, 1);
 
   const auto entries = Entries(files->TempIndex());
   ASSERT_EQ(entries.size(), 2u);
@@ -124,21 +124,21 @@ TEST_F(RecorderTest, TheScheduleSwitchesRecordingOnAndOff) {
   files->ScheduleWindows = [&] { return windows; };
   Frame(1, -1);
   ASSERT_TRUE(Record());
-  EXPECT_EQ(SessionState.Recording, 1);
+  EXPECT_EQ(form->SessionState.Recording, 1);
   EXPECT_TRUE(form->Save_Button->isChecked());
   EXPECT_TRUE(form->N14->isChecked());
   EXPECT_EQ(Entries(files->TempIndex()).size(), 1u);
 
   clock.Advance(1000);  // past the window's end: off, whatever the user pressed
   ASSERT_TRUE(Record());
-  EXPECT_EQ(SessionState.Recording, 0);
+  EXPECT_EQ(form->SessionState.Recording, 0);
   EXPECT_FALSE(form->Save_Button->isChecked());
   EXPECT_EQ(Entries(files->TempIndex()).size(), 1u);
 
   windows[0].checked = false;  // no window enabled: the user's switch stands
   form->Save_Button->click();
   ASSERT_TRUE(Record());
-  EXPECT_EQ(SessionState.Recording, 1);
+  EXPECT_EQ(form->SessionState.Recording, 1);
   EXPECT_EQ(Entries(files->TempIndex()).size(), 2u);
 }
 
@@ -151,9 +151,9 @@ TEST_F(RecorderTest, ClearingTheSessionStartsANewPairWithItsHeader) {
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(TResultFiles::kUnsavedPairText));
   EXPECT_FALSE(FileExists(files->TempIndex()));
-  EXPECT_EQ(ResultHeaderWritten, 0);
-  EXPECT_EQ(SessionState.RecordingStarted, 0);
-  StartTimeKnown = 1;
+  EXPECT_EQ(files->ResultHeaderWritten, 0);
+  EXPECT_EQ(form->SessionState.RecordingStarted, 0);
+  form->Shared().StartTimeKnown = 1;
   ASSERT_TRUE(Record());
   EXPECT_EQ(Entries(files->TempIndex())[0].offset, 51);
   EXPECT_EQ(ReadAll(files->TempData())[0], 0x80);
@@ -203,11 +203,11 @@ TEST_F(RecorderTest, TheDiskIsWaitedForBehindTheRecorderAndItsFailureStopsRecord
     disk::failures = 0;
   }
   int frames = 0, failures = 0;
-  while (SessionState.Recording && frames < 10) {
+  while (form->SessionState.Recording && frames < 10) {
     ++frames;
     Frame(10 + frames, -1);
     form->ShowFrame(r(), ui, true, 0, 0);
-    if (!SessionState.Recording) break;
+    if (!form->SessionState.Recording) break;
     // The disk's thread fails this frame's sync; the failure before it is known by the next.
     std::unique_lock<std::mutex> guard(disk::lock);
     ASSERT_TRUE(disk::failed.wait_for(guard, std::chrono::seconds(60),
@@ -218,7 +218,7 @@ TEST_F(RecorderTest, TheDiskIsWaitedForBehindTheRecorderAndItsFailureStopsRecord
     std::lock_guard<std::mutex> guard(disk::lock);
     disk::failing = false;
   }
-  EXPECT_EQ(SessionState.Recording, 0);
+  EXPECT_EQ(form->SessionState.Recording, 0);
   EXPECT_GE(frames, 2);  // the first frame was written: only its sync failed
   EXPECT_LE(frames, 3);
   EXPECT_FALSE(form->Save_Button->isChecked());
@@ -237,13 +237,13 @@ TEST_F(RecorderTest, AFullDiskStopsRecordingWithTheBoxAndLeavesAPairThatReplays)
   form->Save_Button->click();
   DeviceSettings ui{};
   int frames = 0;
-  while (SessionState.Recording && frames < 100) {
+  while (form->SessionState.Recording && frames < 100) {
     ++frames;
     Frame(frames, -1.0f * frames);
     form->ShowFrame(r(), ui, true, 0, 0);
   }
   EXPECT_LT(frames, 100);
-  EXPECT_EQ(SessionState.Recording, 0);
+  EXPECT_EQ(form->SessionState.Recording, 0);
   EXPECT_FALSE(form->Save_Button->isChecked());
   ASSERT_FALSE(dialogs.shown.empty());
   EXPECT_EQ(dialogs.shown.back().text,
@@ -335,8 +335,8 @@ TEST_F(SaveTest, EitherExtensionOrNoneGivesOnePair) {
     EXPECT_EQ(Entries(names.index).size(), 2u) << chosen;
     EXPECT_EQ(FileSize(names.data), 51 + 2 * 9607 + 32) << chosen;
     EXPECT_FALSE(FileExists(files->TempIndex()));
-    EXPECT_EQ(ResultHeaderWritten, 0);
-    EXPECT_EQ(SessionState.Recording, 0);
+    EXPECT_EQ(files->ResultHeaderWritten, 0);
+    EXPECT_EQ(form->SessionState.Recording, 0);
   }
   const auto& request = dialogs.shown.back().request;
   EXPECT_EQ(request.title, LoadStr(275));

@@ -15,9 +15,10 @@
 #include "controls/panel.h"
 #include "controls/string_table.h"
 #include "mainwin/globals.h"
-#include "mainwin/session_threads.h"
+#include "mainwin/settings_setup.h"
 #include "results/play_form.h"
 #include "results_fixture.h"
+#include "session/session_threads.h"
 #include "settings/settings_form.h"
 
 namespace vrk {
@@ -70,7 +71,7 @@ class ReplayTest : public ResultsFixture {
     comment = "\xCF\xF0\xEE\xE1\xE0";  // windows-1251
     form->Hooks.SaveResults();
     dialogs.shown.clear();
-    ResetSessionState();
+    ResetSessionState(form->SessionState);
     r() = TResultsBlock{};
   }
   void TearDown() override {
@@ -95,7 +96,7 @@ TEST_F(ReplayTest, OpeningSetsTheWindowUpAndStepsWalkTheEntries) {
   RecordItems[3] = 0;  // the user's options before the replay
   TPlayForm* play = Open();
   ASSERT_NE(play, nullptr);
-  EXPECT_EQ(SessionState.ReplayMode, 1);
+  EXPECT_EQ(form->SessionState.ReplayMode, 1);
   EXPECT_EQ(play->windowTitle(), QString::fromStdString(Dir() + "DATA/run.vwr"));
   EXPECT_EQ(play->PlayLabel->text(), QString::fromUtf8("Проба"));
   EXPECT_EQ(play->Play_Bar->maximum(), 3);
@@ -115,10 +116,10 @@ TEST_F(ReplayTest, OpeningSetsTheWindowUpAndStepsWalkTheEntries) {
   EXPECT_EQ(Time(), "03:00:11");  // 946684800 s + 500 ms + 10 s, rounded
   EXPECT_EQ(form->Date_Panel->Caption(), "01.01.2000");
   EXPECT_EQ(play->Play_Panel->Caption(), "03:00:11");
-  SessionState.StartTime.millitm = 499;
+  form->SessionState.StartTime.millitm = 499;
   form->ShowClock();
   EXPECT_EQ(Time(), "03:00:10");
-  SessionState.StartTime.millitm = 500;
+  form->SessionState.StartTime.millitm = 500;
 
   ASSERT_EQ(files->ReadRecord(), 1);
   ASSERT_EQ(files->ReadRecord(), 1);
@@ -132,10 +133,10 @@ TEST_F(ReplayTest, OpeningSetsTheWindowUpAndStepsWalkTheEntries) {
   threads.display = false;
   dialogs.messageAnswers = {IdYes};
   form->End_ButtonClick();
-  EXPECT_EQ(SessionState.ReplayMode, 0);
+  EXPECT_EQ(form->SessionState.ReplayMode, 0);
   EXPECT_EQ(RecordItems[3], 0);
   EXPECT_EQ(files->PlayForm(), nullptr);
-  EXPECT_EQ(SessionState.IndexFile, nullptr);
+  EXPECT_EQ(form->SessionState.IndexFile, nullptr);
 }
 
 TEST_F(ReplayTest, TheEndOfAReplayTakesTheRecordedItemsFromTheSettingsBoxes) {
@@ -151,7 +152,7 @@ TEST_F(ReplayTest, TheEndOfAReplayTakesTheRecordedItemsFromTheSettingsBoxes) {
   threads.display = false;
   dialogs.messageAnswers = {IdYes};
   form->End_ButtonClick();
-  EXPECT_EQ(SessionState.ReplayMode, 0);
+  EXPECT_EQ(form->SessionState.ReplayMode, 0);
   EXPECT_EQ(SaveFlagsToWord(), 0xFFFF & ~(1 << 3) & ~(1 << 5));
   delete settings;
   RecordItems.fill(1);
@@ -248,7 +249,7 @@ TEST_F(ReplayTest, MissingPartnersAndForeignNamesAreRefused) {
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, LoadStr(282));
   EXPECT_EQ(dialogs.shown[0].caption, LoadStr(5));
-  EXPECT_EQ(SessionState.ReplayMode, 0);
+  EXPECT_EQ(form->SessionState.ReplayMode, 0);
   EXPECT_EQ(files->PlayForm(), nullptr);
   files->OpenResultFile(QString::fromStdString(Dir() + "DATA/run.txt"));
   EXPECT_EQ(dialogs.shown.back().text, LoadStr(283));
@@ -271,10 +272,10 @@ TEST_F(ReplayTest, APairWhoseHeaderTheRecorderDidNotWriteIsRefused) {
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, LoadStr(283));
   EXPECT_EQ(dialogs.shown[0].caption, LoadStr(5));
-  EXPECT_EQ(SessionState.ReplayMode, 0);
+  EXPECT_EQ(form->SessionState.ReplayMode, 0);
   EXPECT_EQ(files->PlayForm(), nullptr);
-  EXPECT_EQ(SessionState.IndexFile, nullptr);
-  EXPECT_EQ(SessionState.DataFile, nullptr);
+  EXPECT_EQ(form->SessionState.IndexFile, nullptr);
+  EXPECT_EQ(form->SessionState.DataFile, nullptr);
   EXPECT_EQ(form->Commutator->count(), channels);
   // The program's own pair opens as before.
   dialogs.shown.clear();
@@ -300,7 +301,7 @@ TEST_F(ReplayTest, TheCommandLineOpensAPairAndSetsPortAndSpeed) {
     form->StartPort = 1;
     form->StartBaud = 115200;
     dialogs.shown.clear();
-    CommandLineText = QString(c.line).split(' ');
+    form->Shared().CommandLineText = QString(c.line).split(' ');
     files->ProcessCommandLine();
     EXPECT_EQ(form->StartPort, c.port) << c.line;
     EXPECT_EQ(form->StartBaud, c.baud) << c.line;
@@ -310,14 +311,14 @@ TEST_F(ReplayTest, TheCommandLineOpensAPairAndSetsPortAndSpeed) {
     } else {
       EXPECT_TRUE(dialogs.shown.empty()) << c.line;
     }
-    EXPECT_EQ(SessionState.ReplayMode, 0) << c.line;
+    EXPECT_EQ(form->SessionState.ReplayMode, 0) << c.line;
   }
 
   // The typed name in another case still finds the pair.
-  CommandLineText = {"RUN.VWR"};
+  form->Shared().CommandLineText = {"RUN.VWR"};
   files->ProcessCommandLine();
   ASSERT_NE(files->PlayForm(), nullptr);
-  EXPECT_EQ(SessionState.ReplayMode, 1);
+  EXPECT_EQ(form->SessionState.ReplayMode, 1);
   EXPECT_EQ(files->PlayForm()->Play_Bar->maximum(), 3);
 }
 

@@ -17,12 +17,12 @@
 
 #include "controls/dialogs.h"
 #include "mainwin/main_form.h"
-#include "mainwin/session_state.h"
+#include "mainwin/results_setup.h"
 #include "mainwin_test_util.h"
 #include "results/core/pair_files.h"
 #include "results/core/result_codec.h"
 #include "results/result_files.h"
-#include "results/results_install.h"
+#include "session/session_state.h"
 
 namespace vrk {
 
@@ -47,24 +47,22 @@ class Tmpfs {
 class ResultsFixture : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override {
-    ResetSessionState();
-    SessionState.IndexFile = SessionState.DataFile = nullptr;
-    ResultHeaderWritten = 0;
     RecordItems.fill(1);
     form = MakeForm();
     files = InstallResultFiles(form.get());
     files->AskComment = [this] { return comment; };
-    StartTimeKnown = 1;
-    SessionState.StartTime = {946684800, 500, -180, 0};
-    SessionState.FileMagic = kWinFileMagic;
-    std::strcpy(SessionState.DataVersion, "6.10");
-    SessionState.CommutatorPresent = 0;
+    form->Shared().StartTimeKnown = 1;
+    form->SessionState.StartTime = {946684800, 500, -180, 0};
+    form->SessionState.FileMagic = kWinFileMagic;
+    std::strcpy(form->SessionState.DataVersion, "6.10");
+    form->SessionState.CommutatorPresent = 0;
   }
   void TearDown() override {
-    if (SessionState.IndexFile) std::fclose(SessionState.IndexFile);
-    if (SessionState.DataFile) std::fclose(SessionState.DataFile);
-    SessionState.IndexFile = SessionState.DataFile = nullptr;
-    SessionState.ReplayMode = 0;
+    if (!form) return;
+    if (form->SessionState.IndexFile) std::fclose(form->SessionState.IndexFile);
+    if (form->SessionState.DataFile) std::fclose(form->SessionState.DataFile);
+    form->SessionState.IndexFile = form->SessionState.DataFile = nullptr;
+    form->SessionState.ReplayMode = 0;
     form.reset();
   }
 

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "controls/dialogs.h"
+#include "session/session.h"
 #include "settings/core/mask.h"
 #include "settings/masks.h"
 #include "settings/masks_page.h"
@@ -30,13 +31,14 @@ std::string ReadAll(const std::string& path) {
 struct EditorFixture : ::testing::Test {
   test::TempFolder home;
   QString dir = QString::fromStdString(home.Path()) + "/";
+  Session session;  // where the page and the editor find each other
   std::unique_ptr<TMasksPage> page;
   std::unique_ptr<TForm_MaskEdit> editor;
   ScriptedDialogs dialogs;
   void SetUp() override {
     std::filesystem::create_directory(home.Path() + "/MASKS");
-    page = std::make_unique<TMasksPage>(nullptr, dir);
-    editor = std::make_unique<TForm_MaskEdit>(nullptr, dir);
+    page = std::make_unique<TMasksPage>(session, nullptr, dir);
+    editor = std::make_unique<TForm_MaskEdit>(session, nullptr, dir);
   }
   void TearDown() override {
     editor.reset();

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "controls/dialogs.h"
+#include "session/session.h"
 #include "settings/core/mask.h"
 #include "settings/masks.h"
 #include "tests/platform/sparse_file.h"
@@ -33,6 +34,7 @@ void Write(const std::string& path, const std::string& bytes) {
 struct PageFixture : ::testing::Test {
   test::TempFolder home;
   std::string masks = home.Path() + "/MASKS";
+  Session session;
   std::unique_ptr<TMasksPage> page;
   int contentChanges = 0;
 
@@ -44,7 +46,8 @@ struct PageFixture : ::testing::Test {
     Write(masks + "/z.mFZ", "==\r\n0 100\r\n1000 100\r\n==\r\n==\r\n");
     MaskWindowHooks() = {};
     MaskWindowHooks().ContentChanged = [this] { ++contentChanges; };
-    page = std::make_unique<TMasksPage>(nullptr, QString::fromStdString(home.Path()) + "/");
+    page =
+        std::make_unique<TMasksPage>(session, nullptr, QString::fromStdString(home.Path()) + "/");
   }
   void TearDown() override {
     page.reset();

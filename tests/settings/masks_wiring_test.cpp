@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mainwin/session_state.h"
+#include "mainwin/settings_setup.h"
+#include "session/session_state.h"
 #include "set_device_fixture.h"
 #include "settings/edit_mask.h"
-#include "settings/mask_wiring.h"
 #include "settings/masks.h"
 #include "settings/masks_page.h"
 
@@ -38,19 +38,19 @@ TEST(MasksInTheProgram, PageInTheDialogAndTheEditorMadeLast) {
   ASSERT_EQ(page->SrcList->count(), 1);
 
   QWidget* editor = CreateMaskEditor(f.form.get());
-  EXPECT_EQ(editor, Form_MaskEdit);
+  EXPECT_EQ(editor, f.form->Forms.Form_MaskEdit);
   EXPECT_TRUE(page->NewMask_Button->isEnabled());
-  EXPECT_EQ(Form_MaskEdit->ProgramDir, f.form->ProgramDir);
+  EXPECT_EQ(f.form->Forms.Form_MaskEdit->ProgramDir, f.form->ProgramDir);
 
   // A list change marks the session's content; the mask test sees the kind.
-  SessionState.ContentFlags = 0;
+  f.form->SessionState.ContentFlags = 0;
   page->SrcList->item(0)->setSelected(true);
   page->IncludeBtn->click();
-  EXPECT_EQ(SessionState.ContentFlags, 0x0010);
+  EXPECT_EQ(f.form->SessionState.ContentFlags, 0x0010);
   EXPECT_TRUE(MaskViolated(0, 1, 5));
   EXPECT_EQ(MaskWindowHooks().SignalType(), -999);
   delete editor;
-  EXPECT_EQ(Form_MaskEdit, nullptr);
+  EXPECT_EQ(f.form->Forms.Form_MaskEdit, nullptr);
   MaskWindowHooks() = {};
 }
 

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "link/device_settings.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin/views_setup.h"
 #include "set_device_fixture.h"
 #include "views/rand_form.h"
@@ -18,15 +19,15 @@ TEST(RandZeroButton, RunsTheDialogsCounterResetOnceTheDialogExists) {
   MainFormFixture fixture;
   std::unique_ptr<TMainForm> form = fixture.MakeForm();
   CreateRandWindow(form.get());
-  CreateScaleLabelWindow(form.get());             // start-up connects the button at its last window
-  EXPECT_FALSE(Rand_Form->Button1->isEnabled());  // no dialog: nothing to run
+  CreateScaleLabelWindow(form.get());  // start-up connects the button at its last window
+  EXPECT_FALSE(form->Forms.Rand_Form->Button1->isEnabled());  // no dialog: nothing to run
 
   CreateSetDeviceForm(form.get());
   ConnectZeroButton(form.get());
-  ASSERT_TRUE(Rand_Form->Button1->isEnabled());
+  ASSERT_TRUE(form->Forms.Rand_Form->Button1->isEnabled());
   form->Link().UiSettings.CommandFlags = 0;
   form->Link().SettingsChanged = 0;
-  Rand_Form->Button1->click();
+  form->Forms.Rand_Form->Button1->click();
   EXPECT_EQ(form->Link().UiSettings.CommandFlags & kCmdResetEvents, kCmdResetEvents);
   EXPECT_EQ(form->Link().SettingsChanged, 1);
 }

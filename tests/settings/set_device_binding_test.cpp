@@ -14,7 +14,7 @@
 
 #include "controls/mask_edit.h"
 #include "controls/nvqxc_spin_edit.h"
-#include "mainwin/session_state.h"
+#include "session/session_state.h"
 #include "set_device_fixture.h"
 #include "settings/set_device_controls.h"
 
@@ -138,7 +138,7 @@ TEST_F(SetDeviceBindingTest, TheSweepOwnerOfTheEchoTicksOrUnticksTheBoxes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.owner));
-    SessionState.ReplayMode = c.replay;
+    form->SessionState.ReplayMode = c.replay;
     Ui().SweepOwner = c.owner;
     Ui().SinSweepBits = c.sinBits;
     dialog->SettingsToDialog();
@@ -149,7 +149,7 @@ TEST_F(SetDeviceBindingTest, TheSweepOwnerOfTheEchoTicksOrUnticksTheBoxes) {
       EXPECT_EQ(dialog->AutoLevelGroupBox->title(), U(c.levelCaption));
     }
   }
-  SessionState.ReplayMode = 0;
+  form->SessionState.ReplayMode = 0;
 }
 
 // Each sine sweep box has its own bit, edit and group; the sine sweeps while either is ticked.

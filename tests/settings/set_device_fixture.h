@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "mainwin/main_form.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin_test_util.h"
 #include "platform/clock.h"
 #include "settings/set_device_form.h"

@@ -40,7 +40,7 @@ TEST_F(SetDeviceFrameTest, PagesStandInTabOrderWithTheirCaptionsAndHelp) {
   EXPECT_EQ(dialog->PageControl1->currentWidget(), dialog->TabSheet3);
   EXPECT_EQ(HelpService::HelpContextOf(dialog->PageControl1), 56);
   EXPECT_EQ(form->SetDeviceDialog(), dialog);
-  EXPECT_EQ(Form_SetDevice, dialog);
+  EXPECT_EQ(form->Forms.Form_SetDevice, dialog);
   EXPECT_FALSE(dialog->isModal());
   EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(dialog->size(), QSize(516, 401));
@@ -71,7 +71,7 @@ TEST_F(SetDeviceFrameTest, CloseButtonAndEscOnlyHideTheDialogAndHelpFollowsTheUs
   EXPECT_TRUE(dialog->isVisible());
   QTest::keyClick(dialog, Qt::Key_Escape);
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_FALSE(Form_SetDevice == nullptr);  // hidden, not gone
+  EXPECT_FALSE(form->Forms.Form_SetDevice == nullptr);  // hidden, not gone
 }
 
 }  // namespace

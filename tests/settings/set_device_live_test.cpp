@@ -17,10 +17,11 @@
 #include "controls/panel.h"
 #include "link/identification.h"
 #include "mainwin/live_session.h"
-#include "mainwin/session_state.h"
+#include "mainwin/settings_setup.h"
 #include "platform/pty.h"
 #include "platform/qt/qt_dispatcher.h"
 #include "platform/serial_port.h"
+#include "session/session_state.h"
 #include "set_device_fixture.h"
 #include "settings/set_device_controls.h"
 #include "sim/engine/streams.h"
@@ -228,8 +229,8 @@ TEST_F(SetDeviceLiveTest, ASecondStartShowsTheGeneratorOff) {
   form->Start_Button->click();
   EXPECT_TRUE(WaitPumping([&] { return form->GenState_Panel->Caption() == U("Блок"); }))
       << form->GenState_Panel->Caption().toStdString() << " type "
-      << form->Link().ResultsBlock.GeneratorType << " changed " << int(SessionState.OwnGenChanged)
-      << " shared " << int(form->Link().OwnGenChanged);
+      << form->Link().ResultsBlock.GeneratorType << " changed "
+      << int(form->SessionState.OwnGenChanged) << " shared " << int(form->Link().OwnGenChanged);
   End();
 }
 

@@ -7,7 +7,7 @@
 #include <QSpinBox>
 
 #include "controls/nvqxc_spin_edit.h"
-#include "mainwin/session_state.h"
+#include "session/session_state.h"
 #include "set_device_fixture.h"
 #include "settings/set_device_controls.h"
 
@@ -117,7 +117,7 @@ TEST_F(SetDeviceRemoteTest, RepliesLightTheirControlAndTheLineTypeTenBlocksFirst
   for (const Reply& c : replies) {
     SCOPED_TRACE(c.reply);
     r.RemoteReply = static_cast<std::int16_t>(c.reply);
-    SessionState.RemoteEvent = 1;
+    form->SessionState.RemoteEvent = 1;
     form->ShowFrame(r, ui, false, 0, 0);
     EXPECT_EQ(Shown(c.lit), QColor(Qt::green));
   }
@@ -125,7 +125,7 @@ TEST_F(SetDeviceRemoteTest, RepliesLightTheirControlAndTheLineTypeTenBlocksFirst
   dialog->SIN_REMOTE_Button->click();
   for (int reply : {99, -1}) {
     r.RemoteReply = static_cast<std::int16_t>(reply);
-    SessionState.RemoteEvent = 1;
+    form->SessionState.RemoteEvent = 1;
     form->ShowFrame(r, ui, false, 0, 0);
     EXPECT_EQ(ControlColor(dialog->SIN_REMOTE_Panel), QColor(Qt::yellow)) << reply;
   }

@@ -15,10 +15,11 @@
 #include "controls/help_service.h"
 #include "controls/mask_edit.h"
 #include "controls/vcl.h"
-#include "mainwin/session_state.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin/window_arrangement.h"
 #include "mainwin_test_util.h"
 #include "results/core/result_codec.h"
+#include "session/session_state.h"
 #include "settings/masks.h"
 
 namespace vrk {
@@ -43,7 +44,7 @@ class SettingsFixture : public MainFormFixture {
 TEST(ProgramSettings, StartStateAndThePagesTheMainWindowOpens) {
   SettingsFixture f;
   TForm_Settings* d = f.dialog;
-  EXPECT_EQ(Form_Settings, d);
+  EXPECT_EQ(f.form->Forms.Form_Settings, d);
   EXPECT_EQ(d->windowTitle(), U("Установки"));
   const char* pages[] = {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet5", "TabSheet4"};
   const char* captions[] = {"Сохранение", "Графики", "Дополнительно", "Протокол", "Видимость окон"};
@@ -91,11 +92,11 @@ TEST(ProgramSettings, StartStateAndThePagesTheMainWindowOpens) {
 
 TEST(ProgramSettings, RecordItemBoxesWriteTheirItemAndMarkTheContent) {
   SettingsFixture f;
-  SessionState.ContentFlags = 0;
+  f.form->SessionState.ContentFlags = 0;
   f.dialog->ItemBox[14]->setChecked(false);  // CheckBox26: amplitude jitter
   EXPECT_EQ(RecordItems[14], 0);
   EXPECT_EQ(RecordItems[15], 1);
-  EXPECT_EQ(SessionState.ContentFlags, 0x0001);
+  EXPECT_EQ(f.form->SessionState.ContentFlags, 0x0001);
   EXPECT_EQ(SaveFlagsToWord(), 0xBFFF);
 
   // A replay leaves the items of its last frame; its end takes the boxes' again.

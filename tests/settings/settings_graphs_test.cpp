@@ -9,6 +9,7 @@
 
 #include "controls/dialogs.h"
 #include "mainwin/main_form.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
 #include "mainwin_test_util.h"
@@ -54,34 +55,38 @@ class GraphsFixture : public MainFormFixture {
 TEST(ChartColours, EachRoleReachesItsAxesOnEveryChart) {
   GraphsFixture f;
   const TColor c = 0x123456;
-  const TColor jitterLeftGrid = Rand_Form->Jitter_Phase->LeftAxis().GridColor();
-  SetChartColor(2, c);
-  EXPECT_EQ(Form_Bar->Chart1.LeftAxis().GridColor(), c);
-  EXPECT_EQ(Form_Bar->Chart1.BottomAxis().GridColor(), c);
-  EXPECT_EQ(Form_Signal->Chart1.RightAxis().GridColor(), c);
-  EXPECT_EQ(Form_FreqDiag->Chart1.LeftAxis().GridColor(), c);
-  EXPECT_EQ(Table_Graph->Chart1.RightAxis().GridColor(), c);
-  for (chart::Chart* jitter : {Rand_Form->Jitter_Phase, Rand_Form->Jitter_Am}) {
+  const TColor jitterLeftGrid = f.form->Forms.Rand_Form->Jitter_Phase->LeftAxis().GridColor();
+  SetChartColor(f.form->Shared(), 2, c);
+  EXPECT_EQ(f.form->Forms.Form_Bar->Chart1.LeftAxis().GridColor(), c);
+  EXPECT_EQ(f.form->Forms.Form_Bar->Chart1.BottomAxis().GridColor(), c);
+  EXPECT_EQ(f.form->Forms.Form_Signal->Chart1.RightAxis().GridColor(), c);
+  EXPECT_EQ(f.form->Forms.Form_FreqDiag->Chart1.LeftAxis().GridColor(), c);
+  EXPECT_EQ(f.form->Forms.Table_Graph->Chart1.RightAxis().GridColor(), c);
+  for (chart::Chart* jitter :
+       {f.form->Forms.Rand_Form->Jitter_Phase, f.form->Forms.Rand_Form->Jitter_Am}) {
     EXPECT_EQ(jitter->BottomAxis().GridColor(), c);
     EXPECT_EQ(jitter->LeftAxis().GridColor(), jitterLeftGrid);
   }
   // The labels and the titles are two roles.
-  SetChartColor(3, clRed);
-  SetChartColor(4, clBlue);
-  EXPECT_EQ(Form_Signal->Chart1.RightAxis().LabelsFontColor(), clRed);
-  EXPECT_EQ(Form_Signal->Chart1.RightAxis().TitleFontColor(), clBlue);
-  EXPECT_EQ(Form_Bar->Chart1.BottomAxis().TitleFontColor(), clBlue);
-  EXPECT_NE(Form_Bar->Chart1.RightAxis().TitleFontColor(), clBlue);
-  EXPECT_EQ(Rand_Form->Jitter_Am->BottomAxis().LabelsFontColor(), clRed);
-  SetChartColor(1, clYellow);
-  for (chart::Chart* ch : {&Form_Bar->Chart1, &Form_Signal->Chart1, &Form_Spectr_Signal->Chart1,
-                           &Table_Graph->Chart1, &Form_DiagLev->Chart1, &Form_KgDiag->Chart1,
-                           &Form_FreqDiag->Chart1, Rand_Form->Jitter_Phase, Rand_Form->Jitter_Am})
+  SetChartColor(f.form->Shared(), 3, clRed);
+  SetChartColor(f.form->Shared(), 4, clBlue);
+  EXPECT_EQ(f.form->Forms.Form_Signal->Chart1.RightAxis().LabelsFontColor(), clRed);
+  EXPECT_EQ(f.form->Forms.Form_Signal->Chart1.RightAxis().TitleFontColor(), clBlue);
+  EXPECT_EQ(f.form->Forms.Form_Bar->Chart1.BottomAxis().TitleFontColor(), clBlue);
+  EXPECT_NE(f.form->Forms.Form_Bar->Chart1.RightAxis().TitleFontColor(), clBlue);
+  EXPECT_EQ(f.form->Forms.Rand_Form->Jitter_Am->BottomAxis().LabelsFontColor(), clRed);
+  SetChartColor(f.form->Shared(), 1, clYellow);
+  for (chart::Chart* ch :
+       {&f.form->Forms.Form_Bar->Chart1, &f.form->Forms.Form_Signal->Chart1,
+        &f.form->Forms.Form_Spectr_Signal->Chart1, &f.form->Forms.Table_Graph->Chart1,
+        &f.form->Forms.Form_DiagLev->Chart1, &f.form->Forms.Form_KgDiag->Chart1,
+        &f.form->Forms.Form_FreqDiag->Chart1, f.form->Forms.Rand_Form->Jitter_Phase,
+        f.form->Forms.Rand_Form->Jitter_Am})
     EXPECT_EQ(ch->BackColor(), clYellow);
-  SetChartColor(7, clGreen);  // no such role
-  EXPECT_EQ(Form_Bar->Chart1.BackColor(), clYellow);
+  SetChartColor(f.form->Shared(), 7, clGreen);  // no such role
+  EXPECT_EQ(f.form->Forms.Form_Bar->Chart1.BackColor(), clYellow);
   // The colour sample reads the spectrum chart back.
-  EXPECT_EQ(ChartRoleColor(f.form.get(), 2), c);
+  EXPECT_EQ(ChartRoleColor(f.form->Shared(), 2), c);
   f.dialog->GridColorRadioButton->setChecked(true);
   EXPECT_EQ(f.dialog->Shape1Color(), ColorFromTColor(c));
 }
@@ -90,10 +95,9 @@ TEST(ChartColours, TheColourButtonSetsTheCheckedRoleOnly) {
   GraphsFixture f;
   CursorBarState bar;
   SetCursorBar(&bar);
-  auto* cursor2 = new QToolButton(f.form.get());
-  cursor2->setObjectName("CursSer2");
+  QToolButton* cursor2 = f.form->CursSer2;
   ScriptedDialogs dialogs;
-  const TColor back = Form_Bar->Chart1.BackColor();
+  const TColor back = f.form->Forms.Form_Bar->Chart1.BackColor();
   const TColor first = bar.colors[0];
 
   f.dialog->CursColor2->setChecked(true);
@@ -102,18 +106,18 @@ TEST(ChartColours, TheColourButtonSetsTheCheckedRoleOnly) {
   EXPECT_EQ(bar.colors[1], TColorFromColor(QColor(10, 20, 30)));
   EXPECT_EQ(FontColor(cursor2), QColor(10, 20, 30));
   EXPECT_EQ(bar.colors[0], first);
-  EXPECT_EQ(Form_Bar->Chart1.BackColor(), back);
+  EXPECT_EQ(f.form->Forms.Form_Bar->Chart1.BackColor(), back);
   EXPECT_EQ(f.dialog->Shape1Color(), QColor(10, 20, 30));
 
   // Cancelled: nothing changes.
   f.dialog->BackColorRadioButton->setChecked(true);
   dialogs.colorAnswers.push_back(QColor());
   f.dialog->Button1->click();
-  EXPECT_EQ(Form_Bar->Chart1.BackColor(), back);
+  EXPECT_EQ(f.form->Forms.Form_Bar->Chart1.BackColor(), back);
   dialogs.colorAnswers.push_back(QColor(255, 0, 0));
   f.dialog->Button1->click();
-  EXPECT_EQ(Form_Bar->Chart1.BackColor(), clRed);
-  EXPECT_EQ(Form_DiagLev->Chart1.BackColor(), clRed);
+  EXPECT_EQ(f.form->Forms.Form_Bar->Chart1.BackColor(), clRed);
+  EXPECT_EQ(f.form->Forms.Form_DiagLev->Chart1.BackColor(), clRed);
 }
 
 TEST(SeriesMarks, GraphListHoldsTheFixedItemsThenTheTrendTitles) {
@@ -126,10 +130,10 @@ TEST(SeriesMarks, GraphListHoldsTheFixedItemsThenTheTrendTitles) {
   EXPECT_EQ(list->itemText(12), QString::fromUtf8("Нелинейные продукты суммарные К+(L)  "));
 
   // Two parameters of one title: an item each, both styled by either.
-  Form_Signal->ParamNames[60] = Form_Signal->ParamNames[61] = "X";
-  Form_Signal->SelectParameter(nullptr, 60, clRed);
-  Form_Signal->SelectParameter(nullptr, 61, clBlue);
-  Form_Signal->SelectParameter(nullptr, 2, clGreen);
+  f.form->Forms.Form_Signal->ParamNames[60] = f.form->Forms.Form_Signal->ParamNames[61] = "X";
+  f.form->Forms.Form_Signal->SelectParameter(nullptr, 60, clRed);
+  f.form->Forms.Form_Signal->SelectParameter(nullptr, 61, clBlue);
+  f.form->Forms.Form_Signal->SelectParameter(nullptr, 2, clGreen);
   ASSERT_EQ(list->count(), kFixedGraphItems + 3);
   EXPECT_EQ(list->itemText(16), "X");
   f.Choose(16);
@@ -138,11 +142,11 @@ TEST(SeriesMarks, GraphListHoldsTheFixedItemsThenTheTrendTitles) {
   f.dialog->Point_ComboBox->setCurrentIndex(7);
   f.dialog->Button2->click();
   for (int n : {60, 61}) {
-    EXPECT_TRUE(Form_Signal->ParamSeries[n]->MarksVisible());
-    EXPECT_EQ(Form_Signal->ParamSeries[n]->Pointer(), chart::PointerStyle::Diamond);
+    EXPECT_TRUE(f.form->Forms.Form_Signal->ParamSeries[n]->MarksVisible());
+    EXPECT_EQ(f.form->Forms.Form_Signal->ParamSeries[n]->Pointer(), chart::PointerStyle::Diamond);
   }
-  EXPECT_FALSE(Form_Signal->ParamSeries[2]->MarksVisible());
-  Form_Signal->SelectParameter(nullptr, 60, -1);
+  EXPECT_FALSE(f.form->Forms.Form_Signal->ParamSeries[2]->MarksVisible());
+  f.form->Forms.Form_Signal->SelectParameter(nullptr, 60, -1);
   EXPECT_EQ(list->count(), kFixedGraphItems + 2);
   EXPECT_EQ(list->itemText(16), "X");
 }
@@ -156,11 +160,11 @@ TEST(SeriesMarks, ChoosingAGraphShowsItsSettings) {
   EXPECT_FALSE(d->GroupBox6->isHidden());
 
   // Percent marks read as value marks by merely choosing the graph.
-  Form_Bar->Series1->SetMarksStyle(chart::MarkStyle::Percent);
-  Form_Bar->Series1->SetMarksVisible(true);
+  f.form->Forms.Form_Bar->Series1->SetMarksStyle(chart::MarkStyle::Percent);
+  f.form->Forms.Form_Bar->Series1->SetMarksVisible(true);
   d->RadioButton6->setChecked(true);
   f.Choose(1);
-  EXPECT_EQ(Form_Bar->Series1->MarksStyle(), chart::MarkStyle::Value);
+  EXPECT_EQ(f.form->Forms.Form_Bar->Series1->MarksStyle(), chart::MarkStyle::Value);
   EXPECT_TRUE(d->RadioButton3->isChecked());
   EXPECT_TRUE(d->CheckBox34->isChecked());
 
@@ -171,12 +175,12 @@ TEST(SeriesMarks, ChoosingAGraphShowsItsSettings) {
   d->CheckBox35->setChecked(true);
   d->Point_ComboBox->setCurrentIndex(6);
   d->SetMark();
-  chart::ChartSeries* s = Form_DiagLev->Points[1];
+  chart::ChartSeries* s = f.form->Forms.Form_DiagLev->Points[1];
   EXPECT_EQ(s->MarksStyle(), chart::MarkStyle::XValue);
   EXPECT_EQ(s->Pointer(), chart::PointerStyle::Star);
   EXPECT_TRUE(s->PointerVisible());
-  EXPECT_FALSE(Form_DiagLev->Points[0]->PointerVisible() &&
-               Form_DiagLev->Points[0]->Pointer() == chart::PointerStyle::Star);
+  EXPECT_FALSE(f.form->Forms.Form_DiagLev->Points[0]->PointerVisible() &&
+               f.form->Forms.Form_DiagLev->Points[0]->Pointer() == chart::PointerStyle::Star);
   f.Choose(0);
   d->Point_ComboBox->setCurrentIndex(0);
   f.Choose(9);
@@ -189,15 +193,15 @@ TEST(SeriesMarks, ChoosingAGraphShowsItsSettings) {
   d->CheckBox35->setChecked(true);
   d->Point_ComboBox->setCurrentIndex(8);
   d->SetMark();
-  EXPECT_EQ(Table_Graph->Series4->Pointer(), chart::PointerStyle::SmallDot);
-  EXPECT_TRUE(Table_Graph->Series4->PointerVisible());
-  EXPECT_NE(Table_Graph->Series3->Pointer(), chart::PointerStyle::SmallDot);
+  EXPECT_EQ(f.form->Forms.Table_Graph->Series4->Pointer(), chart::PointerStyle::SmallDot);
+  EXPECT_TRUE(f.form->Forms.Table_Graph->Series4->PointerVisible());
+  EXPECT_NE(f.form->Forms.Table_Graph->Series3->Pointer(), chart::PointerStyle::SmallDot);
 
   // Marks-only graphs leave the symbols alone; the codes round-trip.
   f.Choose(1);
   d->CheckBox35->setChecked(true);
   d->SetMark();
-  EXPECT_FALSE(Form_Bar->Series1->PointerVisible());
+  EXPECT_FALSE(f.form->Forms.Form_Bar->Series1->PointerVisible());
   for (chart::MarkStyle m :
        {chart::MarkStyle::Value, chart::MarkStyle::XValue, chart::MarkStyle::Percent})
     EXPECT_EQ(MarksStyleFromCode(MarksStyleCode(m)), m);

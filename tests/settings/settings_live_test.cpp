@@ -11,10 +11,11 @@
 #include "controls/mask_edit.h"
 #include "live_fixture.h"
 #include "mainwin/live_session.h"
-#include "mainwin/session_state.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin/trend_catalogue.h"
 #include "mainwin/views_setup.h"
 #include "mainwin/window_arrangement.h"
+#include "session/session_state.h"
 #include "settings/settings_form.h"
 #include "views/result_form.h"
 
@@ -51,7 +52,7 @@ class SettingsLiveTest : public ::testing::Test, public LiveFixture {
       if (!Frame(v)->isMinimized()) bits |= VisibilityBitOf(v);
     return bits;
   }
-  int SignalType() { return SessionState.LastSignalType; }
+  int SignalType() { return form->SessionState.LastSignalType; }
   static constexpr ViewWindow kViews[] = {
       ViewWindow::Result, ViewWindow::Rand,   ViewWindow::Spectr,
       ViewWindow::Param,  ViewWindow::Signal, ViewWindow::Modul,
@@ -108,7 +109,7 @@ TEST_F(SettingsLiveTest, NothingInTheDialogReachesTheAnalyser) {
   dialog->TimeInterval_CSpinEdit->setValue(30);
   dialog->SetExtraWord(0x3F);
   dialog->SetProtocolWord(0x107);
-  SetChartColor(1, clWhite);
+  SetChartColor(form->Shared(), 1, clWhite);
   const int frames = presented;
   ASSERT_TRUE(WaitPumping([&] { return presented >= frames + 10; }));
   EXPECT_EQ(sim.Commands().size(), before);

@@ -17,7 +17,7 @@ class CommandLineTest : public ProgramFixture {
     main.reset();
     slot.Release();
     dialogs.shown.clear();
-    main.reset(StartUp(slot, ProgramDir(), words, DefaultAutoForms()));
+    main.reset(StartUp(slot, NewSession(), ProgramDir(), words, DefaultAutoForms()));
     ASSERT_NE(main, nullptr);
     main->StartIdle();
     ASSERT_TRUE(Await([this] { return main->StartUpEnded(); }));
@@ -51,14 +51,14 @@ TEST_F(CommandLineTest, EachArgumentIsOneWordAndOnIsAWordOfItsOwn) {
     SCOPED_TRACE(c.words.join(" | ").toStdString());
     Restart(c.words);
     for (const auto& box : dialogs.shown) ADD_FAILURE() << box.text.toStdString();
-    ASSERT_EQ(SessionState.ReplayMode, 1);
+    ASSERT_EQ(main->SessionState.ReplayMode, 1);
     ASSERT_NE(files->PlayForm(), nullptr);
     EXPECT_EQ(files->PlayForm()->windowTitle(), c.opened);
     EXPECT_EQ(main->LiveSession()->DisplayThreadExists(), c.plays);
     EXPECT_EQ(main->Start_Button->isEnabled(), !c.plays);
     dialogs.messageAnswers = {IdYes};
     main->End_ButtonClick();
-    EXPECT_EQ(SessionState.ReplayMode, 0);
+    EXPECT_EQ(main->SessionState.ReplayMode, 0);
   }
 }
 

@@ -19,8 +19,6 @@
 
 #include "controls/dialogs.h"
 #include "mainwin/main_form.h"
-#include "mainwin/program/program_parts.h"
-#include "mainwin/session_state.h"
 #include "mainwin/winmain.h"
 #include "mainwin_test_util.h"
 #include "platform/instance_slot.h"
@@ -29,6 +27,8 @@
 #include "results/core/result_codec.h"
 #include "results/form_save.h"
 #include "results/result_files.h"
+#include "session/session.h"
+#include "vrkwin/program_parts.h"
 
 namespace vrk {
 
@@ -36,11 +36,10 @@ class ProgramFixture : public ::testing::Test, public MainFormFixture {
  protected:
   void SetUp() override {
     // What a fresh process holds.
-    ResultHeaderWritten = 0;
     RecordItems.fill(1);
     JoinProgramParts();
     BeforeStartUp();
-    main.reset(StartUp(slot, ProgramDir(), {}, DefaultAutoForms()));
+    main.reset(StartUp(slot, session, ProgramDir(), {}, DefaultAutoForms()));
     ASSERT_NE(main, nullptr);
     main->StartIdle();
     QApplication::processEvents();
@@ -119,8 +118,8 @@ class ProgramFixture : public ::testing::Test, public MainFormFixture {
   // as DATA/<name> with a comment. Returns the data file's name.
   std::string RecordPair(const std::string& name, const std::vector<TResultsBlock>& frames,
                          const QString& comment = "run") {
-    SessionState.FileMagic = kWinFileMagic;  // as a live Start sets it
-    if (!SessionState.Recording) main->Save_Button->click();
+    main->SessionState.FileMagic = kWinFileMagic;  // as a live Start sets it
+    if (!main->SessionState.Recording) main->Save_Button->click();
     for (const TResultsBlock& f : frames) Present(f);
     EndSession(Dir() + "DATA/" + name, comment);
     return Dir() + "DATA/" + name + ".vwr";
@@ -156,6 +155,7 @@ class ProgramFixture : public ::testing::Test, public MainFormFixture {
   InstanceSlot slot;
   QtDispatcher dispatcher;  // the display thread's calls run on this thread, as in the program
   ScriptedDialogs dialogs;
+  Session session;  // the program entry's, outliving its window
   std::unique_ptr<TMainForm> main;
   TResultFiles* files = nullptr;
   std::vector<ScriptedDialogs::Shown> startUpShown;  // the boxes start-up showed

@@ -11,10 +11,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "mainwin/session_threads.h"
 #include "mainwin/views_setup.h"
 #include "program_fixture.h"
 #include "results/play_form.h"
+#include "session/session_threads.h"
 #include "settings/set_device_form.h"
 #include "settings/settings_form.h"
 #include "views/keys.h"
@@ -61,34 +61,34 @@ class ReplayViewsTest : public ProgramFixture {
 
 TEST_F(ReplayViewsTest, ChartsOfItemsThePairDidNotRecordShowNoDataNotTheLastSession) {
   // Recorded without the spectrum and the jitter spectra ("Спектр", "Спектр дрожания ...").
-  TForm_Settings& settings = *Form_Settings;
+  TForm_Settings& settings = *main->Forms.Form_Settings;
   for (int k : {13, 14, 15}) settings.ItemBox[k]->setChecked(false);
   const std::string pair = RecordPair("bare", {Frame(1, -20), Frame(2, -21), Frame(3, -22)});
   for (int k : {13, 14, 15}) settings.ItemBox[k]->setChecked(true);
   for (float& s : Block().Spectrum) s = -5;  // what the last session left in the record
 
   ASSERT_NE(PlayAndPause(pair), nullptr);
-  ASSERT_EQ(Form_Bar->LastMode, 80);
-  Form_Bar->UpdateGraph();
-  EXPECT_EQ(Form_Bar->Series1->Count(), 0);
-  EXPECT_TRUE(ShowsNoDataMark(Form_Bar->Chart1));
-  EXPECT_TRUE(ShowsNoDataMark(*Rand_Form->Jitter_Phase));
-  EXPECT_TRUE(ShowsNoDataMark(*Rand_Form->Jitter_Am));
+  ASSERT_EQ(main->Forms.Form_Bar->LastMode, 80);
+  main->Forms.Form_Bar->UpdateGraph();
+  EXPECT_EQ(main->Forms.Form_Bar->Series1->Count(), 0);
+  EXPECT_TRUE(ShowsNoDataMark(main->Forms.Form_Bar->Chart1));
+  EXPECT_TRUE(ShowsNoDataMark(*main->Forms.Rand_Form->Jitter_Phase));
+  EXPECT_TRUE(ShowsNoDataMark(*main->Forms.Rand_Form->Jitter_Am));
   End();
 
   // A pair with them shows them, unmarked.
   const std::string full = RecordPair("full", {Frame(1, -20), Frame(2, -21), Frame(3, -22)});
   ASSERT_NE(PlayAndPause(full), nullptr);
-  Form_Bar->UpdateGraph();
-  EXPECT_GT(Form_Bar->Series1->Count(), 0);
-  EXPECT_FALSE(ShowsNoDataMark(Form_Bar->Chart1));
-  EXPECT_FALSE(ShowsNoDataMark(*Rand_Form->Jitter_Phase));
+  main->Forms.Form_Bar->UpdateGraph();
+  EXPECT_GT(main->Forms.Form_Bar->Series1->Count(), 0);
+  EXPECT_FALSE(ShowsNoDataMark(main->Forms.Form_Bar->Chart1));
+  EXPECT_FALSE(ShowsNoDataMark(*main->Forms.Rand_Form->Jitter_Phase));
   End();
 }
 
 TEST_F(ReplayViewsTest, OpeningAPairUnticksEverySweepBoxWithoutACommand) {
   const std::string pair = RecordPair("run", {Frame(1, -1), Frame(2, -2)});
-  TForm_SetDevice& device = *Form_SetDevice;
+  TForm_SetDevice& device = *main->Forms.Form_SetDevice;
   struct Case {
     const char* what;
     std::vector<QCheckBox*> boxes;
@@ -160,7 +160,7 @@ TEST_F(ReplayViewsTest, FrameByFrameIsHeldBySpaceAsByTheLeftButton) {
 
 TEST_F(ReplayViewsTest, ItsNoDataMarksAndCursorReadOutsDoNotOutliveTheReplay) {
   // Noise recorded without the band noise.
-  TForm_Settings& settings = *Form_Settings;
+  TForm_Settings& settings = *main->Forms.Form_Settings;
   settings.ItemBox[4]->setChecked(false);
   const std::string pair =
       RecordPair("bare", {Frame(1, -20, true), Frame(2, -21, true), Frame(3, -22, true)});

@@ -1,8 +1,8 @@
 // Every place where one part of Vrkwin reaches another through a function it is handed (a
-// std::function member, global or setter) or through a host's overridable answer, in mainwin/,
-// results/, settings/ and views/, found in the headers themselves. Each is listed here with what
-// the program's start-up gives it; a seam start-up leaves unset, or a host answer still at its
-// plain default, fails unless the list says why the program needs nothing there.
+// std::function member, global or setter) or through a host's overridable answer, in session/,
+// mainwin/, results/, settings/ and views/, found in the headers themselves. Each is listed here
+// with what the program's start-up gives it; a seam start-up leaves unset, or a host answer still
+// at its plain default, fails unless the list says why the program needs nothing there.
 #include <QAction>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -77,7 +77,7 @@ std::string IdentifierBefore(const std::string& s, size_t end) {
 // alone are no seams.
 std::set<std::string> DeclaredFunctionSeams() {
   std::set<std::string> found;
-  for (const char* folder : {"mainwin", "results", "settings", "views"}) {
+  for (const char* folder : {"session", "mainwin", "results", "settings", "views"}) {
     for (const auto& entry : fs::recursive_directory_iterator(SourceRoot() / folder)) {
       if (entry.path().extension() != ".h") continue;
       const std::string s = Text(entry.path());
@@ -121,7 +121,7 @@ std::set<std::string> DeclaredFunctionSeams() {
 // "Class::Answer" for each virtual function with a body of its own (not pure, no destructor).
 std::set<std::string> DeclaredHostAnswers() {
   std::set<std::string> found;
-  for (const char* folder : {"mainwin", "results", "settings", "views"}) {
+  for (const char* folder : {"session", "mainwin", "results", "settings", "views"}) {
     for (const auto& entry : fs::recursive_directory_iterator(SourceRoot() / folder)) {
       if (entry.path().extension() != ".h") continue;
       std::ifstream in(entry.path());
@@ -181,15 +181,18 @@ TEST_F(SeamsTest, StartUpFillsEverySeamAPartNeeds) {
   TableToolbarLink& table = TableToolbar();
   auto* protocol = m.findChild<TProtocolWindows*>();
   ASSERT_NE(protocol, nullptr);
-  const std::vector<QWidget*> diagrams = {Form_DiagLev, Form_KgDiag, Form_FreqDiag};
-  const std::vector<QWidget*> charts = {Form_Bar,     Form_Signal, Form_Spectr_Signal, Table_Graph,
-                                        Form_DiagLev, Form_KgDiag, Form_FreqDiag};
+  const std::vector<QWidget*> diagrams = {m.Forms.Form_DiagLev, m.Forms.Form_KgDiag,
+                                          m.Forms.Form_FreqDiag};
+  const std::vector<QWidget*> charts = {
+      m.Forms.Form_Bar,     m.Forms.Form_Signal, m.Forms.Form_Spectr_Signal, m.Forms.Table_Graph,
+      m.Forms.Form_DiagLev, m.Forms.Form_KgDiag, m.Forms.Form_FreqDiag};
   ProtocolSources sources;
   protocol->FillSources(sources);
 
   const std::vector<Seam> seams = {
-      {"mainwin/trend_catalogue.h:CurrentResultsImage", [] { return bool(CurrentResultsImage); }},
-      {"mainwin/trend_catalogue.h:TrendSourceControl", [] { return bool(TrendSourceControl); }},
+      {"session/session.h:CurrentResultsImage",
+       [&] { return bool(m.Shared().CurrentResultsImage); }},
+      {"session/session.h:TrendSourceControl", [&] { return bool(m.Shared().TrendSourceControl); }},
       {"mainwin/main_form.h:SelectTrendParam", [&] { return bool(m.SelectTrendParam); }},
       {"mainwin/main_form.h:ProcessCommandLine", [&] { return bool(m.ProcessCommandLine); }},
       {"mainwin/main_form.h:WriteProtocol", [&] { return bool(h.WriteProtocol); }},
@@ -239,7 +242,8 @@ TEST_F(SeamsTest, StartUpFillsEverySeamAPartNeeds) {
            if (!f.create) return false;
          return true;
        }},
-      {"mainwin/winmain.h:RegisterAutoForm", [] { return Form_SetDevice && Form_Settings; }},
+      {"mainwin/winmain.h:RegisterAutoForm",
+       [&] { return m.Forms.Form_SetDevice && m.Forms.Form_Settings; }},
       {"mainwin/winmain.h:AddStartUpStep",
        [&] {
          return m.findChild<TResultFiles*>() && m.findChild<TProtocolWindows*>() &&
@@ -270,8 +274,9 @@ TEST_F(SeamsTest, StartUpFillsEverySeamAPartNeeds) {
       {"settings/masks.h:LevelDiagram", [&] { return bool(masks.LevelDiagram); }},
       {"settings/masks.h:DistortionDiagram", [&] { return bool(masks.DistortionDiagram); }},
       {"settings/set_device_form.h:PortProber",
-       [] { return Form_SetDevice && bool(Form_SetDevice->PortProber); }},
-      {"views/cursor_on_graph.h:BarWidth", [] { return bool(Table_Graph->Cursors->BarWidth); }},
+       [&] { return m.Forms.Form_SetDevice && bool(m.Forms.Form_SetDevice->PortProber); }},
+      {"views/cursor_on_graph.h:BarWidth",
+       [&] { return bool(m.Forms.Table_Graph->Cursors->BarWidth); }},
       {"views/cursor_on_graph.h:MousePos",
        [&] {
          return Each(charts, [](QWidget* w) {
@@ -279,23 +284,31 @@ TEST_F(SeamsTest, StartUpFillsEverySeamAPartNeeds) {
            return c && c->Cursors && bool(c->Cursors->MousePos);
          });
        }},
-      {"views/spectrum_form.h:OnCaptionChanged", [] { return bool(Form_Bar->OnCaptionChanged); }},
-      {"views/trend_window.h:Inputs", [] { return bool(Form_Signal->Inputs); }},
-      {"views/trend_window.h:OnTitleAdded", [] { return bool(Form_Signal->OnTitleAdded); }},
-      {"views/trend_window.h:OnTitleRemoved", [] { return bool(Form_Signal->OnTitleRemoved); }},
-      {"views/scale_label.h:Inputs", [] { return bool(FormScaleLabel->Inputs); }},
-      {"views/scale_label.h:ParamName", [] { return bool(FormScaleLabel->ParamName); }},
-      {"views/scale_label.h:Resolution01", [] { return bool(FormScaleLabel->Resolution01); }},
+      {"views/spectrum_form.h:OnCaptionChanged",
+       [&] { return bool(m.Forms.Form_Bar->OnCaptionChanged); }},
+      {"views/trend_window.h:Inputs", [&] { return bool(m.Forms.Form_Signal->Inputs); }},
+      {"views/trend_window.h:OnTitleAdded",
+       [&] { return bool(m.Forms.Form_Signal->OnTitleAdded); }},
+      {"views/trend_window.h:OnTitleRemoved",
+       [&] { return bool(m.Forms.Form_Signal->OnTitleRemoved); }},
+      {"views/scale_label.h:Inputs", [&] { return bool(m.Forms.FormScaleLabel->Inputs); }},
+      {"views/scale_label.h:ParamName", [&] { return bool(m.Forms.FormScaleLabel->ParamName); }},
+      {"views/scale_label.h:Resolution01",
+       [&] { return bool(m.Forms.FormScaleLabel->Resolution01); }},
       {"views/scale_label.h:RelativeTimeText",
-       [] { return bool(FormScaleLabel->RelativeTimeText); }},
-      {"views/rand_form.h:ZeroButtonClick", [] { return bool(Rand_Form->ZeroButtonClick); }},
-      {"views/rand_form.h:SetZeroButtonClick", [] { return bool(Rand_Form->ZeroButtonClick); }},
-      {"views/table_graph.h:OnDrawCell", [] { return bool(Table_Graph->Table_Param->OnDrawCell); }},
-      {"views/table_graph.h:OnCaptionChanged", [] { return bool(Table_Graph->OnCaptionChanged); }},
+       [&] { return bool(m.Forms.FormScaleLabel->RelativeTimeText); }},
+      {"views/rand_form.h:ZeroButtonClick",
+       [&] { return bool(m.Forms.Rand_Form->ZeroButtonClick); }},
+      {"views/rand_form.h:SetZeroButtonClick",
+       [&] { return bool(m.Forms.Rand_Form->ZeroButtonClick); }},
+      {"views/table_graph.h:OnDrawCell",
+       [&] { return bool(m.Forms.Table_Graph->Table_Param->OnDrawCell); }},
+      {"views/table_graph.h:OnCaptionChanged",
+       [&] { return bool(m.Forms.Table_Graph->OnCaptionChanged); }},
       {"views/diagram_window.h:SetCharBuildSource",
-       [] {
+       [&] {
          // The settings dialog's build values reach the diagrams.
-         Form_SetDevice->DELLEV_ACH->SetValue(1.5);
+         m.Forms.Form_SetDevice->DELLEV_ACH->SetValue(1.5);
          return CurrentCharBuild().DelLevAch == 1.5;
        }},
       {"views/diagram_window.h:OnCaptionChanged",
@@ -337,8 +350,8 @@ struct Answer {
 TEST_F(SeamsTest, StartUpInstallsTheProgramsHostAnswers) {
   TMainForm& m = *main;
   ChartWindowHost& host = Host();
-  const TableUnitFactors& factors = Table_Graph->UnitFactors();
-  TableAxisButtons& axes = Table_Graph->AxisButtons();
+  const TableUnitFactors& factors = m.Forms.Table_Graph->UnitFactors();
+  TableAxisButtons& axes = m.Forms.Table_Graph->AxisButtons();
   auto activate = [&](QWidget* w) {
     m.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
   };
@@ -372,8 +385,8 @@ TEST_F(SeamsTest, StartUpInstallsTheProgramsHostAnswers) {
       {"ChartWindowHost::CheckBar",
        [&] {
          m.Curs1->setEnabled(true);
-         activate(Form_Result);
-         host.CheckBar(Form_Result);
+         activate(m.Forms.Form_Result);
+         host.CheckBar(m.Forms.Form_Result);
          return !m.Curs1->isEnabled();  // no cursors on the main parameters
        }},
       {"ChartWindowHost::StartButtonEnabled",
@@ -385,9 +398,9 @@ TEST_F(SeamsTest, StartUpInstallsTheProgramsHostAnswers) {
        }},
       {"ChartWindowHost::ReplayMode",
        [&] {
-         SessionState.ReplayMode = 1;
+         m.SessionState.ReplayMode = 1;
          const bool replay = host.ReplayMode();
-         SessionState.ReplayMode = 0;
+         m.SessionState.ReplayMode = 0;
          return replay && !host.ReplayMode();
        }},
       {"ChartWindowHost::ItemRecorded",
@@ -404,7 +417,7 @@ TEST_F(SeamsTest, StartUpInstallsTheProgramsHostAnswers) {
        }},
       {"ChartWindowHost::ActiveChild",
        [&] {
-         activate(Form_Bar);
+         activate(m.Forms.Form_Bar);
          return host.ActiveChild() == m.MdiArea->activeSubWindow() && host.ActiveChild();
        }},
       {"ChartWindowHost::ExecPrintDialog", nullptr,
@@ -429,7 +442,8 @@ TEST_F(SeamsTest, StartUpInstallsTheProgramsHostAnswers) {
        }},
       {"ChartWindowHost::IsTrendChart",
        [&] {
-         return host.IsTrendChart(&Form_Signal->Chart1) && !host.IsTrendChart(&Form_Bar->Chart1);
+         return host.IsTrendChart(&m.Forms.Form_Signal->Chart1) &&
+                !host.IsTrendChart(&m.Forms.Form_Bar->Chart1);
        }},
       // The views read the frame the link handed over.
       {"ViewData::WithResults",
@@ -452,22 +466,22 @@ TEST_F(SeamsTest, StartUpInstallsTheProgramsHostAnswers) {
       // The table window's units and the main window's axis buttons.
       {"TableUnitFactors::McsDelayFactor",
        [&] {
-         Table_Graph->McsDelayFactor = 1000;
+         m.Forms.Table_Graph->McsDelayFactor = 1000;
          return factors.McsDelayFactor() == 1000;
        }},
       {"TableUnitFactors::O81DelayFactor",
        [&] {
-         Table_Graph->O81DelayFactor = 1000;
+         m.Forms.Table_Graph->O81DelayFactor = 1000;
          return factors.O81DelayFactor() == 1000;
        }},
       {"TableUnitFactors::ZUnitFactor",
        [&] {
-         Table_Graph->ZUnitFactor = 1000;
+         m.Forms.Table_Graph->ZUnitFactor = 1000;
          return factors.ZUnitFactor() == 1000;
        }},
       {"TableUnitFactors::CUnitFactor",
        [&] {
-         Table_Graph->CUnitFactor = 1000;
+         m.Forms.Table_Graph->CUnitFactor = 1000;
          return factors.CUnitFactor() == 1000;
        }},
       {"TableAxisButtons::RightScaleDown",
@@ -515,6 +529,40 @@ TEST_F(SeamsTest, StartUpInstallsTheProgramsHostAnswers) {
   }
   for (const std::string& key : listed)
     EXPECT_TRUE(declared.count(key)) << key << " is declared no more";
+}
+
+// The parts below the main window reach it through the session start-up hands them: one
+// session, whose window is the main window and whose registry holds every window built.
+TEST_F(SeamsTest, StartUpJoinsEveryPartToTheOneSessionOfItsWindow) {
+  TMainForm& m = *main;
+  const FormRegistry& f = session.Forms;
+  const std::pair<ViewWindow, QWidget*> views[] = {
+      {ViewWindow::Result, f.Form_Result}, {ViewWindow::Rand, f.Rand_Form},
+      {ViewWindow::Spectr, f.Form_Bar},    {ViewWindow::Modul, f.Table_Graph},
+      {ViewWindow::Param, f.Form_Signal},  {ViewWindow::Signal, f.Form_Spectr_Signal},
+      {ViewWindow::SN, f.Form_DiagLev},    {ViewWindow::Kg, f.Form_KgDiag},
+      {ViewWindow::SNF, f.Form_FreqDiag}};
+  bool viewsJoined = f.FormScaleLabel != nullptr;
+  for (const auto& [view, window] : views)
+    viewsJoined = viewsJoined && window && f.View(view) == window;
+  struct Joined {
+    const char* what;
+    bool joined;
+  };
+  const Joined parts[] = {
+      {"the main window's session is the entry's", &m.Shared() == &session},
+      {"the session's window is the main window",
+       &session.Window() == static_cast<SessionWindow*>(&m) && session.Window().Widget() == &m},
+      {"the instrument settings dialog shares it",
+       f.Form_SetDevice && &f.Form_SetDevice->Shared() == &session &&
+           f.SetDeviceDialog == f.Form_SetDevice.data() && session.Device == f.Form_SetDevice},
+      {"the program settings dialog shares it", f.Form_Settings &&
+                                                    &f.Form_Settings->Shared() == &session &&
+                                                    f.SettingsDialog == f.Form_Settings.data()},
+      {"every view is in the registry as the window commands show it", viewsJoined},
+      {"the link's record is the session's", &m.Link() == &session.Link()},
+  };
+  for (const Joined& p : parts) EXPECT_TRUE(p.joined) << p.what;
 }
 
 }  // namespace

@@ -16,12 +16,12 @@
 #include "controls/mask_edit.h"
 #include "controls/nvqxc_spin_edit.h"
 #include "mainwin/live_session.h"
-#include "mainwin/session_threads.h"
 #include "mainwin/trend_catalogue.h"
 #include "platform/clock.h"
 #include "platform/system_error.h"
 #include "program_fixture.h"
 #include "results/play_form.h"
+#include "session/session_threads.h"
 #include "settings/settings_form.h"
 #include "tests/platform/file_permissions.h"
 
@@ -34,7 +34,7 @@ class SessionFilesTest : public ProgramFixture {
   void Replay(const std::string& data) {
     dialogs.fileAnswers = {QString::fromStdString(data)};
     main->Open_Button->click();
-    ASSERT_EQ(SessionState.ReplayMode, 1);
+    ASSERT_EQ(main->SessionState.ReplayMode, 1);
     main->Start_Button->click();
   }
   std::string TempProtocol() const { return Dir() + "REPORT/protocol1.vrk"; }
@@ -45,7 +45,7 @@ TEST_F(SessionFilesTest, EndingAReplayKeepsEveryProtocolLineWhetherPlayingOrPaus
   std::vector<TResultsBlock> frames;
   for (int k = 0; k < 8; ++k) frames.push_back(Frame(10 + k, -10.0f - k, k % 2 == 1));
   const std::string pair = RecordPair("run", frames);
-  Form_Settings->AutoRep_CheckBox->setChecked(true);
+  main->Forms.Form_Settings->AutoRep_CheckBox->setChecked(true);
   ASSERT_TRUE(main->Options.AutoProtocol && main->Options.ProtocolByEvent);
 
   struct Case {
@@ -56,7 +56,7 @@ TEST_F(SessionFilesTest, EndingAReplayKeepsEveryProtocolLineWhetherPlayingOrPaus
     for (int run = 0; run < c.runs; ++run) {
       SCOPED_TRACE((c.paused ? "paused, run " : "playing, run ") + std::to_string(run));
       Replay(pair);
-      ASSERT_TRUE(Await([] { return SessionState.ProtocolRecordNo >= 4; }));
+      ASSERT_TRUE(Await([&] { return main->SessionState.ProtocolRecordNo >= 4; }));
       if (c.paused) {
         files->PlayForm()->ToolButton2->click();
         ASSERT_TRUE(main->Threads->DisplaySuspended());
@@ -68,7 +68,7 @@ TEST_F(SessionFilesTest, EndingAReplayKeepsEveryProtocolLineWhetherPlayingOrPaus
       dialogs.messageAnswers = {IdYes};
       dialogs.fileAnswers = {QString::fromStdString(saved)};
       main->End_Button->click();
-      ASSERT_EQ(SessionState.ReplayMode, 0);
+      ASSERT_EQ(main->SessionState.ReplayMode, 0);
       ASSERT_FALSE(main->LiveSession()->DisplayThreadExists());
       const std::string after = ReadAll(saved);
       EXPECT_TRUE(after.compare(0, before.size(), before) == 0)
@@ -82,7 +82,7 @@ TEST_F(SessionFilesTest, EndingAReplayKeepsEveryProtocolLineWhetherPlayingOrPaus
 }
 
 TEST_F(SessionFilesTest, ARecordThatWouldStartPastA32BitOffsetStopsRecordingAndAllElseReplays) {
-  SessionState.FileMagic = kWinFileMagic;
+  main->SessionState.FileMagic = kWinFileMagic;
   main->Save_Button->click();
   Present(Frame(1, -1));
   Present(Frame(2, -2));
@@ -94,10 +94,10 @@ TEST_F(SessionFilesTest, ARecordThatWouldStartPastA32BitOffsetStopsRecordingAndA
   const long long nearLimit = INT32_MAX - 100LL;
   ASSERT_EQ(::truncate(data.c_str(), nearLimit), 0);
   Present(Frame(3, -3));  // starts below the limit and ends past it
-  EXPECT_EQ(SessionState.Recording, 1);
+  EXPECT_EQ(main->SessionState.Recording, 1);
   EXPECT_TRUE(dialogs.shown.empty());
   Present(Frame(4, -4));  // would start past it
-  EXPECT_EQ(SessionState.Recording, 0);
+  EXPECT_EQ(main->SessionState.Recording, 0);
   EXPECT_FALSE(main->Save_Button->isChecked());
   EXPECT_FALSE(main->N14->isChecked());
   ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(SessionFilesTest, ARecordThatWouldStartPastA32BitOffsetStopsRecordingAndA
   EndSession(Dir() + "DATA/day");
   dialogs.shown.clear();
   files->OpenResultFile(QString::fromStdString(Dir() + "DATA/day.vwr"));
-  ASSERT_EQ(SessionState.ReplayMode, 1);
+  ASSERT_EQ(main->SessionState.ReplayMode, 1);
   EXPECT_TRUE(dialogs.shown.empty());  // not damaged
   for (int k = 1; k <= 3; ++k) {
     ASSERT_EQ(files->ReadRecord(), 1) << k;
@@ -142,17 +142,17 @@ TEST_F(SessionFilesTest, ARecordThatCannotBeWrittenIsToldWithItsFileAndTheReason
     SCOPED_TRACE(c.what);
     ::unlink(index.c_str());
     ::unlink(data.c_str());
-    ResultHeaderWritten = 0;
+    files->ResultHeaderWritten = 0;
     dialogs.shown.clear();
-    SessionState.FileMagic = kWinFileMagic;
-    if (!SessionState.Recording) main->Save_Button->click();
+    main->SessionState.FileMagic = kWinFileMagic;
+    if (!main->SessionState.Recording) main->Save_Button->click();
     c.spoil();
     {
       test::ScopedFilePermissions permissions;  // as the user, also when the tests run as root
       Present(Frame(1, -1));
     }
     ::chmod(folder.c_str(), 0755);
-    EXPECT_EQ(SessionState.Recording, 0);
+    EXPECT_EQ(main->SessionState.Recording, 0);
     EXPECT_FALSE(main->Save_Button->isChecked());
     ASSERT_EQ(dialogs.shown.size(), 1u);
     const QString text = dialogs.shown[0].text;
@@ -169,8 +169,8 @@ TEST_F(SessionFilesTest, TheRecordingWindowsOfTheSettingsDialogSwitchRecordingOn
   ManualClock clock(0, 0);
   clock.SetCalendar(1715774400000LL, 0);  // 15.05.2024 12:00:00
   ScopedClock scoped(clock);
-  SessionState.FileMagic = kWinFileMagic;
-  TForm_Settings& settings = *Form_Settings;
+  main->SessionState.FileMagic = kWinFileMagic;
+  TForm_Settings& settings = *main->Forms.Form_Settings;
   struct Case {
     const char* what;
     bool windowOn;
@@ -196,7 +196,7 @@ TEST_F(SessionFilesTest, TheRecordingWindowsOfTheSettingsDialogSwitchRecordingOn
     if (main->Save_Button->isChecked() != c.pressed) main->Save_Button->click();
     const size_t before = Entries(files->TempIndex()).size();
     Present(Frame(time++, -1));
-    EXPECT_EQ(SessionState.Recording, c.records ? 1 : 0);
+    EXPECT_EQ(main->SessionState.Recording, c.records ? 1 : 0);
     EXPECT_EQ(main->Save_Button->isChecked(), c.records);
     EXPECT_EQ(main->N14->isChecked(), c.records);
     EXPECT_EQ(Entries(files->TempIndex()).size(), before + (c.records ? 1 : 0));
@@ -204,7 +204,7 @@ TEST_F(SessionFilesTest, TheRecordingWindowsOfTheSettingsDialogSwitchRecordingOn
 }
 
 TEST_F(SessionFilesTest, APairOfferedAgainAfterACancelledSaveEndsInItsOneComment) {
-  SessionState.FileMagic = kWinFileMagic;
+  main->SessionState.FileMagic = kWinFileMagic;
   main->Save_Button->click();
   Present(Frame(1, -1));
   Present(Frame(2, -2));
@@ -234,7 +234,7 @@ TEST_F(SessionFilesTest, APairOfferedAgainAfterACancelledSaveEndsInItsOneComment
 
 TEST_F(SessionFilesTest, StartEmptiesTheTrendsKeepingThemSelectedAndForgetsTheRemoteReply) {
   const std::string pair = RecordPair("run", {Frame(1, -1), Frame(2, -2), Frame(3, -3)});
-  TForm_Signal& trends = *Form_Signal;
+  TForm_Signal& trends = *main->Forms.Form_Signal;
   std::vector<int> selected;
   for (int n = 0; n < kParamCount; ++n)
     if (trends.ParamSelected[n]) selected.push_back(n);
@@ -271,14 +271,14 @@ TEST_F(SessionFilesTest, ALiveSessionAfterAReplayRecordsInItsOwnVersionWithinThe
   // Opened, and ended before its replay starts.
   dialogs.fileAnswers = {QString::fromStdString(old)};
   main->Open_Button->click();
-  ASSERT_EQ(SessionState.ReplayMode, 1);
+  ASSERT_EQ(main->SessionState.ReplayMode, 1);
   main->Interval_Sel_Par->SetValue(600);  // a span a replay allows
-  ASSERT_EQ(Form_Signal->TimeWindowMinutes, 600.0f);
+  ASSERT_EQ(main->Forms.Form_Signal->TimeWindowMinutes, 600.0f);
   dialogs.messageAnswers = {IdYes};
   main->End_Button->click();
 
   EXPECT_LE(main->Interval_Sel_Par->GetValue(), 30);
-  EXPECT_EQ(Form_Signal->TimeWindowMinutes, 30.0f);
+  EXPECT_EQ(main->Forms.Form_Signal->TimeWindowMinutes, 30.0f);
   // The next live recording is of this program's version, so its records replay as written.
   const std::string next = RecordPair("next", {Frame(1, -7), Frame(2, -8), Frame(3, -9)});
   EXPECT_EQ(ReadAll(next).substr(44, 5), std::string("6.10", 5));

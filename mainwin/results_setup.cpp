@@ -1,4 +1,4 @@
-#include "results/results_install.h"
+#include "mainwin/results_setup.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -8,8 +8,11 @@
 
 #include "controls/mask_edit.h"
 #include "mainwin/main_form.h"
+#include "mainwin/window_arrangement.h"
 #include "platform/code_page.h"
+#include "results/config_files.h"
 #include "results/play_form.h"
+#include "results/protocol.h"
 #include "results/result_files.h"
 #include "settings/masks_page.h"
 #include "settings/set_device_form.h"
@@ -18,7 +21,7 @@
 namespace vrk {
 
 TResultFiles* InstallResultFiles(TMainForm* main) {
-  auto* files = new TResultFiles(*main);  // owned by the main window
+  auto* files = new TResultFiles(main->Shared());  // owned by the main window
   main->Hooks.RecordFrame = [files](QString& reason) { return files->RecordFrame(&reason) != 0; };
   main->Hooks.SaveResults = [files] { files->SaveResults(); };
   main->Results.Open = [files] { files->Open_ButtonClick(); };
@@ -60,8 +63,8 @@ TResultFiles* InstallResultFiles(TMainForm* main) {
     };
   }
   // The recording windows of the program settings dialog's page "Сохранение".
-  if (Form_Settings) {
-    QPointer<TForm_Settings> settings(Form_Settings);
+  if (TForm_Settings* form = main->Forms.Form_Settings) {
+    QPointer<TForm_Settings> settings(form);
     files->ScheduleWindows = [settings] {
       std::vector<ScheduleWindow> windows;
       if (!settings) return windows;
@@ -73,18 +76,43 @@ TResultFiles* InstallResultFiles(TMainForm* main) {
     };
   }
   // A pair opened for replay switches the generator sweeps off in the settings dialog.
-  files->SwitchSweepsOff = [] {
-    if (Form_SetDevice) Form_SetDevice->SwitchSweepsOff();
+  FormRegistry* forms = &main->Forms;
+  files->SwitchSweepsOff = [forms] {
+    if (forms->Form_SetDevice) forms->Form_SetDevice->SwitchSweepsOff();
   };
   // A port named on the command line goes into the settings dialog, after a configuration's.
-  files->SetPort = [](int port) {
-    if (Form_SetDevice) Form_SetDevice->PortNumber = port;
+  files->SetPort = [forms](int port) {
+    if (forms->Form_SetDevice) forms->Form_SetDevice->PortNumber = port;
   };
   files->FinishInterruptedSave();
   // Recording works now: its button and menu item are live.
   main->Save_Button->setEnabled(true);
   main->N14->setEnabled(true);
   return files;
+}
+
+TProtocolWindows* InstallProtocol(TMainForm* main) {
+  auto* windows = new TProtocolWindows(main->Shared());  // owned by the main window
+  TProtocol* p = &windows->Protocol();
+  main->Hooks.WriteProtocol = [p](int kind) { p->WriteProtocol(kind); };
+  main->Hooks.CheckAutoProtocol = [p] { p->CheckAutoProtocol(); };
+  main->Hooks.CheckSettingsChanged = [p] { p->CheckSettingsChanged(); };
+  main->Hooks.SaveProtocol = [p] { p->SaveProtocol(); };
+  main->Hooks.ProtocolSessionStarted = [p, windows] { p->StartSession(windows->Settings()); };
+  MainArrangement(main).GraphWanted = [p](int bit) { return p->IsGraphWanted(bit); };
+  return windows;
+}
+
+TConfigFiles* InstallConfigFiles(TMainForm* main) {
+  auto* config = new TConfigFiles(main->Shared());  // owned by the main window
+  main->Results.OpenConfig = [config] { config->OpenConfigButtonClick(); };
+  main->Results.SaveConfig = [config] { config->SaveConfigButtonClick(); };
+  if (auto* files = main->findChild<TResultFiles*>())
+    files->LoadConfig = [config](const QString& path) { config->LoadConfig(path); };
+  // The configuration commands work now.
+  for (QToolButton* b : {main->OpenConfigButton, main->SaveConfigButton}) b->setEnabled(true);
+  for (QAction* a : {main->OpenConfig_Item, main->SaveConfig_Item}) a->setEnabled(true);
+  return config;
 }
 
 }  // namespace vrk

@@ -1,7 +1,7 @@
 #pragma once
 
-// The main window's record of the session, read by every part of the program. It is never
-// stored whole; the flags the worker threads poll are atomic.
+// The main window's record of the session, read by every part of the program (a member of the
+// session they share). It is never stored whole; the flags the worker threads poll are atomic.
 
 #include <atomic>
 #include <cstdint>
@@ -9,8 +9,11 @@
 
 namespace vrk {
 
-class TMainForm;
+class SessionWindow;
 class WorkMutex;
+
+// The data version of the program's files.
+inline constexpr char kDataVersion[] = "6.10";
 
 // A C timeb record as result files store it (12 bytes, little-endian, field by field).
 struct TimeB {
@@ -24,7 +27,8 @@ void StoreTimeB(const TimeB& t, std::uint8_t out[kTimeBSize]);
 TimeB LoadTimeB(const std::uint8_t in[kTimeBSize]);
 
 struct TSessionState {
-  TMainForm* MainForm = nullptr;
+  // The main window while it exists.
+  SessionWindow* MainForm = nullptr;
   std::int32_t LastSignalType = -999;
   std::int32_t RefreshStage = 0;
   std::atomic<std::uint8_t> StopRequest{0};
@@ -69,14 +73,8 @@ struct TSessionState {
   std::int32_t DataOffset = 0;
 };
 
-extern TSessionState SessionState;
-// Set by the end of a session and by the exit; stops the display thread's live cycle.
-extern std::atomic<std::uint8_t> EndRequested;
-// SessionState.StartTime is valid.
-extern std::uint8_t StartTimeKnown;
-
 // Resets the session record as the main window's construction does (the trend span limit is the
 // main window's own part).
-void ResetSessionState();
+void ResetSessionState(TSessionState& state);
 
 }  // namespace vrk

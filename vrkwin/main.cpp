@@ -1,6 +1,6 @@
 // The vrkwin program: everything but this entry lives in the libraries.
-#include "mainwin/program/program_parts.h"
 #include "mainwin/winmain.h"
+#include "vrkwin/program_parts.h"
 
 int main(int argc, char** argv) {
   vrk::JoinProgramParts();

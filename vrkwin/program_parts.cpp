@@ -1,14 +1,10 @@
-#include "mainwin/program/program_parts.h"
+#include "vrkwin/program_parts.h"
 
 #include <mutex>
 
+#include "mainwin/results_setup.h"
+#include "mainwin/settings_setup.h"
 #include "mainwin/winmain.h"
-#include "results/config_files.h"
-#include "results/protocol.h"
-#include "results/results_install.h"
-#include "settings/mask_wiring.h"
-#include "settings/set_device_form.h"
-#include "settings/settings_form.h"
 
 namespace vrk {
 

@@ -1,12 +1,8 @@
-#include "mainwin/session_state.h"
+#include "session/session_state.h"
 
 #include "platform/byte_order.h"
 
 namespace vrk {
-
-TSessionState SessionState;
-std::atomic<std::uint8_t> EndRequested{0};
-std::uint8_t StartTimeKnown = 0;
 
 void StoreTimeB(const TimeB& t, std::uint8_t out[kTimeBSize]) {
   le::PutI32(out, t.time);
@@ -25,18 +21,18 @@ TimeB LoadTimeB(const std::uint8_t in[kTimeBSize]) {
   return t;
 }
 
-void ResetSessionState() {
-  SessionState.CfgChannelCount = 0;
-  SessionState.MeterState = 0;
-  SessionState.RefreshStage = 0;
-  SessionState.ContentFlags = 0;
-  SessionState.Pause = 0;
-  SessionState.Stop = 0;
-  SessionState.ReplayMode = 0;
-  SessionState.Recording = 0;
-  SessionState.RecordingStarted = 0;
-  SessionState.LastLineType = 10;
-  SessionState.OwnGenChanged = 1;
+void ResetSessionState(TSessionState& state) {
+  state.CfgChannelCount = 0;
+  state.MeterState = 0;
+  state.RefreshStage = 0;
+  state.ContentFlags = 0;
+  state.Pause = 0;
+  state.Stop = 0;
+  state.ReplayMode = 0;
+  state.Recording = 0;
+  state.RecordingStarted = 0;
+  state.LastLineType = 10;
+  state.OwnGenChanged = 1;
 }
 
 }  // namespace vrk

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the main window and the display thread ask of the instrument settings dialog, which is
-// built in a library above this one. The dialog sets TMainForm::Device when it is made.
+// What the main window and the display thread ask of the instrument settings dialog. The
+// dialog's creation step sets the session's Device when it is made.
 
 #include <cstdint>
 

@@ -1,0 +1,7 @@
+#include "session/session.h"
+
+namespace vrk {
+
+Session::Session() : link_(mutex_) {}
+
+}  // namespace vrk
