@@ -799,7 +799,7 @@ bool TConfigFiles::Load(const QString& path, std::uint16_t& windowState) {
   }
   if (r == ConfigReadResult::TooLarge) {
     CurrentDialogs().MessageBox(
-        &form_,
+        session_.Window().Widget(),
         LoadStr(279) + " '" + path + "' " + QString::fromUtf8(kTooLargeText) +
             QString::fromStdString(TooLargeFileText(QFileInfo(path).size(), kConfigFileLimit)) +
             ".",

@@ -269,7 +269,7 @@ TEST_F(InterruptedSaveTest, AFolderThatRefusesTheSaveIsNamedWithTheReason) {
       WriteAll(target.data, oldData);
       dialogs.messageAnswers = {IdYes};
     }
-    SessionState.RecordingStarted = 1;
+    form->SessionState.RecordingStarted = 1;
     dialogs.shown.clear();
     dialogs.fileAnswers = {QString::fromStdString(c.folder + "run2")};
     form->Hooks.SaveResults();
