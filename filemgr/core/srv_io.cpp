@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -431,8 +432,11 @@ void TSrvIo::ServerLoop() {
         int32_t* rec = cmd == kRepTrashEnd     ? replies_.trashEnd
                        : cmd == kRepTrashCount ? replies_.trashCount
                                                : replies_.diskSpace;
-        replies_.TakeWords(rec, cmd == kRepDiskSpace ? 5 : 2, frame_, n);
-        armError_ = rec[0];
+        {
+          std::lock_guard<std::mutex> lock(wordsLock_);
+          replies_.TakeWords(rec, cmd == kRepDiskSpace ? 5 : 2, frame_, n);
+          armError_ = rec[0];
+        }
         PostEvent(cmd == kRepTrashEnd     ? kMsgEmptyTrash
                   : cmd == kRepTrashCount ? kMsgTrashFileCnt
                                           : kMsgDiskSpace,
@@ -517,19 +521,22 @@ void TSrvIo::WndProc(SioMessage& m) {
       if (*alive) ClearBusy(findBusy_);
       return;
     case kMsgEmptyTrash:
-      requestPending_ = false;
-      if (OnEmptyTrash) OnEmptyTrash(this, replies_.trashEnd[1], replies_.trashEnd[0]);
-      return;
     case kMsgTrashFileCnt:
+    case kMsgDiskSpace: {
       requestPending_ = false;
-      if (OnTrashFileCnt) OnTrashFileCnt(this, replies_.trashCount[1], replies_.trashCount[0]);
+      int32_t w[5];
+      {
+        std::lock_guard<std::mutex> lock(wordsLock_);
+        const int32_t* rec = m.msg == kMsgEmptyTrash     ? replies_.trashEnd
+                             : m.msg == kMsgTrashFileCnt ? replies_.trashCount
+                                                         : replies_.diskSpace;
+        std::copy(rec, rec + (m.msg == kMsgDiskSpace ? 5 : 2), w);
+      }
+      if (m.msg == kMsgEmptyTrash && OnEmptyTrash) OnEmptyTrash(this, w[1], w[0]);
+      if (m.msg == kMsgTrashFileCnt && OnTrashFileCnt) OnTrashFileCnt(this, w[1], w[0]);
+      if (m.msg == kMsgDiskSpace && OnDiskSpace) OnDiskSpace(this, w[1], w[2], w[3], w[4], w[0]);
       return;
-    case kMsgDiskSpace:
-      requestPending_ = false;
-      if (OnDiskSpace)
-        OnDiskSpace(this, replies_.diskSpace[1], replies_.diskSpace[2], replies_.diskSpace[3],
-                    replies_.diskSpace[4], replies_.diskSpace[0]);
-      return;
+    }
     default:
       break;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "filemgr/core/sio.h"
@@ -184,6 +185,8 @@ class TSrvIo : public TSio {
   std::atomic<uint32_t> requestIdleMs_{0};
   bool currDirTaken_ = false;  // server thread: the next text starts a new one
   SrvReplyStore replies_;
+  // The trash and disk-space words: the next reply may come while the window reads the last.
+  std::mutex wordsLock_;
   std::atomic<int32_t> armError_{0};
   uint8_t frame_[kMaxFrameData] = {};
   uint8_t sendBlock_[1024] = {};
