@@ -48,7 +48,7 @@ endfunction()
 # vrk_tests(<area> [DEPS <targets>...])
 # One GoogleTest executable from every .cpp in tests/<area>/; each test case becomes a CTest
 # test. Qt tests run on the offscreen platform.
-# In a build without Qt (VRK_FUZZ) an area whose dependencies are not built is left out: its
+# In a build without Qt (VRK_FUZZ, VRK_TSAN) an area whose dependencies are not built is left out: its
 # executable is declared (so the area's own additions to it still work) but never built or run.
 function(vrk_tests area)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
