@@ -396,6 +396,12 @@ void TSrvIo::ServerLoop() {
         }
         break;
       case kRepCurrDirEnd:
+        // A second end while the window still reads the first one's text waits its turn: the
+        // next text would be written under the reader.
+        if (currDirBusy_) {
+          ServerIdleStep();
+          break;
+        }
         armError_ = static_cast<int32_t>(ReplyU32(frame_, ReadFrame(frame_), 0));
         currDirBusy_ = true;
         currDirTaken_ = true;
