@@ -22,12 +22,12 @@
 #include "mainwin/commutator_names.h"
 #include "mainwin/globals.h"
 #include "mainwin/rename_num_form.h"
-#include "mainwin/show_value.h"
 #include "mainwin_test_util.h"
 #include "platform/clock.h"
 #include "session/session_state.h"
 #include "session/session_threads.h"
 #include "tests/platform/sparse_file.h"
+#include "views/show_value.h"
 #include "views/trend_window.h"
 
 namespace vrk {
