@@ -33,6 +33,7 @@
 #include "mainwin/splash_form.h"
 #include "platform/work_mutex.h"
 #include "session/session_state.h"
+#include "settings/set_device_form.h"
 #include "views/cursor_on_graph.h"
 
 namespace vrk {
@@ -661,9 +662,7 @@ QMdiSubWindow* TMainForm::AddMdiChild(QWidget* window) {
 
 void TMainForm::ShowProgramVersion() {
   std::strncpy(SessionState.DataVersion, kDataVersion, sizeof SessionState.DataVersion - 1);
-  if (!Forms.SetDeviceDialog) return;
-  if (auto* l = Forms.SetDeviceDialog->findChild<QLabel*>("MyVer_Label")) l->setText(kDataVersion);
-  if (auto* l = Forms.SetDeviceDialog->findChild<QLabel*>("DateVerSW")) l->setText(ProgramDate);
+  if (Forms.Form_SetDevice) Forms.Form_SetDevice->ShowProgramVersion(kDataVersion, ProgramDate);
 }
 
 void TMainForm::StartIdle() {

@@ -26,6 +26,7 @@
 #include "platform/work_mutex.h"
 #include "session/session_state.h"
 #include "session/session_threads.h"
+#include "settings/set_device_form.h"
 #include "views/chart_window.h"
 #include "views/diagram_window.h"
 #include "views/rand_form.h"
@@ -92,13 +93,7 @@ void TMainForm::ShowStatus(int index, const QString& extra, const QColor& colour
 }
 
 void TMainForm::ShowPortStatus(int baud, int port) {
-  if (Forms.SetDeviceDialog) {
-    if (auto* speed = Forms.SetDeviceDialog->findChild<QComboBox*>("Speed")) {
-      const int bauds[] = {19200, 38400, 57600, 115200};
-      for (int i = 0; i < 4; ++i)
-        if (baud == bauds[i]) speed->setCurrentIndex(i);
-    }
-  }
+  if (Forms.Form_SetDevice) Forms.Form_SetDevice->ShowPortSpeed(baud);
   StatusPanel(0)->SetCaption(" " + LoadStr(25) + ":" + QString::number(port));
   StatusPanel(1)->SetCaption(QString::number(baud));
 }
