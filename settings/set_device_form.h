@@ -135,6 +135,12 @@ class TForm_SetDevice : public QDialog,
   // The analyser's identity and capabilities from its calibration block (items 7 to 19).
   void ShowInstrumentInfo(const std::array<std::int16_t, 25>& c);
   void ShowProgramVersion(const QString& version, const QString& date);
+  // Once a session has ended the analyser's values no longer stand for a connected one.
+  void DimInstrumentInfo();
+  // The pages and meter controls a running session owns: disabled while it runs.
+  void EnableSessionControls(bool enabled);
+  // The page captions a replay may have replaced by "no data".
+  void RestorePageCaptions();
 
   // Meter page.
   void Zero_ButtonClick();

@@ -7,6 +7,7 @@
 #include "controls/string_table.h"
 #include "controls/vcl.h"
 #include "platform/serial_port.h"
+#include "session/session_window.h"
 #include "settings/set_device_controls.h"
 #include "settings/set_device_impl.h"
 
@@ -110,6 +111,26 @@ void TForm_SetDevice::ShowInstrumentInfo(const std::array<std::int16_t, 25>& c) 
 void TForm_SetDevice::ShowProgramVersion(const QString& version, const QString& date) {
   MyVer_Label->setText(version);
   DateVerSW->setText(date);
+}
+
+void TForm_SetDevice::DimInstrumentInfo() {
+  for (QLabel* l : {State_Label, SoftVer_Label, SerNum_Label, TypeDevice_Label, TypeMod_Label,
+                    DatVer_Label, DatCalibr_Label})
+    l->setEnabled(false);
+}
+
+void TForm_SetDevice::EnableSessionControls(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           TabSheet1, TabSheet2, TabSheet4, Meter_GroupBox11, Meter_GroupBox12, Meter_GroupBox13,
+           Meter_GroupBox14, Zero_Button, Restart_Button, Meter_Panel1, Meter_Panel2, Maxsig,
+           Minsig, Minsignoise, StateGVP, StateAPC})
+    if (w) w->setEnabled(enabled);
+}
+
+void TForm_SetDevice::RestorePageCaptions() {
+  SetDataCaption(TabSheet2, LoadStr(121));
+  SetDataCaption(TabSheet1, LoadStr(122));
+  SetDataCaption(TabSheet3, LoadStr(123));
 }
 
 }  // namespace vrk
