@@ -234,8 +234,7 @@ TMainForm::TMainForm(Session& session, const QString& programDir, QWidget* owner
   Help_Button->setEnabled(contents);
   HelpContext_Item->setEnabled(helpOnHelp);
   HelpContext_Button->setEnabled(helpOnHelp);
-  if (auto* f1 = findChild<QAction*>("ContextHelp_Action"))
-    f1->setEnabled(HelpService::Installed());
+  if (ContextHelp_Action) ContextHelp_Action->setEnabled(HelpService::Installed());
 }
 
 TMainForm::~TMainForm() {
@@ -387,7 +386,7 @@ void TMainForm::BuildMenus() {
   About1 = item(Help_Menu, "About1", "О программе...", &TMainForm::About1Click);
 
   // F1: the help page of the control with the focus (or of its window).
-  auto* f1 = new QAction(this);
+  auto* f1 = ContextHelp_Action = new QAction(this);
   f1->setObjectName("ContextHelp_Action");
   f1->setShortcut(QKeySequence(Qt::Key_F1));
   f1->setShortcutContext(Qt::ApplicationShortcut);

@@ -237,6 +237,7 @@ class TMainForm : public QMainWindow, public SessionWindow {
   QToolButton *Result_Button, *Random_Button, *Spectr_Button, *Modul_Button, *Param_Button,
       *Signal_Button, *SN_ToolButton, *Kg_ToolButton, *SNF_ToolButton;
   QToolButton *Help_Button, *HelpContext_Button;
+  QAction* ContextHelp_Action = nullptr;  // F1
   QComboBox *TypeLine, *Commutator;
   QLabel* Commut_Label;
   TPanel *Date_Panel, *Time_Panel, *TimeCadr, *BadBlock, *BadAnswer;
