@@ -19,6 +19,7 @@
 #include "mainwin/rename_num_form.h"
 #include "platform/small_file.h"
 #include "session/session_state.h"
+#include "settings/set_device_form.h"
 
 namespace vrk {
 
@@ -97,37 +98,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::ShowInstrumentInfo(const std::array<std::int16_t, 25>& c) {
-  if (!Forms.SetDeviceDialog) return;
-  auto label = [this](const char* name) { return Forms.SetDeviceDialog->findChild<QLabel*>(name); };
-  const char* const dataLabels[] = {"SoftVer_Label", "SerNum_Label", "TypeDevice_Label",
-                                    "TypeMod_Label", "DatVer_Label", "DatCalibr_Label"};
-  bool uncalibrated = true;
-  for (int item : {11, 12, 13, 14, 15, 16, 8, 9, 10, 7}) uncalibrated &= c[item] == 1;
-  if (QLabel* state = label("State_Label")) {
-    state->setEnabled(true);
-    state->setText(LoadStr(uncalibrated ? 156 : 157));
-  }
-  for (const char* name : dataLabels)
-    if (QLabel* l = label(name)) l->setEnabled(!uncalibrated);
-  auto set = [&](const char* name, const QString& text) {
-    if (QLabel* l = label(name)) l->setText(text);
-  };
-  set("SoftVer_Label", QString::number(c[10]));
-  set("SerNum_Label", QString::number(c[9]));
-  set("TypeDevice_Label", QString::number(c[7]));
-  set("TypeMod_Label", QString::number(c[8]));
-  set("DatVer_Label", QString("%1.%2.%3").arg(c[13]).arg(c[12]).arg(c[11]));
-  set("DatCalibr_Label", QString("%1.%2.%3").arg(c[16]).arg(c[15]).arg(c[14]));
-  const std::pair<const char*, int> functions[] = {
-      {"FW1_Label", 0x02},  {"FW2_Label", 0x04}, {"FW3_Label", 0x08},
-      {"FW4_Label", 0x100}, {"FW5_Label", 0x10}, {"FW6_Label", 0x01},
-      {"FW7_Label", 0x20},  {"FW8_Label", 0x40}, {"FW9_Label", 0x80}};
-  for (const auto& [name, bit] : functions)
-    if (QLabel* l = label(name)) l->setEnabled(c[17] & bit);
-  const std::pair<const char*, int> modes[] = {
-      {"TypeF1_Label", 0x01}, {"TypeF2_Label", 0x02}, {"TypeF3_Label", 0x04}};
-  for (const auto& [name, bit] : modes)
-    if (QLabel* l = label(name)) l->setEnabled(c[19] & bit);
+  if (Forms.Form_SetDevice) Forms.Form_SetDevice->ShowInstrumentInfo(c);
 }
 
 }  // namespace vrk

@@ -33,6 +33,7 @@
 #include "mainwin/splash_form.h"
 #include "platform/work_mutex.h"
 #include "session/session_state.h"
+#include "settings/set_device_form.h"
 #include "views/cursor_on_graph.h"
 
 namespace vrk {
@@ -233,8 +234,7 @@ TMainForm::TMainForm(Session& session, const QString& programDir, QWidget* owner
   Help_Button->setEnabled(contents);
   HelpContext_Item->setEnabled(helpOnHelp);
   HelpContext_Button->setEnabled(helpOnHelp);
-  if (auto* f1 = findChild<QAction*>("ContextHelp_Action"))
-    f1->setEnabled(HelpService::Installed());
+  if (ContextHelp_Action) ContextHelp_Action->setEnabled(HelpService::Installed());
 }
 
 TMainForm::~TMainForm() {
@@ -386,7 +386,7 @@ void TMainForm::BuildMenus() {
   About1 = item(Help_Menu, "About1", "О программе...", &TMainForm::About1Click);
 
   // F1: the help page of the control with the focus (or of its window).
-  auto* f1 = new QAction(this);
+  auto* f1 = ContextHelp_Action = new QAction(this);
   f1->setObjectName("ContextHelp_Action");
   f1->setShortcut(QKeySequence(Qt::Key_F1));
   f1->setShortcutContext(Qt::ApplicationShortcut);
@@ -661,9 +661,7 @@ QMdiSubWindow* TMainForm::AddMdiChild(QWidget* window) {
 
 void TMainForm::ShowProgramVersion() {
   std::strncpy(SessionState.DataVersion, kDataVersion, sizeof SessionState.DataVersion - 1);
-  if (!Forms.SetDeviceDialog) return;
-  if (auto* l = Forms.SetDeviceDialog->findChild<QLabel*>("MyVer_Label")) l->setText(kDataVersion);
-  if (auto* l = Forms.SetDeviceDialog->findChild<QLabel*>("DateVerSW")) l->setText(ProgramDate);
+  if (Forms.Form_SetDevice) Forms.Form_SetDevice->ShowProgramVersion(kDataVersion, ProgramDate);
 }
 
 void TMainForm::StartIdle() {

@@ -237,6 +237,7 @@ class TMainForm : public QMainWindow, public SessionWindow {
   QToolButton *Result_Button, *Random_Button, *Spectr_Button, *Modul_Button, *Param_Button,
       *Signal_Button, *SN_ToolButton, *Kg_ToolButton, *SNF_ToolButton;
   QToolButton *Help_Button, *HelpContext_Button;
+  QAction* ContextHelp_Action = nullptr;  // F1
   QComboBox *TypeLine, *Commutator;
   QLabel* Commut_Label;
   TPanel *Date_Panel, *Time_Panel, *TimeCadr, *BadBlock, *BadAnswer;
@@ -432,19 +433,9 @@ class TMainForm : public QMainWindow, public SessionWindow {
   // calls) meanwhile.
   bool WaitPumping(std::uint32_t ms, const std::function<bool()>& done);
   bool StopLink(std::uint32_t limit);
-  QWidget* ViewControl(ViewWindow view, const char* name) const;
-  void Put(ViewWindow view, const char* name, const char* format, double value);
   void ShowRemoteReply(const TResultsBlock& r, const DeviceSettings& ui);
   void ShowGeneratorState(const TResultsBlock& r, const DeviceSettings& ui);
   void WriteValues(const TResultsBlock& r, const char* format);
-  void ShowSineValues(const TResultsBlock& r, const char* format);
-  void ShowNoiseValues(const TResultsBlock& r, const char* format);
-  void ShowMcsValues(const TResultsBlock& r, const char* format);
-  void ShowO131Values(const TResultsBlock& r, const char* format);
-  void ShowO42Values(const TResultsBlock& r, const char* format);
-  void ShowEventValues(const TResultsBlock& r, const char* format);
-  void ShowEchoValues(const TResultsBlock& r, const char* format);
-  void ShowImpedanceValues(const TResultsBlock& r);
   void ResetControlsAfterEnd();
   // Start and its menu item come back once no link thread holds the port (at once, or as soon as
   // an ending link's thread has gone); nothing while an end or the exit is under way.

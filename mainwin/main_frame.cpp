@@ -1,5 +1,5 @@
-// The main window's frame presentation: what one handed-over frame shows in the main window,
-// and the value writers of the results and random-events windows.
+// The main window's frame presentation: what one handed-over frame shows in the main window;
+// the results and random-events windows show its values themselves.
 
 #include <QAction>
 #include <QApplication>
@@ -16,10 +16,12 @@
 #include "controls/panel.h"
 #include "controls/string_table.h"
 #include "mainwin/main_form.h"
-#include "mainwin/show_value.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "session/session_state.h"
+#include "views/rand_form.h"
+#include "views/result_form.h"
+#include "views/show_value.h"
 
 namespace vrk {
 namespace {
@@ -46,11 +48,6 @@ int TMainForm::TypeLineItemOf(int code) {
 int TMainForm::TypeLineCodeOf(int item) {
   static const int codes[11] = {0, 1, 2, 9, 3, 4, 5, 8, 6, 7, 10};
   return item >= 0 && item <= 10 ? codes[item] : -1;
-}
-
-QWidget* TMainForm::ViewControl(ViewWindow view, const char* name) const {
-  QWidget* w = GetViewWindow(view);
-  return w ? w->findChild<QWidget*>(name) : nullptr;
 }
 
 void TMainForm::ShowRemoteReply(const TResultsBlock& r, const DeviceSettings& ui) {
@@ -246,156 +243,43 @@ void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool
 }
 
 void TMainForm::WriteValues(const TResultsBlock& r, const char* format) {
+  if (Forms.Form_Result) Forms.Form_Result->Show(r, format);
+  if (Forms.Rand_Form) Forms.Rand_Form->Show(r, format);
   const int T = r.SignalType;
+  auto sinePanel = [this](bool show) {
+    if (Hooks.ShowSinePanel) Hooks.ShowSinePanel(show);
+  };
   switch (r.ResultCode) {
     case 0:
-      ShowNoiseValues(r, format);
-      break;
-    case -1:
-      ShowMcsValues(r, format);
-      break;
-    case -2:
-      ShowO131Values(r, format);
-      break;
-    case -3:
-      ShowO42Values(r, format);
+      SessionState.RefreshStage = 1;
+      sinePanel(false);
       break;
     case -4:
     case -5:
-      if (T > 0) ShowSineValues(r, format);
-      if (T == 0) ShowNoiseValues(r, format);
-      ShowEventValues(r, format);
-      break;
-    case -6:
-      ShowEchoValues(r, format);
+      if (T > 0) sinePanel(true);
+      if (T == 0) sinePanel(false);
       break;
     case -7:
-      ShowImpedanceValues(r);
+      ShowStatus(r.ImpedanceState >= 0.5f ? 0 : 20);
+      SessionState.RefreshStage = 1;
       break;
+    case -1:
+    case -2:
+    case -3:
+    case -6:
     case -9:
       SessionState.RefreshStage = 1;
       break;
     default:
-      if (T > 0) ShowSineValues(r, format);
+      if (T <= 0) break;
+      if (r.ResultCode > 0) {
+        if (Hooks.ShowJitterSpectra) Hooks.ShowJitterSpectra(r);
+        SessionState.RefreshStage = 1;
+      } else {
+        sinePanel(true);
+      }
       break;
   }
-}
-
-void TMainForm::Put(ViewWindow view, const char* name, const char* format, double value) {
-  if (QWidget* w = ViewControl(view, name)) ShowValue(w, format, value);
-}
-
-void TMainForm::ShowSineValues(const TResultsBlock& r, const char* f) {
-  using V = ViewWindow;
-  if (r.ResultCode > 0) {
-    const SineMainBlock& s = r.SineMain;
-    Put(V::Result, "signal", f, s.SignalLevel);
-    Put(V::Result, "noise", f, s.Noise);
-    Put(V::Result, "ratio", f, s.SignalNoise);
-    Put(V::Result, "noisePs", f, s.NoisePs);
-    Put(V::Result, "ratioPs", f, s.SignalNoisePs);
-    Put(V::Result, "freq", f, s.Frequency);
-    Put(V::Result, "freqSH", f, s.FrequencyShift);
-    Put(V::Result, "cHarm2", f, s.KPercent[0]);
-    Put(V::Result, "cHarm3", f, s.KPercent[1]);
-    Put(V::Result, "cSum", f, s.KPercent[2]);
-    const char* const am[] = {"am4", "am20", "am"};
-    const char* const ph[] = {"ph4", "ph20", "ph"};
-    for (int i = 0; i < 3; ++i) {
-      Put(V::Rand, am[i], f, s.AmplJitter[i]);
-      Put(V::Rand, ph[i], f, s.PhaseJitter[i]);
-    }
-    if (Hooks.ShowJitterSpectra) Hooks.ShowJitterSpectra(r);
-    SessionState.RefreshStage = 1;
-    return;
-  }
-  Put(V::Result, "meanSD", f, r.LevelMeter[2]);
-  Put(V::Rand, "phMax", f, r.LevelMeter[6]);
-  Put(V::Rand, "amMax", f, r.LevelMeter[5]);
-  Put(V::Rand, "iAmMin", f, r.LevelMeter[3]);
-  Put(V::Rand, "pAmMax", f, r.LevelMeter[4]);
-  const char* const cnt[] = {"iCnt1", "iCnt2", "iCnt3", "iCnt4", "iCnt5"};
-  const char* const cnp[] = {"iCnp1", "iCnp2", "iCnp3", "iCnp4", "iCnp5"};
-  for (int k = 0; k < 5; ++k) {
-    Put(V::Rand, cnt[k], "%d", r.InterruptionTotals[k]);
-    Put(V::Rand, cnp[k], "%d", r.InterruptionIncreases[k]);
-  }
-  Put(V::Rand, "iSec", f, r.SineEvents.InterruptionPercent);
-  if (QWidget* w = ViewControl(V::Rand, "iRel"))
-    SetControlText(w, ExponentForm(r.SineEvents.InterruptionRelTime));
-  Put(V::Rand, "phCnt", "%d", r.PhaseHitTotal);
-  Put(V::Rand, "phCnp", "%d", r.PhaseHitIncrease);
-  Put(V::Rand, "amCnt", "%d", r.GainHitTotal);
-  Put(V::Rand, "amCnp", "%d", r.GainHitIncrease);
-  Put(V::Rand, "phPorog", f, r.SineEvents.PhaseHitThreshold);
-  Put(V::Rand, "aPorog", f, r.SineEvents.GainHitThreshold);
-  if (Hooks.ShowSinePanel) Hooks.ShowSinePanel(true);
-}
-
-void TMainForm::ShowNoiseValues(const TResultsBlock& r, const char* f) {
-  if (r.ResultCode == 0) {
-    Put(ViewWindow::Result, "noise", f, r.NoiseMain.Noise);
-    Put(ViewWindow::Result, "noisePs", f, r.NoiseMain.NoisePs);
-    SessionState.RefreshStage = 1;
-  } else if (r.ResultCode == -5) {
-    Put(ViewWindow::Rand, "pAmMax", f, r.NoiseLevelMeter);
-  }
-  if (Hooks.ShowSinePanel) Hooks.ShowSinePanel(false);
-}
-
-void TMainForm::ShowMcsValues(const TResultsBlock& r, const char* f) {
-  Put(ViewWindow::Result, "signal", f, r.McsMain.Signal);
-  Put(ViewWindow::Result, "noise", f, r.McsMain.Noise);
-  Put(ViewWindow::Result, "ratio", f, r.McsMain.SignalNoise);
-  SessionState.RefreshStage = 1;
-}
-
-void TMainForm::ShowO131Values(const TResultsBlock& r, const char* f) {
-  Put(ViewWindow::Result, "signal", f, r.O131.Signal);
-  Put(ViewWindow::Result, "noise", f, r.O131.Noise);
-  Put(ViewWindow::Result, "ratio", f, r.O131.SignalNoise);
-  SessionState.RefreshStage = 1;
-}
-
-void TMainForm::ShowO42Values(const TResultsBlock& r, const char* f) {
-  Put(ViewWindow::Result, "signal", f, r.O42.Signal);
-  Put(ViewWindow::Result, "noise", f, r.O42.Noise);
-  Put(ViewWindow::Result, "ratio", f, r.O42.SignalNoise);
-  Put(ViewWindow::Result, "cHarm2", f, r.O42.ProductsPercent[0]);
-  Put(ViewWindow::Result, "cHarm3", f, r.O42.ProductsPercent[1]);
-  Put(ViewWindow::Result, "cSum", f, r.O42.ProductsPercent[2]);
-  SessionState.RefreshStage = 1;
-}
-
-void TMainForm::ShowEventValues(const TResultsBlock& r, const char* f) {
-  using V = ViewWindow;
-  const EventsBlock& e = r.Events;
-  if (e.ElapsedTime >= 0)
-    if (QWidget* w = ViewControl(V::Rand, "TimeRand"))
-      SetControlText(w, TimeText(e.ElapsedTime, true));
-  Put(V::Rand, "ipCnt", "%d", e.Total);
-  Put(V::Rand, "ipCnp", "%d", e.TotalIncrease);
-  Put(V::Rand, "ipSec", f, e.Percent);
-  if (QWidget* w = ViewControl(V::Rand, "ipRel")) SetControlText(w, ExponentForm(e.RelTime));
-  Put(V::Rand, "pCnt", "%d", e.Impulses);
-  Put(V::Rand, "pCnp", "%d", e.ImpulsesIncrease);
-  Put(V::Rand, "pSec", f, e.ImpulsePercent);
-  if (QWidget* w = ViewControl(V::Rand, "pRel")) SetControlText(w, ExponentForm(e.ImpulseRelTime));
-  Put(V::Rand, "pPorog", f, e.ImpulseThreshold);
-  Put(V::Rand, "iPorog", f, e.InterruptionThreshold);
-  if (e.RegistrationTime >= 0)
-    if (QWidget* w = ViewControl(V::Rand, "Rand_Timer"))
-      SetControlText(w, TimeText(e.RegistrationTime, true));
-}
-
-void TMainForm::ShowEchoValues(const TResultsBlock& r, const char* f) {
-  Put(ViewWindow::Result, "Att_ECHO", f, r.EchoLoss);
-  SessionState.RefreshStage = 1;
-}
-
-void TMainForm::ShowImpedanceValues(const TResultsBlock& r) {
-  ShowStatus(r.ImpedanceState >= 0.5f ? 0 : 20);
-  SessionState.RefreshStage = 1;
 }
 
 void TMainForm::SoundAlarms(const TResultsBlock& r) {

@@ -26,6 +26,7 @@
 #include "platform/work_mutex.h"
 #include "session/session_state.h"
 #include "session/session_threads.h"
+#include "settings/set_device_form.h"
 #include "views/chart_window.h"
 #include "views/diagram_window.h"
 #include "views/rand_form.h"
@@ -92,13 +93,7 @@ void TMainForm::ShowStatus(int index, const QString& extra, const QColor& colour
 }
 
 void TMainForm::ShowPortStatus(int baud, int port) {
-  if (Forms.SetDeviceDialog) {
-    if (auto* speed = Forms.SetDeviceDialog->findChild<QComboBox*>("Speed")) {
-      const int bauds[] = {19200, 38400, 57600, 115200};
-      for (int i = 0; i < 4; ++i)
-        if (baud == bauds[i]) speed->setCurrentIndex(i);
-    }
-  }
+  if (Forms.Form_SetDevice) Forms.Form_SetDevice->ShowPortSpeed(baud);
   StatusPanel(0)->SetCaption(" " + LoadStr(25) + ":" + QString::number(port));
   StatusPanel(1)->SetCaption(QString::number(baud));
 }
@@ -124,13 +119,7 @@ void TMainForm::Timer1Timer() {
 void TMainForm::EnableSessionControls(bool enabled) {
   Start_Button->setEnabled(enabled);
   N2->setEnabled(enabled);
-  if (Forms.SetDeviceDialog) {
-    for (const char* name :
-         {"TabSheet1", "TabSheet2", "TabSheet4", "Meter_GroupBox11", "Meter_GroupBox12",
-          "Meter_GroupBox13", "Meter_GroupBox14", "Zero_Button", "Restart_Button", "Meter_Panel1",
-          "Meter_Panel2", "Maxsig", "Minsig", "Minsignoise", "StateGVP", "StateAPC"})
-      if (auto* w = Forms.SetDeviceDialog->findChild<QWidget*>(name)) w->setEnabled(enabled);
-  }
+  if (Forms.Form_SetDevice) Forms.Form_SetDevice->EnableSessionControls(enabled);
   Commutator->setEnabled(enabled);
   TypeLine->setEnabled(enabled);
   Commut_Label->setEnabled(enabled);
@@ -263,11 +252,7 @@ void TMainForm::PrepareSession() {
   // The data names a replay may have replaced by "no data".
   SetDataCaption(GetViewWindow(ViewWindow::Result), LoadStr(119));
   SetDataCaption(GetViewWindow(ViewWindow::Rand), LoadStr(120));
-  if (Forms.SetDeviceDialog) {
-    SetDataCaption(Forms.SetDeviceDialog->findChild<QWidget*>("TabSheet2"), LoadStr(121));
-    SetDataCaption(Forms.SetDeviceDialog->findChild<QWidget*>("TabSheet1"), LoadStr(122));
-    SetDataCaption(Forms.SetDeviceDialog->findChild<QWidget*>("TabSheet3"), LoadStr(123));
-  }
+  if (Forms.Form_SetDevice) Forms.Form_SetDevice->RestorePageCaptions();
   SetDataCaption(GetViewWindow(ViewWindow::Modul), " ");
   // The cursors read out what the last session drew; their next draw reads them out afresh.
   for (QLineEdit* e : {Curs1x, Curs1y, Curs2x, Curs2y, CursDelx, CursDely})
@@ -461,11 +446,7 @@ void TMainForm::End_ButtonClick() {
     limit = Threads && Threads->RemoteReply() > 0 ? 30000 : 15000;
     StopLink(limit);  // one that does not end keeps Start away until it does
     if (Hooks.SaveResults) Hooks.SaveResults();
-    if (Forms.SetDeviceDialog) {
-      for (const char* name : {"State_Label", "SoftVer_Label", "SerNum_Label", "TypeDevice_Label",
-                               "TypeMod_Label", "DatVer_Label", "DatCalibr_Label"})
-        if (auto* w = Forms.SetDeviceDialog->findChild<QWidget*>(name)) w->setEnabled(false);
-    }
+    if (Forms.Form_SetDevice) Forms.Form_SetDevice->DimInstrumentInfo();
   }
   if (Threads && Threads->DisplayThreadExists()) {
     SessionState.StopRequest = 1;

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QToolButton>
+#include <cstddef>
 #include <cstring>
 
 #include "controls/nvqxc_spin_edit.h"
@@ -24,7 +25,7 @@ namespace vrk {
 
 namespace {
 
-constexpr size_t kSignalTypeOffset = 6;
+constexpr size_t kSignalTypeOffset = offsetof(TResultsBlock, SignalType);
 
 // The main window's answers; the plain ones while it is gone (it is rebuilt in tests).
 class MainChartHost : public ChartWindowHost {

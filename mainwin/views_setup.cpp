@@ -16,6 +16,7 @@
 #include "mainwin/window_arrangement.h"
 #include "platform/work_mutex.h"
 #include "session/session_state.h"
+#include "settings/set_device_form.h"
 #include "views/distortion_diagram.h"
 #include "views/frequency_diagram.h"
 #include "views/level_diagram.h"
@@ -288,18 +289,12 @@ void SetTableUnitFactors(FormRegistry& forms, const TableUnitFactors* factors) {
 
 void ConnectZeroButton(TMainForm* main) {
   TRand_Form* rand = main ? main->Forms.Rand_Form.data() : nullptr;
-  if (!rand) return;
-  QPointer<QWidget> dialog = main ? main->SetDeviceDialog() : nullptr;
-  if (!dialog) return;
-  if (dialog->metaObject()->indexOfMethod("Zero_ButtonClick()") >= 0) {
-    rand->SetZeroButtonClick([dialog] {
-      if (dialog) QMetaObject::invokeMethod(dialog, "Zero_ButtonClick", Qt::DirectConnection);
-    });
-  } else if (QPointer<QAbstractButton> b = dialog->findChild<QAbstractButton*>("Zero_Button")) {
-    rand->SetZeroButtonClick([b] {
-      if (b) b->click();
-    });
-  }
+  TForm_SetDevice* dialog = main ? main->Forms.Form_SetDevice.data() : nullptr;
+  if (!rand || !dialog) return;
+  // The dialog's own button: it runs the reset only while a session leaves it enabled.
+  rand->SetZeroButtonClick([b = QPointer<QAbstractButton>(dialog->Zero_Button)] {
+    if (b) b->click();
+  });
 }
 
 }  // namespace vrk

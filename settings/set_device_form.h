@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -129,6 +130,17 @@ class TForm_SetDevice : public QDialog,
   DeviceRoots PortRoots;
   // The port and speed the next session starts with (the list filled first).
   void SessionPort(std::int16_t& port, std::int32_t& baud);
+  // The speed a session runs at, when the list has it.
+  void ShowPortSpeed(int baud);
+  // The analyser's identity and capabilities from its calibration block (items 7 to 19).
+  void ShowInstrumentInfo(const std::array<std::int16_t, 25>& c);
+  void ShowProgramVersion(const QString& version, const QString& date);
+  // Once a session has ended the analyser's values no longer stand for a connected one.
+  void DimInstrumentInfo();
+  // The pages and meter controls a running session owns: disabled while it runs.
+  void EnableSessionControls(bool enabled);
+  // The page captions a replay may have replaced by "no data".
+  void RestorePageCaptions();
 
   // Meter page.
   void Zero_ButtonClick();

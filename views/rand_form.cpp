@@ -7,7 +7,9 @@
 #include "controls/help_service.h"
 #include "controls/splash_progress.h"
 #include "controls/string_table.h"
+#include "link/results_block.h"
 #include "views/chart_window.h"
+#include "views/show_value.h"
 #include "views/trend_window.h"
 #include "views/view_data.h"
 
@@ -190,6 +192,59 @@ bool TRand_Form::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
   return MdiView::eventFilter(watched, e);
+}
+
+void TRand_Form::Show(const TResultsBlock& r, const char* f) {
+  const int T = r.SignalType, code = r.ResultCode;
+  auto put = [](QLineEdit* edit, const char* format, double value) {
+    ShowValue(edit, format, value);
+  };
+  const bool events = code == -4 || code == -5;
+  const bool tone = T > 0 && (events || (code != 0 && code != -1 && code != -2 && code != -3 &&
+                                         code != -6 && code != -7 && code != -9));
+  if (tone && code > 0) {
+    QLineEdit* const amps[] = {am4, am20, am};
+    QLineEdit* const phases[] = {ph4, ph20, ph};
+    for (int i = 0; i < 3; ++i) {
+      put(amps[i], f, r.SineMain.AmplJitter[i]);
+      put(phases[i], f, r.SineMain.PhaseJitter[i]);
+    }
+  } else if (tone) {
+    put(phMax, f, r.LevelMeter[6]);
+    put(amMax, f, r.LevelMeter[5]);
+    put(iAmMin, f, r.LevelMeter[3]);
+    put(pAmMax, f, r.LevelMeter[4]);
+    QLineEdit* const totals[] = {iCnt1, iCnt2, iCnt3, iCnt4, iCnt5};
+    QLineEdit* const increases[] = {iCnp1, iCnp2, iCnp3, iCnp4, iCnp5};
+    for (int k = 0; k < 5; ++k) {
+      put(totals[k], "%d", r.InterruptionTotals[k]);
+      put(increases[k], "%d", r.InterruptionIncreases[k]);
+    }
+    put(iSec, f, r.SineEvents.InterruptionPercent);
+    SetControlText(iRel, ExponentForm(r.SineEvents.InterruptionRelTime));
+    put(phCnt, "%d", r.PhaseHitTotal);
+    put(phCnp, "%d", r.PhaseHitIncrease);
+    put(amCnt, "%d", r.GainHitTotal);
+    put(amCnp, "%d", r.GainHitIncrease);
+    put(phPorog, f, r.SineEvents.PhaseHitThreshold);
+    put(aPorog, f, r.SineEvents.GainHitThreshold);
+  } else if (T == 0 && code == -5) {
+    put(pAmMax, f, r.NoiseLevelMeter);
+  }
+  if (!events) return;
+  const EventsBlock& e = r.Events;
+  if (e.ElapsedTime >= 0) SetControlText(TimeRand, TimeText(e.ElapsedTime, true));
+  put(ipCnt, "%d", e.Total);
+  put(ipCnp, "%d", e.TotalIncrease);
+  put(ipSec, f, e.Percent);
+  SetControlText(ipRel, ExponentForm(e.RelTime));
+  put(pCnt, "%d", e.Impulses);
+  put(pCnp, "%d", e.ImpulsesIncrease);
+  put(pSec, f, e.ImpulsePercent);
+  SetControlText(pRel, ExponentForm(e.ImpulseRelTime));
+  put(pPorog, f, e.ImpulseThreshold);
+  put(iPorog, f, e.InterruptionThreshold);
+  if (e.RegistrationTime >= 0) SetControlText(Rand_Timer, TimeText(e.RegistrationTime, true));
 }
 
 }  // namespace vrk

@@ -12,6 +12,8 @@
 
 namespace vrk {
 
+struct TResultsBlock;
+
 // The window's controls are its form's members, with their designer names.
 class TRand_Form : public MdiView, public Ui::RandForm {
  public:
@@ -31,6 +33,9 @@ class TRand_Form : public MdiView, public Ui::RandForm {
   // The harmonic signal's panel (jitter, hits, interruptions): shown with a tone, hidden
   // without, the window's height following.
   void ShowSinePanel(bool show);
+  // The events, hits, interruptions and jitter a handed-over record carries for its result
+  // code; counters as integers, the rest in format.
+  void Show(const TResultsBlock& r, const char* format);
   // The jitter spectra of a frame (98 values each, 0..96 used); a chart is refilled only when
   // asked to draw.
   void ShowJitterSpectra(const float* phase, const float* ampl, bool drawPhase, bool drawAmpl);

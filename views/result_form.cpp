@@ -8,6 +8,8 @@
 #include "controls/help_service.h"
 #include "controls/splash_progress.h"
 #include "controls/string_table.h"
+#include "link/results_block.h"
+#include "views/show_value.h"
 #include "views/view_data.h"
 
 namespace vrk {
@@ -139,6 +141,57 @@ bool TForm_Result::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
   return MdiView::eventFilter(watched, e);
+}
+
+void TForm_Result::Show(const TResultsBlock& r, const char* f) {
+  const int T = r.SignalType;
+  auto put = [f](QLineEdit* edit, double value) { ShowValue(edit, f, value); };
+  switch (r.ResultCode) {
+    case 0:
+      put(noise, r.NoiseMain.Noise);
+      put(noisePs, r.NoiseMain.NoisePs);
+      break;
+    case -1:
+    case -2: {
+      const McsMainBlock& m = r.ResultCode == -1 ? r.McsMain : r.O131;
+      put(signal, m.Signal);
+      put(noise, m.Noise);
+      put(ratio, m.SignalNoise);
+      break;
+    }
+    case -3:
+      put(signal, r.O42.Signal);
+      put(noise, r.O42.Noise);
+      put(ratio, r.O42.SignalNoise);
+      put(cHarm2, r.O42.ProductsPercent[0]);
+      put(cHarm3, r.O42.ProductsPercent[1]);
+      put(cSum, r.O42.ProductsPercent[2]);
+      break;
+    case -6:
+      put(Att_ECHO, r.EchoLoss);
+      break;
+    case -7:
+    case -9:
+      break;
+    default:  // a tone's main frame, or its level meter beside the events
+      if (T <= 0) break;
+      if (r.ResultCode > 0) {
+        const SineMainBlock& s = r.SineMain;
+        put(signal, s.SignalLevel);
+        put(noise, s.Noise);
+        put(ratio, s.SignalNoise);
+        put(noisePs, s.NoisePs);
+        put(ratioPs, s.SignalNoisePs);
+        put(freq, s.Frequency);
+        put(freqSH, s.FrequencyShift);
+        put(cHarm2, s.KPercent[0]);
+        put(cHarm3, s.KPercent[1]);
+        put(cSum, s.KPercent[2]);
+      } else {
+        put(meanSD, r.LevelMeter[2]);
+      }
+      break;
+  }
 }
 
 }  // namespace vrk

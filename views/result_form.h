@@ -9,6 +9,8 @@
 
 namespace vrk {
 
+struct TResultsBlock;
+
 class TForm_Result : public MdiView {
  public:
   explicit TForm_Result(QWidget* parent = nullptr);
@@ -17,6 +19,8 @@ class TForm_Result : public MdiView {
   void FormCreate(int clientWidth);
   // Which fields the measurement of the signal type produces, with the hints of the K fields.
   void EnableByMode(int signalType);
+  // The main parameters a handed-over record carries for its result code, in format.
+  void Show(const TResultsBlock& r, const char* format);
   // The label family: the label of parameter number n with the event's button and shift.
   void LabelMouseDown(QLabel* label, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 

@@ -13,6 +13,7 @@
 #include "mainwin_test_util.h"
 #include "platform/clock.h"
 #include "session/session_state.h"
+#include "views/result_form.h"
 
 namespace vrk {
 namespace {
@@ -37,10 +38,9 @@ class FrameTest : public ::testing::Test, public MainFormFixture {
     form->SessionState.ShownGenFreq = form->SessionState.ShownGenLevel = -998;
     form->SessionState.ContentFlags = 0;
     form->Shared().StartTimeKnown = 1;
-    // A stand-in results window with the read-outs the writers fill.
-    results = new QWidget;
-    for (const char* name : {"signal", "noise", "ratio", "Att_ECHO", "cHarm2"})
-      (new QLabel(results))->setObjectName(name);
+    // The results window, which shows the frame's values itself.
+    results = new TForm_Result;
+    form->Forms.Form_Result = results;
     form->SetViewWindow(ViewWindow::Result, results);
   }
   void TearDown() override {
@@ -49,7 +49,7 @@ class FrameTest : public ::testing::Test, public MainFormFixture {
     delete results;
   }
   TResultsBlock& r() { return *record; }
-  QString Text(const char* name) { return results->findChild<QLabel*>(name)->text(); }
+  QString Text(const QLineEdit* edit) { return edit->text(); }
   void Show(bool newFrame = true) { form->ShowFrame(r(), ui, newFrame, 3, 4); }
 
   ManualClock clock{0, 0};
@@ -58,7 +58,7 @@ class FrameTest : public ::testing::Test, public MainFormFixture {
   std::unique_ptr<TMainForm> form;
   std::unique_ptr<TResultsBlock> record;
   DeviceSettings ui{};
-  QWidget* results = nullptr;
+  TForm_Result* results = nullptr;
 };
 
 TEST_F(FrameTest, RemoteRepliesBecomeStatusTexts) {
@@ -150,9 +150,9 @@ TEST_F(FrameTest, ValuesAreWrittenOnlyWhenTheMeterIsOnTheLineAndNotPaused) {
   int changes = 0;
   form->Hooks.SignalChanged = [&](int) { ++changes; };
   Show();
-  EXPECT_EQ(Text("signal"), "-10.00");
-  EXPECT_EQ(Text("noise"), U("нет"));
-  EXPECT_EQ(Text("ratio"), "45.50");
+  EXPECT_EQ(Text(results->signal), "-10.00");
+  EXPECT_EQ(Text(results->noise), U("нет"));
+  EXPECT_EQ(Text(results->ratio), "45.50");
   EXPECT_EQ(changes, 1);
   EXPECT_TRUE(form->SessionState.ContentFlags & 0x20);
   EXPECT_EQ(form->SessionState.RefreshStage, 1);
@@ -162,22 +162,22 @@ TEST_F(FrameTest, ValuesAreWrittenOnlyWhenTheMeterIsOnTheLineAndNotPaused) {
   form->Options.Resolution01 = true;
   Show();
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(Text("signal"), "-10.0");
+  EXPECT_EQ(Text(results->signal), "-10.0");
 
   form->SessionState.Pause = 1;
   r().SineMain.SignalLevel = 3;
   Show();
-  EXPECT_EQ(Text("signal"), "-10.0");  // paused: no writer runs
+  EXPECT_EQ(Text(results->signal), "-10.0");  // paused: no writer runs
   form->SessionState.Pause = 0;
 
   r().LineType = 0;  // the generator alone on the line
   Show();
-  EXPECT_EQ(Text("signal"), "-10.0");
+  EXPECT_EQ(Text(results->signal), "-10.0");
   r().SignalType = -6;  // but echo is measured there
   r().ResultCode = -6;
   r().EchoLoss = 21.25f;
   Show();
-  EXPECT_EQ(Text("Att_ECHO"), "21.2");
+  EXPECT_EQ(Text(results->Att_ECHO), "21.2");
 }
 
 TEST_F(FrameTest, FailedRecordingStopsWithAMessage) {

@@ -22,12 +22,12 @@
 #include "mainwin/commutator_names.h"
 #include "mainwin/globals.h"
 #include "mainwin/rename_num_form.h"
-#include "mainwin/show_value.h"
 #include "mainwin_test_util.h"
 #include "platform/clock.h"
 #include "session/session_state.h"
 #include "session/session_threads.h"
 #include "tests/platform/sparse_file.h"
+#include "views/show_value.h"
 #include "views/trend_window.h"
 
 namespace vrk {
@@ -459,44 +459,6 @@ TEST_F(SessionTest, LineTypeAndGeneratorCommandsReachTheSharedSettings) {
 
   form->Blok_Button->click();
   EXPECT_EQ(link.UiSettings.CommandFlags, kCmdOwnGenerator | kCmdNextGenerator);
-}
-
-TEST_F(SessionTest, InstrumentInformationFillsTheSettingsLabels) {
-  QWidget dialog;
-  const char* const names[] = {"State_Label",      "SoftVer_Label", "SerNum_Label",
-                               "TypeDevice_Label", "TypeMod_Label", "DatVer_Label",
-                               "DatCalibr_Label",  "FW1_Label",     "FW4_Label",
-                               "FW6_Label",        "TypeF2_Label"};
-  for (const char* n : names) (new QLabel(&dialog))->setObjectName(n);
-  form->SetSettingsDialogs(&dialog, nullptr);
-  auto label = [&](const char* n) { return dialog.findChild<QLabel*>(n); };
-
-  std::array<std::int16_t, 25> c{};
-  c[7] = 5;
-  c[8] = 2;
-  c[9] = 1234;
-  c[10] = 61;
-  c[11] = 2005, c[12] = 3, c[13] = 7;
-  c[14] = 2005, c[15] = 8, c[16] = 23;
-  c[17] = 0x02 | 0x100;
-  c[19] = 0x02;
-  form->ShowInstrumentInfo(c);
-  EXPECT_EQ(label("State_Label")->text(), LoadStr(157));
-  EXPECT_EQ(label("SerNum_Label")->text(), "1234");
-  EXPECT_EQ(label("DatVer_Label")->text(), "7.3.2005");
-  EXPECT_EQ(label("DatCalibr_Label")->text(), "23.8.2005");
-  EXPECT_TRUE(label("FW1_Label")->isEnabled());
-  EXPECT_TRUE(label("FW4_Label")->isEnabled());
-  EXPECT_FALSE(label("FW6_Label")->isEnabled());
-  EXPECT_TRUE(label("TypeF2_Label")->isEnabled());
-  EXPECT_TRUE(label("SerNum_Label")->isEnabled());
-
-  for (int i = 7; i <= 16; ++i) c[i] = 1;  // never calibrated
-  form->ShowInstrumentInfo(c);
-  EXPECT_EQ(label("State_Label")->text(), LoadStr(156));
-  EXPECT_FALSE(label("SerNum_Label")->isEnabled());
-  EXPECT_FALSE(label("DatCalibr_Label")->isEnabled());
-  form->SetSettingsDialogs(nullptr, nullptr);
 }
 
 }  // namespace

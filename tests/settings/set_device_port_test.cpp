@@ -8,6 +8,7 @@
 #include <set>
 
 #include "controls/help_service.h"
+#include "controls/string_table.h"
 #include "platform/pty.h"
 #include "set_device_fixture.h"
 #include "tests/platform/fake_devices.h"
@@ -144,13 +145,41 @@ TEST_F(SetDevicePortTest, TheGeneralPageStartsWithItsTextsAndDisabledCapabilitie
   for (const char* name : {"FW1_Label", "FW9_Label", "TypeF1_Label", "TypeF3_Label"})
     EXPECT_FALSE(label(name)->isEnabled()) << name;
   EXPECT_EQ(label("FW7_Label")->text(), U("2.Нелинейн.искажения по О.42"));
-  // The main window fills them by name.
+  // The main window fills them through the dialog.
   std::array<std::int16_t, 25> c{};
   c[9] = 1234;
   c[17] = 0x02;
   form->ShowInstrumentInfo(c);
   EXPECT_EQ(label("SerNum_Label")->text(), "1234");
   EXPECT_TRUE(label("FW1_Label")->isEnabled());
+}
+
+TEST_F(SetDevicePortTest, InstrumentInformationFillsTheGeneralPageLabels) {
+  std::array<std::int16_t, 25> c{};
+  c[7] = 5;
+  c[8] = 2;
+  c[9] = 1234;
+  c[10] = 61;
+  c[11] = 2005, c[12] = 3, c[13] = 7;
+  c[14] = 2005, c[15] = 8, c[16] = 23;
+  c[17] = 0x02 | 0x100;
+  c[19] = 0x02;
+  form->ShowInstrumentInfo(c);
+  EXPECT_EQ(dialog->State_Label->text(), LoadStr(157));
+  EXPECT_EQ(dialog->SerNum_Label->text(), "1234");
+  EXPECT_EQ(dialog->DatVer_Label->text(), "7.3.2005");
+  EXPECT_EQ(dialog->DatCalibr_Label->text(), "23.8.2005");
+  EXPECT_TRUE(dialog->FW1_Label->isEnabled());
+  EXPECT_TRUE(dialog->FW4_Label->isEnabled());
+  EXPECT_FALSE(dialog->FW6_Label->isEnabled());
+  EXPECT_TRUE(dialog->TypeF2_Label->isEnabled());
+  EXPECT_TRUE(dialog->SerNum_Label->isEnabled());
+
+  for (int i = 7; i <= 16; ++i) c[i] = 1;  // never calibrated
+  form->ShowInstrumentInfo(c);
+  EXPECT_EQ(dialog->State_Label->text(), LoadStr(156));
+  EXPECT_FALSE(dialog->SerNum_Label->isEnabled());
+  EXPECT_FALSE(dialog->DatCalibr_Label->isEnabled());
 }
 
 }  // namespace

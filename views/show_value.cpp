@@ -1,4 +1,4 @@
-#include "mainwin/show_value.h"
+#include "views/show_value.h"
 
 #include <QLabel>
 #include <QLineEdit>
