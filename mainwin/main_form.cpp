@@ -31,6 +31,7 @@
 #include "mainwin/live_session.h"
 #include "mainwin/mdi_layout.h"
 #include "mainwin/splash_form.h"
+#include "mainwin/trend_catalogue.h"
 #include "platform/work_mutex.h"
 #include "session/session_state.h"
 #include "settings/set_device_form.h"
@@ -238,6 +239,8 @@ TMainForm::TMainForm(Session& session, const QString& programDir, QWidget* owner
 }
 
 TMainForm::~TMainForm() {
+  // The tool bars' and views' ends below resize the MDI area: nothing may reach this form then.
+  EndDefaultTrendPlacement(this);
   FormStorage1.SavePlacement(this);
   if (cursorBar_ && &ActiveCursorBar() == cursorBar_.get()) SetCursorBar(nullptr);
   if (SessionState.MainForm == this) SessionState.MainForm = nullptr;

@@ -228,6 +228,15 @@ void ComboBox1Change(Session& session, const QString& title) {
   }
 }
 
+void EndDefaultTrendPlacement(TMainForm* main) {
+  if (!main->MdiArea) return;
+  for (QObject* c : main->MdiArea->children())
+    if (auto* f = dynamic_cast<DefaultPlacementFilter*>(c)) {
+      main->MdiArea->removeEventFilter(f);
+      delete f;
+    }
+}
+
 void PlaceTrendWindowByDefault(TMainForm* main) {
   TForm_Signal* trends = main ? main->Forms.Form_Signal.data() : nullptr;
   if (!trends || !main->MdiArea) return;

@@ -37,6 +37,8 @@ TrendInputs CurrentTrendInputs(const Session& session);
 // The trend window's default bounds from the main window's layout, into all its slots, and the
 // window placed there (its creation step; redone while the MDI area settles).
 void PlaceTrendWindowByDefault(TMainForm* main);
+// The main window's end: its layout no longer moves the trend window to its default bounds.
+void EndDefaultTrendPlacement(TMainForm* main);
 
 // Installs the main window as the chart windows' host (once).
 void InstallChartHost(TMainForm* main);

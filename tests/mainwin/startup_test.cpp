@@ -193,7 +193,10 @@ TEST_F(StartUpTest, StoredFrameGeometryIsTakenOnlyWhenItFitsTheCoordinates) {
     }
     std::unique_ptr<TMainForm> form = MakeForm();
     const QRect g = form->geometry();
-    EXPECT_EQ(g == QRect(c.left, c.top, c.width, c.height), c.taken) << c.what;
+    // Compared field by field: a QRect of the stored values would itself overflow.
+    const bool taken =
+        g.x() == c.left && g.y() == c.top && g.width() == c.width && g.height() == c.height;
+    EXPECT_EQ(taken, c.taken) << c.what;
     EXPECT_FALSE(form->isMaximized()) << c.what;  // the stored state is restored either way
   }
 }
