@@ -94,21 +94,19 @@ std::string ShadowGrid::RowText(int row) const {
   return utf8;
 }
 
-std::string ShadowGrid::Text() const {
+const std::string& ShadowGrid::Text() const {
   if (textGeneration_ == generation_) return text_;
-  std::string text;
+  text_.clear();
   for (int r = 1; r <= kGridRows; ++r) {
-    text += RowText(r);
-    text += '\n';
+    text_ += RowText(r);
+    text_ += '\n';
   }
-  text_ = text;
   textGeneration_ = generation_;
-  return text;
+  return text_;
 }
 
 bool ShadowGrid::Contains(const std::string& utf8) const {
-  if (textGeneration_ != generation_) Text();
-  return text_.find(utf8) != std::string::npos;
+  return Text().find(utf8) != std::string::npos;
 }
 
 char32_t ControlGraphic(uint8_t code) {

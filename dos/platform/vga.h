@@ -83,7 +83,7 @@ class ShadowGrid {
   // Row (from 1) as UTF-8, 80 characters, empty cells as spaces.
   std::string RowText(int row) const;
   // The whole grid as UTF-8, 60 lines of 80 characters each ending in '\n'.
-  std::string Text() const;
+  const std::string& Text() const;
   // True when the text anywhere on the screen holds the UTF-8 needle.
   bool Contains(const std::string& utf8) const;
   uint64_t Generation() const { return generation_; }
