@@ -148,21 +148,31 @@ bool WaitServingUi(std::condition_variable& cv, std::unique_lock<std::mutex>& lo
   Clock& clock = GetClock();
   Dispatcher* d = GetDispatcher();
   if (!d || !d->IsUiThread()) return clock.WaitCondition(cv, lock, ms, pred);
-  UiWaitRegistration registration(*d, lock, cv);
   const uint32_t start = clock.TickCount();
   for (;;) {
-    if (pred()) return true;
-    uint32_t spent = clock.TickCount() - start;
-    if (spent >= ms) return false;
-    clock.WaitCondition(cv, lock, ms - spent, [&] { return pred() || d->HasPending(); });
-    if (pred()) return true;
-    if (d->HasPending()) {
-      lock.unlock();
-      d->Pump();
-      lock.lock();
-      continue;
+    bool met = false;
+    {
+      UiWaitRegistration registration(*d, lock, cv);
+      for (;;) {
+        if ((met = pred())) break;
+        uint32_t spent = clock.TickCount() - start;
+        if (spent >= ms) break;
+        clock.WaitCondition(cv, lock, ms - spent, [&] { return pred() || d->HasPending(); });
+        if ((met = pred())) break;
+        if (d->HasPending()) {
+          lock.unlock();
+          d->Pump();
+          lock.lock();
+          continue;
+        }
+        if (clock.TickCount() - start >= ms) break;
+      }
     }
-    if (clock.TickCount() - start >= ms) return false;
+    // Leaving the registry lets go of the lock for a moment: another thread may have taken
+    // what was found meanwhile (a worker the mutex this waits for), so it counts only if it
+    // still holds with the lock back.
+    if (pred()) return true;
+    if (!met || clock.TickCount() - start >= ms) return false;
   }
 }
 

@@ -137,5 +137,41 @@ TEST(WorkMutexTest, SynchronizedCallOfTheOwnerTakesTheMutex) {
   SetDispatcher(nullptr);
 }
 
+// The UI thread's wait lets go of the lock for a moment as it stops serving calls: a worker that
+// takes the mutex in that moment keeps it, and the UI waits on instead of owning it too.
+TEST(WorkMutexTest, UiWaitNeverSharesTheMutexWithAWorker) {
+  TestDispatcher ui;
+  SetDispatcher(&ui);
+  WorkMutex m;
+  std::atomic<int> inside{0}, most{0};
+  std::atomic<bool> done{false};
+  auto enter = [&] {
+    const int now = ++inside;
+    int seen = most.load();
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+    std::this_thread::yield();
+    --inside;
+  };
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 2; ++i)
+    workers.emplace_back([&] {
+      while (!done) {
+        WorkLock lock(m, 30000);
+        ASSERT_TRUE(lock.Owned());
+        enter();
+      }
+    });
+  for (int k = 0; k < 5000 && most.load() <= 1; ++k) {
+    WorkLock lock(m, 30000);
+    ASSERT_TRUE(lock.Owned());
+    enter();
+  }
+  done = true;
+  for (auto& t : workers) t.join();
+  EXPECT_LE(most.load(), 1);
+  SetDispatcher(nullptr);
+}
+
 }  // namespace
 }  // namespace vrk
