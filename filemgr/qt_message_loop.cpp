@@ -1,22 +1,9 @@
 #include "filemgr/qt_message_loop.h"
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
 
 namespace vrk::fm {
-
-namespace {
-
-const QEvent::Type kSioEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class SioEvent : public QEvent {
- public:
-  SioEvent(MessageLoop::Handle h, const SioMessage& m) : QEvent(kSioEvent), handle(h), msg(m) {}
-  MessageLoop::Handle handle;
-  SioMessage msg;
-};
-
-}  // namespace
 
 QtMessageLoop::QtMessageLoop() = default;
 QtMessageLoop::~QtMessageLoop() = default;
@@ -42,19 +29,30 @@ void QtMessageLoop::Release(Handle h) {
 }
 
 void QtMessageLoop::Post(Handle h, const SioMessage& m) {
-  // postEvent takes the event in any thread and never refuses it.
-  QCoreApplication::postEvent(this, new SioEvent(h, m));
+  {
+    std::lock_guard<std::mutex> lock(postedLock_);
+    posted_.emplace_back(h, m);
+  }
+  // A queued call by name is made inside Qt and taken in any thread; it never refuses.
+  QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
 }
 
-bool QtMessageLoop::event(QEvent* e) {
-  if (e->type() != kSioEvent) return QObject::event(e);
-  auto* ev = static_cast<SioEvent*>(e);
-  auto it = windows_.find(ev->handle);
-  if (it == windows_.end()) return true;
+void QtMessageLoop::Deliver() {
+  // One message a wake-up, as each post makes one: what a procedure posts comes after what was
+  // posted before it.
+  std::pair<Handle, SioMessage> next;
+  {
+    std::lock_guard<std::mutex> lock(postedLock_);
+    if (posted_.empty()) return;
+    next = std::move(posted_.front());
+    posted_.pop_front();
+  }
+  auto it = windows_.find(next.first);
+  if (it == windows_.end()) return;
   Procedure proc = it->second;  // the procedure may release its own window
-  SioMessage m = ev->msg;
-  proc(m);
-  return true;
+  proc(next.second);
 }
 
 }  // namespace vrk::fm
+
+#include "moc_qt_message_loop.cpp"
