@@ -1,0 +1,280 @@
+// Records taken from the simulated analyser and frozen in tests/data/dsp: the results of each
+// record, bit for bit, are the ones the measurement gave when they were taken, so that a faster
+// path through a measurement cannot change a single bit of them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/dsp/dsp_fixture.h"
+
+namespace vrk::test {
+namespace {
+
+const std::string kCombFile = std::string(VRK_TEST_DATA) + "/dsp/comb_records.hex";
+const std::string kToneFile = std::string(VRK_TEST_DATA) + "/dsp/tone_records.hex";
+
+// The records as the simulated analyser sends them: the comb through flat and band-limited
+// lines, shifted either way, with noise; the last is the first seen through the impedance
+// bridge's other line mode (a lower level, a little delay).
+std::vector<std::vector<int16_t>> SimulatedCombRecords() {
+  sim::Rng rng(43);
+  std::vector<std::vector<int16_t>> out;
+  auto take = [&](sim::Record& r) { out.push_back(r.ToAnalyser()); };
+  {
+    sim::Record r;
+    r.AddComb(-10, 0);
+    take(r);
+  }
+  {
+    sim::Record r(4096);
+    r.AddComb(-10, 0, sim::BandLine(300, 3400), 2);
+    r.AddGaussian(-50, 0, rng);
+    take(r);
+  }
+  {
+    sim::Record r(8192);
+    r.AddComb(-10, 0, sim::FlatLine(-2, 0.0023), -3);
+    r.AddGaussian(-45, 0, rng);
+    take(r);
+  }
+  {
+    sim::Record r(12288);
+    r.AddComb(-10, 0, sim::FlatLine(-3.5, 0.0004));
+    r.AddGaussian(-55, 0, rng);
+    take(r);
+  }
+  return out;
+}
+
+// Sine records (modulated, with harmonics, at the ends of the band, one overloading the input),
+// then white noise, O.42 and O.131 signals, which share the spectrum and the display paths.
+std::vector<std::vector<int16_t>> SimulatedToneRecords() {
+  sim::Rng rng(44);
+  std::vector<std::vector<int16_t>> out;
+  auto take = [&](sim::Record& r) { out.push_back(r.ToAnalyser()); };
+  {
+    sim::Record r;
+    r.AddModulatedTone(sim::SinePeak(-10, 0), 1020, 0.01, 50, 0.05, 30);
+    r.AddGaussian(-50, 0, rng);
+    take(r);
+  }
+  {
+    sim::Record r(4096);
+    r.AddModulatedTone(sim::SinePeak(-12, 0), 800, 0, 0, 5 / 2.0 * sim::kPi / 180, 12.5);
+    r.AddTone(sim::SinePeak(-52, 0), 1600, 0.3);
+    r.AddTone(sim::SinePeak(-62, 0), 2400, 1.1);
+    r.AddGaussian(-60, 0, rng);
+    take(r);
+  }
+  {
+    sim::Record r(8192);
+    r.AddModulatedTone(sim::SinePeak(-20, 0), 3399, 0.025, 100, 0, 0);
+    r.AddGaussian(-45, 0, rng);
+    take(r);
+  }
+  {
+    sim::Record r(12288);
+    r.AddModulatedTone(sim::SinePeak(-30, 0), 320, 0, 0, 20 / 2.0 * sim::kPi / 180, 25);
+    r.AddTone(sim::SinePeak(-70, 0), 640);
+    r.AddGaussian(-65, 0, rng);
+    take(r);
+  }
+  {
+    sim::Record r;
+    r.AddTone(30000, 1020);  // peaks near the top of the input range
+    take(r);
+  }
+  {
+    sim::Record r;
+    r.AddGaussian(-40, 0, rng);
+    take(r);
+  }
+  {
+    sim::Record r;
+    r.AddO42(-10, 0);
+    r.AddGaussian(-60, 0, rng);
+    take(r);
+  }
+  {
+    sim::Record r;
+    r.AddCombNoise(-10, 0, 353, 544, rng);
+    r.AddCombNoise(-45, 0, 800, 3400, rng);
+    take(r);
+  }
+  return out;
+}
+
+void WriteRecords(const std::string& file, const std::vector<std::vector<int16_t>>& records) {
+  std::ofstream out(file);
+  for (const auto& rec : records) {
+    for (size_t i = 0; i < rec.size(); ++i) {
+      char word[8];
+      std::snprintf(word, sizeof word, "%04x", static_cast<uint16_t>(rec[i]));
+      out << word << ((i % 32 == 31) ? '\n' : ' ');
+    }
+    out << '\n';
+  }
+}
+
+std::vector<std::vector<int16_t>> ReadRecords(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::vector<int16_t>> out;
+  std::vector<int16_t> rec;
+  std::string word;
+  while (in >> word) {
+    rec.push_back(static_cast<int16_t>(std::stoul(word, nullptr, 16)));
+    if (rec.size() == kRecordSamples) out.push_back(std::move(rec)), rec.clear();
+  }
+  return out;
+}
+
+// FNV-1a over bytes.
+class Fnv {
+ public:
+  template <typename T>
+  void Add(const T* p, size_t count) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < count * sizeof(T); ++i) h_ = (h_ ^ b[i]) * 0x100000001b3ULL;
+  }
+  uint64_t Value() const { return h_; }
+
+ private:
+  uint64_t h_ = 0xcbf29ce484222325ULL;
+};
+
+// Everything a comb record leaves in the engine.
+uint64_t ResultsHash(MeasureEngine& e, int16_t code) {
+  Fnv f;
+  f.Add(&code, 1);
+  f.Add(e.ScalarResults.data(), e.ScalarResults.size());
+  f.Add(e.LevelMeterPacket.data(), e.LevelMeterPacket.size());
+  f.Add(&e.ResponseSeries, 1);
+  f.Add(&e.ImpedanceSeries, 1);
+  f.Add(e.SpectrumBuffer(), 4096);
+  return f.Value();
+}
+
+// Everything a sine, noise or band record leaves in the engine, and what it told the link.
+uint64_t ToneResultsHash(DspBench& b, int16_t code) {
+  MeasureEngine& e = b.eng;
+  Fnv f;
+  f.Add(&code, 1);
+  f.Add(e.ScalarResults.data(), e.ScalarResults.size());
+  f.Add(e.LevelMeterPacket.data(), e.LevelMeterPacket.size());
+  f.Add(e.SpectrumBuffer(), 4096);  // the display spectrum and the oscillogram
+  f.Add(e.PhaseJitterSpectrum(), 256);
+  f.Add(e.AmplJitterSpectrum(), 256);
+  f.Add(e.BandFreq.data(), e.BandFreq.size());
+  f.Add(e.BandNoise.data(), e.BandNoise.size());
+  f.Add(e.BandNoisePs.data(), e.BandNoisePs.size());
+  f.Add(b.host.statuses.data(), b.host.statuses.size());
+  f.Add(b.host.modeBins.data(), b.host.modeBins.size());
+  return f.Value();
+}
+
+std::string HashText(uint64_t h) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%016llxULL", static_cast<unsigned long long>(h));
+  return text;
+}
+
+TEST(RecordedComb, EveryRecordGivesTheResultsItGaveWhenRecorded) {
+  if (std::getenv("VRK_WRITE_FIXTURES")) WriteRecords(kCombFile, SimulatedCombRecords());
+  const auto records = ReadRecords(kCombFile);
+  ASSERT_EQ(records.size(), 4u) << kCombFile;
+  // Each record as a comb frame, then two impedance measurements of the first record's line
+  // (references, the line-mode switch, the other mode's records, valid results), the second
+  // on a PSTN line, which settles longer.
+  struct Step {
+    int record;
+    bool impedance;
+    int16_t lineMode;
+    uint64_t hash;
+  };
+  const Step steps[] = {
+      {0, false, 3, 0x2abc76c53fd20a88ULL}, {0, false, 3, 0xc7a08b0a198616a9ULL},
+      {1, false, 3, 0xceb6804b4d05a794ULL}, {2, false, 3, 0xca4c916e227031a7ULL},
+      {3, false, 3, 0x0ef9716e12e98004ULL}, {0, true, 3, 0x8c48fcaa2bd03136ULL},
+      {0, true, 3, 0x79efb8c04e25b45eULL},  {0, true, 3, 0xbcf963a8924c5cdaULL},
+      {3, true, 3, 0x36a0ecf716a71354ULL},  {3, true, 3, 0xf8a8fd17654c0e24ULL},
+      {3, true, 3, 0x1c455529a6eafb41ULL},  {3, true, 3, 0x38f270dbf207cc95ULL},
+      {0, true, 11, 0x886f809a4035710aULL}, {0, true, 11, 0x46b1b8053727d65eULL},
+      {0, true, 11, 0xe0970558f7fc0f2eULL}, {0, true, 11, 0x2f4f16be68b508daULL},
+      {3, true, 11, 0xbf288cf6c8e3ab44ULL}, {3, true, 11, 0x4e8c8264d5159a54ULL},
+      {3, true, 11, 0xfb7cf03122c8c97cULL}, {3, true, 11, 0xa1fce770d9b0b3b1ULL},
+      {3, true, 11, 0x526c2af3bea427edULL},
+  };
+  DspBench b;
+  b.state.MTTS = -10;
+  bool impedance = false;
+  int16_t mode = 3;
+  std::ostringstream table;  // the hashes as found, for new records
+  bool same = true;
+  for (const Step& s : steps) {
+    if (s.impedance && !impedance) b.eng.In.ImpedanceStep = 1;
+    if (s.lineMode != mode) b.eng.In.ImpedanceStep = 1;  // a new measurement on the other line
+    impedance = s.impedance;
+    mode = s.lineMode;
+    b.host.lineMode = mode;
+    const int16_t code = b.FeedAnalyser(records[static_cast<size_t>(s.record)]);
+    const uint64_t h = ResultsHash(b.eng, code);
+    table << "{" << s.record << ", " << (s.impedance ? "true" : "false") << ", " << s.lineMode
+          << ", " << HashText(h) << "},\n";
+    EXPECT_EQ(h, s.hash) << "record " << s.record << " code " << code;
+    same = same && h == s.hash;
+  }
+  if (!same) std::printf("%s", table.str().c_str());
+}
+
+TEST(RecordedTone, EveryRecordGivesTheResultsItGaveWhenRecorded) {
+  if (std::getenv("VRK_WRITE_FIXTURES")) WriteRecords(kToneFile, SimulatedToneRecords());
+  const auto records = ReadRecords(kToneFile);
+  ASSERT_EQ(records.size(), 8u) << kToneFile;
+  // Each record twice (a change of signal first, then its measurement); the first sine again
+  // after the noise (the mode command), and in 25 Hz display bands at the lowest input range.
+  struct Step {
+    int record;
+    int16_t bandBins;
+    bool lowRange;  // the input range at -19.5 dBm
+    int16_t code;
+    uint64_t hash;
+  };
+  const Step steps[] = {
+      {0, 1, false, -10, 0x3ee905df407ee6dcULL}, {0, 1, false, 326, 0x3cd206462f6f7379ULL},
+      {1, 1, false, -10, 0x50abc4cc6d1f39a4ULL}, {1, 1, false, 256, 0x9c90e01fb0730fb0ULL},
+      {2, 1, false, -10, 0x9f1b87bb57edfccdULL}, {2, 1, false, 1088, 0x31ccc26b33a55827ULL},
+      {3, 1, false, -10, 0xc1fd679c758c5941ULL}, {3, 1, false, 102, 0xd05ee83a4f80b1a2ULL},
+      {4, 1, false, -10, 0xb15ceb1b6159afd7ULL}, {4, 1, false, 326, 0xfe59685297056279ULL},
+      {5, 1, false, -10, 0x2890c5ea0b2189e1ULL}, {5, 1, false, 0, 0x7c24ab5236d5d580ULL},
+      {0, 1, false, -10, 0x0cfd8e4aec073c73ULL}, {0, 1, false, 326, 0x640f76c36d962618ULL},
+      {0, 8, true, 326, 0xf17ff30e2dcd1c5fULL},  {6, 1, false, -10, 0x7b67f3a66a7ffdf7ULL},
+      {6, 1, false, -3, 0x02ec90bade3ab465ULL},  {7, 1, false, -10, 0x96327314943e5d6fULL},
+      {7, 1, false, -2, 0xf2dac928e7187ce3ULL},  {5, 8, true, -10, 0x4e1017b8891506d6ULL},
+      {5, 8, true, 0, 0xbf7cbdb018785db0ULL},
+  };
+  DspBench b;
+  std::ostringstream table;  // the hashes as found, for new records
+  bool same = true;
+  for (const Step& s : steps) {
+    b.eng.In.SpectrumBandBins = s.bandBins;
+    b.eng.In.RangeTop = s.lowRange ? -19.5f : 0.0f;
+    const int16_t code = b.FeedAnalyser(records[static_cast<size_t>(s.record)]);
+    const uint64_t h = ToneResultsHash(b, code);
+    table << "{" << s.record << ", " << s.bandBins << ", " << (s.lowRange ? "true" : "false")
+          << ", " << code << ", " << HashText(h) << "},\n";
+    EXPECT_EQ(code, s.code) << "record " << s.record;
+    EXPECT_EQ(h, s.hash) << "record " << s.record << " code " << code;
+    same = same && h == s.hash && code == s.code;
+  }
+  if (!same) std::printf("%s", table.str().c_str());
+}
+
+}  // namespace
+}  // namespace vrk::test
