@@ -182,10 +182,16 @@ void MeasureEngine::DecodeSampleBlock(const int16_t* w, bool echo, int16_t& resu
   }
   if (count == RecordCount + 64 && stamp == RecordStamp && echo == recordIsEcho_ &&
       RecordCount + 64 <= kRecordSamples) {
-    int16_t* dst = signalRecord_.get() + RecordCount;
-    for (int i = 0; i < 64; ++i) {
-      dst[i] = w[3 + i];
-      if (!echo && (w[3 + i] >= 28500 || w[3 + i] <= -28500)) RecordOverload = 1;
+    // Copied whole, and the overload found from the block's extremes: a store to the member
+    // flag inside the copy would keep the compiler from vectorising either.
+    std::memcpy(signalRecord_.get() + RecordCount, w + 3, 64 * sizeof(int16_t));
+    if (!echo) {
+      int16_t lo = w[3], hi = w[3];
+      for (int i = 1; i < 64; ++i) {
+        lo = std::min(lo, w[3 + i]);
+        hi = std::max(hi, w[3 + i]);
+      }
+      if (hi >= 28500 || lo <= -28500) RecordOverload = 1;
     }
     RecordCount = static_cast<int16_t>(RecordCount + 64);
   } else {

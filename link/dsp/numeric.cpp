@@ -121,18 +121,10 @@ namespace {
 // Eight floats per vector; each helper is inlined into the clone that calls it, so no 32-byte
 // vector crosses a call.
 typedef VecF8 F8;
-typedef int32_t I8 __attribute__((vector_size(32)));
-typedef uint32_t U8 __attribute__((vector_size(32)));
+typedef VecI8 I8;
+typedef VecU8 U8;
 typedef double D8 __attribute__((vector_size(64)));
 constexpr int kBlock = 8;
-
-template <typename To, typename From>
-VRK_DSP_INLINE To As(const From& f) {
-  static_assert(sizeof(To) == sizeof(From));
-  To t;
-  std::memcpy(&t, &f, sizeof t);
-  return t;
-}
 
 // 10 log10 of eight values v = p * scale: v = m 2^k with m in [sqrt(1/2), sqrt(2)), then
 // ln m = 2 atanh(u), u = (m - 1) / (m + 1), |u| < 0.172, by its series to u^11 (the next term
@@ -141,10 +133,10 @@ VRK_DSP_INLINE To As(const From& f) {
 VRK_DSP_INLINE F8 Db8(const F8& p, double scale, float lo, float hi) {
   const D8 pd = __builtin_convertvector(p, D8) * scale;
   const F8 v = __builtin_convertvector(pd, F8);
-  const U8 b = As<U8>(v);
-  const I8 k = As<I8>(b - 0x3F3504F3u) >> 23;  // 0x3F3504F3: sqrt(1/2)
-  const U8 mb = b - (As<U8>(k) << 23);
-  const F8 m = As<F8>(mb);
+  const U8 b = BitCast<U8>(v);
+  const I8 k = BitCast<I8>(b - 0x3F3504F3u) >> 23;  // 0x3F3504F3: sqrt(1/2)
+  const U8 mb = b - (BitCast<U8>(k) << 23);
+  const F8 m = BitCast<F8>(mb);
   const F8 u = (m - 1.0f) / (m + 1.0f);
   const F8 z = u * u;
   const F8 q =
@@ -159,22 +151,6 @@ VRK_DSP_INLINE F8 Db8(const F8& p, double scale, float lo, float hi) {
   return v != v ? v : d;
 }
 
-// cos and sin of eight angles of at most 8192 in magnitude: quarter turns by rounding (the added
-// constant leaves no fraction bits), the remainder against pi/2 in three parts (exact for these
-// quotients), then polynomials on -pi/4..pi/4 and the quadrant's signs.
-VRK_DSP_INLINE void SinCos8(const F8& x, F8& c, F8& s) {
-  const F8 q = (x * 0.63661977f + 12582912.0f) - 12582912.0f;
-  const F8 r = ((x - q * 1.5703125f) - q * 4.8375129699707031e-4f) - q * 7.5497899548918821e-8f;
-  const F8 z = r * r;
-  const F8 sr = ((-1.9515296e-4f * z + 8.3321609e-3f) * z - 1.6666655e-1f) * z * r + r;
-  const F8 cr = ((2.4433157e-5f * z - 1.3887316e-3f) * z + 4.1666646e-2f) * z * z - 0.5f * z + 1.0f;
-  const I8 i = __builtin_convertvector(q, I8);
-  const I8 odd = (i & 1) != 0;
-  const F8 sv = odd ? cr : sr, cv = odd ? sr : cr;
-  s = (i & 2) != 0 ? -sv : sv;
-  c = ((i + 1) & 2) != 0 ? -cv : cv;
-}
-
 // atan2 of eight pairs: the ratio of the smaller to the larger magnitude (0 for two zeros),
 // above tan(pi/8) moved below it by atan t = pi/4 + atan ((t - 1) / (t + 1)), an odd
 // polynomial, then the octant and the quadrant by the signs (signed zeros included). NaN in,
@@ -182,9 +158,9 @@ VRK_DSP_INLINE void SinCos8(const F8& x, F8& c, F8& s) {
 VRK_DSP_INLINE F8 Atan28(const F8& y, const F8& x) {
   const U8 absMask = {0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu,
                       0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu};
-  const U8 xb = As<U8>(x), yb = As<U8>(y);
+  const U8 xb = BitCast<U8>(x), yb = BitCast<U8>(y);
   const U8 axb = xb & absMask, ayb = yb & absMask;
-  const F8 ax = As<F8>(axb), ay = As<F8>(ayb);
+  const F8 ax = BitCast<F8>(axb), ay = BitCast<F8>(ayb);
   const I8 steep = ay > ax;
   const F8 num = steep ? ax : ay, den = steep ? ay : ax;
   const F8 ratio = num / (den > 0.0f ? den : Splat8(1.0f));
@@ -218,20 +194,29 @@ VRK_DSP_CLONES void PowerToDbBlock(float* x, int n, double scale, float lo, floa
 VRK_DSP_CLONES void SinCosBlock(const float* a, int n, float* c, float* s) {
   int i = 0;
   F8 vc, vs;
+  // Lanes stay all ones while every angle is within the range of the reduction.
+  I8 inRange = {-1, -1, -1, -1, -1, -1, -1, -1};
   for (; i + kBlock <= n; i += kBlock) {
-    SinCos8(Load8(a + i), vc, vs);
+    const F8 x = Load8(a + i);
+    SinCos8(x, vc, vs);
     StoreVec(c + i, vc);
     StoreVec(s + i, vs);
+    inRange &= InSinCosRange8(x);
   }
   if (i < n) {
     float t[kBlock] = {}, tc[kBlock], ts[kBlock];
     std::memcpy(t, a + i, (n - i) * sizeof(float));
-    SinCos8(Load8(t), vc, vs);
+    const F8 x = Load8(t);
+    SinCos8(x, vc, vs);
     StoreVec(tc, vc);
     StoreVec(ts, vs);
     std::memcpy(c + i, tc, (n - i) * sizeof(float));
     std::memcpy(s + i, ts, (n - i) * sizeof(float));
+    inRange &= InSinCosRange8(x);
   }
+  bool all = true;
+  for (int j = 0; j < kBlock; ++j) all = all && inRange[j] != 0;
+  if (all) return;
   // Angles beyond the range of the reduction (or not finite) take the library.
   for (i = 0; i < n; ++i) {
     if (!(std::fabs(a[i]) <= 8192.0f)) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "link/dsp/fft.h"
 #include "link/dsp/measure_engine.h"
 #include "link/dsp/numeric.h"
+#include "link/dsp/vector_kernels.h"
 
 namespace vrk {
 namespace {
@@ -40,6 +42,48 @@ const std::array<float, 256>& Hann256() {
     return t;
   }();
   return w;
+}
+
+// Complex demodulation of the record to the tone: z[2i], z[2i + 1] := x_i cos phi_i,
+// x_i sin phi_i for the time-ordered samples x_i (even times in rec[0..2047], odd ones in
+// rec[2048..4095]). The phase is accumulated sample by sample in float as the analyser's
+// arithmetic does; each eight angles go to the vector sine and cosine while the processor
+// already accumulates the next, whose chain of additions bounds the time.
+VRK_DSP_CLONES void Demodulate(const int16_t* rec, float step, float* z) {
+  typedef int16_t S4 __attribute__((vector_size(8)));
+  float phi = 0.0f;
+  for (int i = 0; i < kRecordSamples; i += 8) {
+    // The angles and the samples are gathered in registers: a vector load of values just
+    // stored one by one would wait for the stores.
+    float p[8];
+    for (int j = 0; j < 8; ++j) {
+      p[j] = phi;
+      phi += step;
+      if (phi > kTwoPiF) phi -= kTwoPiF;
+    }
+    const VecF8 a = {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]};
+    VecF8 c, s;
+    SinCos8(a, c, s);
+    const VecI8 inRange = InSinCosRange8(a);
+    bool all = true;
+    for (int j = 0; j < 8; ++j) all = all && inRange[j] != 0;
+    if (!all) {  // angles beyond the reduction's range take the library
+      for (int j = 0; j < 8; ++j) {
+        if (!(std::fabs(a[j]) <= 8192.0f)) {
+          c[j] = std::cos(a[j]);
+          s[j] = std::sin(a[j]);
+        }
+      }
+    }
+    S4 even, odd;
+    std::memcpy(&even, rec + i / 2, sizeof even);
+    std::memcpy(&odd, rec + 2048 + i / 2, sizeof odd);
+    const VecF8 x =
+        __builtin_convertvector(__builtin_shufflevector(even, odd, 0, 4, 1, 5, 2, 6, 3, 7), VecF8);
+    const VecF8 re = x * c, im = x * s;
+    StoreVec(z + 2 * i, __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11));
+    StoreVec(z + 2 * i + 8, __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15));
+  }
 }
 
 double SumBins(const float* P, int from, int to) {
@@ -121,33 +165,9 @@ void MeasureEngine::MeasureJitter(int16_t p) {
   if (std::fabs(mr[18] - 1020.0f) < 12.0f) mr[19] = mr[18] - 1020.0f;
   if (std::fabs(mr[18] - 2000.0f) < 12.0f) mr[19] = mr[18] - 2000.0f;
 
-  // Complex demodulation to the tone, then a brick-wall low-pass of +-111 bins. The phase is
-  // accumulated sample by sample in float as the analyser's arithmetic does; its cosines and
-  // sines are taken a block at a time.
+  // Complex demodulation to the tone, then a brick-wall low-pass of +-111 bins.
   float* z = complexWork_.get();
-  float phi = 0.0f;
-  const float step = mr[18] * 0.0004908739f;
-  constexpr int kChunk = 256;
-  float angle[kChunk], co[kChunk], si[kChunk];
-  for (int i0 = 0; i0 < kRecordSamples; i0 += kChunk) {
-    for (int j = 0; j < kChunk; ++j) {
-      angle[j] = phi;
-      phi += step;
-      if (phi > kTwoPiF) phi -= kTwoPiF;
-    }
-    SinCosBlock(angle, kChunk, co, si);
-    // Time order: even samples from the record's first half, odd ones from its second.
-    const int16_t* even = signalRecord_.get() + i0 / 2;
-    const int16_t* odd = even + 2048;
-    float* out = z + 2 * i0;
-    for (int j = 0; j < kChunk; j += 2) {
-      const float a = even[j / 2], b = odd[j / 2];
-      out[2 * j] = a * co[j];
-      out[2 * j + 1] = a * si[j];
-      out[2 * j + 2] = b * co[j + 1];
-      out[2 * j + 3] = b * si[j + 1];
-    }
-  }
+  Demodulate(signalRecord_.get(), mr[18] * 0.0004908739f, z);
   ComplexFft(z, 4096, 1);
   std::fill(z + 2 * 112, z + 2 * 3984, 0.0f);
   ComplexFft(z, 4096, -1);

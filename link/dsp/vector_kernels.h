@@ -25,6 +25,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
+#include <cstdint>
 #include <cstring>
 
 namespace vrk {
@@ -47,6 +48,41 @@ VRK_DSP_INLINE VecF8 Load8(const float* p) {
 }
 VRK_DSP_INLINE VecF8 Splat8(float x) {
   return VecF8{x, x, x, x, x, x, x, x};
+}
+
+typedef int32_t VecI8 __attribute__((vector_size(32)));
+typedef uint32_t VecU8 __attribute__((vector_size(32)));
+
+template <typename To, typename From>
+VRK_DSP_INLINE To BitCast(const From& f) {
+  static_assert(sizeof(To) == sizeof(From));
+  To t;
+  std::memcpy(&t, &f, sizeof t);
+  return t;
+}
+
+// Lanes all ones where |x| <= 8192, the range of SinCos8 (not for NaN).
+VRK_DSP_INLINE VecI8 InSinCosRange8(const VecF8& x) {
+  const VecU8 absMask = {0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu,
+                         0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu};
+  return BitCast<VecF8>(BitCast<VecU8>(x) & absMask) <= 8192.0f;
+}
+
+// cos and sin of eight angles of at most 8192 in magnitude: quarter turns by rounding (the added
+// constant leaves no fraction bits), the remainder against pi/2 in three parts (exact for these
+// quotients), then polynomials on -pi/4..pi/4 and the quadrant's signs.
+VRK_DSP_INLINE void SinCos8(const VecF8& x, VecF8& c, VecF8& s) {
+  const VecF8 q = (x * 0.63661977f + 12582912.0f) - 12582912.0f;
+  const VecF8 r = ((x - q * 1.5703125f) - q * 4.8375129699707031e-4f) - q * 7.5497899548918821e-8f;
+  const VecF8 z = r * r;
+  const VecF8 sr = ((-1.9515296e-4f * z + 8.3321609e-3f) * z - 1.6666655e-1f) * z * r + r;
+  const VecF8 cr =
+      ((2.4433157e-5f * z - 1.3887316e-3f) * z + 4.1666646e-2f) * z * z - 0.5f * z + 1.0f;
+  const VecI8 i = __builtin_convertvector(q, VecI8);
+  const VecI8 odd = (i & 1) != 0;
+  const VecF8 sv = odd ? cr : sr, cv = odd ? sr : cr;
+  s = (i & 2) != 0 ? -sv : sv;
+  c = ((i + 1) & 2) != 0 ? -cv : cv;
 }
 
 }  // namespace vrk
