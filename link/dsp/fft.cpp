@@ -608,6 +608,145 @@ void ComplexFft(float* d, int n, int sign) {
   Butterflies(d, n, sign);
 }
 
+namespace {
+
+// The twiddles of the positions 16 m of every stage of half length 16 h, copied from the whole
+// table into its layout at h: a stage over every 16th value runs as a pass of half length h.
+struct Every16thTwiddles {
+  std::vector<float> vre, vim, vimNeg;
+  Every16thTwiddles()
+      : vre(2 * kMaxTable / 16), vim(2 * kMaxTable / 16), vimNeg(2 * kMaxTable / 16) {
+    const Twiddles& tw = Table();
+    for (int h = 1; 16 * h <= kMaxTable / 2; h *= 2) {
+      for (int m = 0; m < h; ++m) {
+        for (int k = 0; k < 2; ++k) {
+          const int from = 2 * (16 * h - 1) + 2 * 16 * m + k, to = 2 * (h - 1) + 2 * m + k;
+          vre[to] = tw.vre[from];
+          vim[to] = tw.vim[from];
+          vimNeg[to] = tw.vimNeg[from];
+        }
+      }
+    }
+  }
+};
+
+const Every16thTwiddles& Table16() {
+  static const Every16thTwiddles t;
+  return t;
+}
+
+// t := w b for one complex value, the products rounded as the vector passes round them.
+VRK_DSP_INLINE void Rotate(const float* wr, const float* wi, const float* b, float* t) {
+  t[0] = wr[0] * b[0] + wi[0] * b[1];
+  t[1] = wr[1] * b[1] + wi[1] * b[0];
+}
+
+// RadixTwoPass for half < 4, one value at a time.
+VRK_DSP_INLINE void ShortTwoPass(float* y, int n, int half, const float* vre, const float* vim) {
+  const float* wr = vre + 2 * (half - 1);
+  const float* wi = vim + 2 * (half - 1);
+  for (int base = 0; base < n; base += 2 * half) {
+    for (int m = 0; m < half; ++m) {
+      float* a = y + 2 * (base + m);
+      float* b = a + 2 * half;
+      float t[2];
+      Rotate(wr + 2 * m, wi + 2 * m, b, t);
+      b[0] = a[0] - t[0];
+      b[1] = a[1] - t[1];
+      a[0] = a[0] + t[0];
+      a[1] = a[1] + t[1];
+    }
+  }
+}
+
+// RadixFourPass for half < 4, one value at a time.
+VRK_DSP_INLINE void ShortFourPass(float* y, int n, int half, float sg, const float* vre,
+                                  const float* vim) {
+  const float* w1r = vre + 2 * (half - 1);
+  const float* w1i = vim + 2 * (half - 1);
+  const float* w2r = vre + 2 * (2 * half - 1);
+  const float* w2i = vim + 2 * (2 * half - 1);
+  for (int base = 0; base < n; base += 4 * half) {
+    for (int m = 0; m < half; ++m) {
+      float* a = y + 2 * (base + m);
+      float* b = a + 2 * half;
+      float* c = b + 2 * half;
+      float* e = c + 2 * half;
+      float bv[2], ev[2];
+      Rotate(w1r + 2 * m, w1i + 2 * m, b, bv);
+      Rotate(w1r + 2 * m, w1i + 2 * m, e, ev);
+      const float p0[2] = {a[0] + bv[0], a[1] + bv[1]}, p1[2] = {a[0] - bv[0], a[1] - bv[1]};
+      const float q0[2] = {c[0] + ev[0], c[1] + ev[1]}, q1[2] = {c[0] - ev[0], c[1] - ev[1]};
+      float u0[2], r1[2];
+      Rotate(w2r + 2 * m, w2i + 2 * m, q0, u0);
+      Rotate(w2r + 2 * m, w2i + 2 * m, q1, r1);
+      const float u1[2] = {r1[1] * -sg, r1[0] * sg};  // times sign i, exactly
+      a[0] = p0[0] + u0[0];
+      a[1] = p0[1] + u0[1];
+      c[0] = p0[0] - u0[0];
+      c[1] = p0[1] - u0[1];
+      b[0] = p1[0] + u1[0];
+      b[1] = p1[1] + u1[1];
+      e[0] = p1[0] - u1[0];
+      e[1] = p1[1] - u1[1];
+    }
+  }
+}
+
+VRK_DSP_CLONES void TransformEvery16th(const float* d, int n, int log2n, int sign, float* out) {
+  const Twiddles& tw = Table();
+  const Every16thTwiddles& tw16 = Table16();
+  const float sg = sign >= 0 ? 1.0f : -1.0f;
+  const float* vre = tw16.vre.data();
+  const float* vim = sign >= 0 ? tw16.vim.data() : tw16.vimNeg.data();
+  const int count = n / 16;
+  // The first pass: output 16 g is the sum of group g's inputs r + count j (g = rev (r)), added
+  // in the order of FirstPassLanes' butterflies, which hold input rev4 (i) at place i; four
+  // groups at a time.
+  static constexpr int kRev4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  const uint16_t* rev = tw.groups[log2n].data();
+  for (int r = 0; r < count; r += 4) {
+    V8 p[16];
+    for (int i = 0; i < 16; ++i) p[i] = Load8(d + 2 * (r + count * kRev4[i]));
+    const V8 sum = (((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7]))) +
+                   (((p[8] + p[9]) + (p[10] + p[11])) + ((p[12] + p[13]) + (p[14] + p[15])));
+    for (int q = 0; q < 4; ++q) {
+      out[2 * rev[r + q]] = sum[2 * q];
+      out[2 * rev[r + q] + 1] = sum[2 * q + 1];
+    }
+  }
+  // The passes of TransformWith, at a sixteenth of their half lengths.
+  for (int half = 16; half < n;) {
+    const int left = n / half;
+    const int next = left >= 8 && left != 16 ? 8 * half : left >= 4 ? 4 * half : 2 * half;
+    if (next == 4 * half) {
+      if (half / 16 >= 4) {
+        RadixFourPass<V8>(out, out, count, half / 16, sg, vre, vim);
+      } else {
+        ShortFourPass(out, count, half / 16, sg, vre, vim);
+      }
+    } else {
+      // RadixEightPass is its three stages, each as RadixTwoPass does it.
+      for (int h = half / 16; h < next / 16; h *= 2) {
+        if (h >= 4) {
+          RadixTwoPass<V8>(out, out, count, h, vre, vim);
+        } else {
+          ShortTwoPass(out, count, h, vre, vim);
+        }
+      }
+    }
+    half = next;
+  }
+}
+
+}  // namespace
+
+void ComplexFftEvery16th(const float* d, int n, int sign, float* out) {
+  int log2n = 0;
+  while ((1 << log2n) < n) ++log2n;
+  TransformEvery16th(d, n, log2n, sign, out);
+}
+
 void NarrowFftVectorsForTest(bool narrow) {
   narrowOnly.store(narrow, std::memory_order_relaxed);
 }

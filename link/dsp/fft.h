@@ -9,6 +9,10 @@ namespace vrk {
 // In-place transform of n complex values (n a power of two).
 void ComplexFft(float* data, int n, int sign);
 
+// Outputs k = 16 j (j < n / 16) of ComplexFft (data, n, sign), the same bits, into out (n / 16
+// complex values); for 64 <= n <= 8192. Costs a small part of the whole transform.
+void ComplexFftEvery16th(const float* data, int n, int sign, float* out);
+
 // Transform of 2n real values in place. Forward (sign = +1): data[0] is the DC value, data[1]
 // the value at the Nyquist frequency, pairs (2k, 2k+1) are bin k for 1 <= k < n.
 void RealFft(float* data, int n, int sign);

@@ -170,14 +170,16 @@ void MeasureEngine::MeasureJitter(int16_t p) {
   Demodulate(signalRecord_.get(), mr[18] * 0.0004908739f, z);
   ComplexFft(z, 4096, 1);
   std::fill(z + 2 * 112, z + 2 * 3984, 0.0f);
-  ComplexFft(z, 4096, -1);
+  // Of the filtered signal only every 16th sample is taken.
+  float y[2 * 256];
+  ComplexFftEvery16th(z, 4096, -1, y);
 
   float* ph = phaseJitter_.get();
   float* am = amplJitter_.get();
   float re[256], im[256];
   for (int i = 0; i < 256; ++i) {
-    re[i] = z[32 * i];
-    im[i] = z[32 * i + 1];
+    re[i] = y[2 * i];
+    im[i] = y[2 * i + 1];
     am[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
   }
   Atan2Block(im, re, 256, ph);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -174,6 +175,36 @@ TEST(Fft, WideAndNarrowVectorsGiveTheSameBits) {
       NarrowFftVectorsForTest(false);
       EXPECT_EQ(0, std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(float)))
           << "n=" << n << " sign=" << sign;
+    }
+  }
+}
+
+// The shortcut the jitter measurement takes for its inverse transform: every 16th output, the
+// very bits of the whole transform, also where most inputs are zero (signed zeros included).
+TEST(Fft, EverySixteenthOutputIsTheWholeTransformsBits) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> u(-1000.f, 1000.f);
+  for (int log2n = 6; log2n <= 13; ++log2n) {
+    const int n = 1 << log2n;
+    for (int sign : {1, -1}) {
+      for (bool band : {false, true}) {
+        std::vector<float> in(2 * n);
+        for (float& x : in) x = u(rng);
+        if (band) std::fill(in.begin() + 2 * (n / 36), in.end() - 2 * (n / 36), 0.0f);
+        for (bool narrow : {false, true}) {
+          NarrowFftVectorsForTest(narrow);
+          std::vector<float> whole = in, part(n / 8);
+          ComplexFft(whole.data(), n, sign);
+          ComplexFftEvery16th(in.data(), n, sign, part.data());
+          for (int j = 0; j < n / 16; ++j) {
+            ASSERT_EQ(0, std::memcmp(&whole[32 * j], &part[2 * j], 2 * sizeof(float)))
+                << "n=" << n << " sign=" << sign << " band=" << band << " j=" << j << ": "
+                << whole[32 * j] << ", " << whole[32 * j + 1] << " against " << part[2 * j] << ", "
+                << part[2 * j + 1];
+          }
+        }
+        NarrowFftVectorsForTest(false);
+      }
     }
   }
 }
