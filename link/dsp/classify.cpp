@@ -93,10 +93,12 @@ int16_t MeasureEngine::AnalyseSpectrumBlock(uint32_t stamp) {
   if (r == 0) MeasureSelectiveNoise();
   CheckSignalLevel();
 
-  double sum = 0.0;
+  // Summed as integers (it vectorises): every partial sum is below 2^27, so the sum in double
+  // it stands for is exact.
+  int32_t sum = 0;
   const int16_t* rec = signalRecord_.get();
   for (int i = 0; i < kRecordSamples; ++i) sum += rec[i];
-  BlockMean() = static_cast<float>(sum / kRecordSamples);
+  BlockMean() = static_cast<float>(static_cast<double>(sum) / kRecordSamples);
   SpectrumForDisplay(p);
 
   auto& H = ResultHistory;
