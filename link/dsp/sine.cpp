@@ -94,13 +94,40 @@ double SumBins(const float* P, int from, int to) {
   return s;
 }
 
+// The noise around a tone at bin p, SumBins (P, 95, p - 17) + SumBins (P, p + 16, 1089), and
+// the psophometric sum over every bin outside p - 16 .. p + 15, in one pass: each sum keeps its
+// order of additions, and their chains of additions overlap instead of following each other.
+void NoiseSums(const float* P, int p, double& noise, double& psophNoise) {
+  const float* w = PsophWeights();
+  double n1 = 0.0, n2 = 0.0, np = 0.0;
+  const int below = std::min(p - 17, kSpectrumBins - 1);
+  int j = 0;
+  for (; j <= std::min(below, 94); ++j) np += static_cast<double>(w[j]) * P[j];
+  for (; j <= below; ++j) {
+    np += static_cast<double>(w[j]) * P[j];
+    n1 += P[j];
+  }
+  for (j = std::max(p + 16, 0); j <= 1089; ++j) {
+    np += static_cast<double>(w[j]) * P[j];
+    n2 += P[j];
+  }
+  for (; j < kSpectrumBins; ++j) np += static_cast<double>(w[j]) * P[j];
+  noise = n1 + n2;
+  psophNoise = np;
+}
+
 }  // namespace
 
 void MeasureEngine::MeasureSine(int16_t p, int16_t full) {
   const float* P = spectrumBuffer_.get();
   float* mr = MeasureResults();
   const double S = SumBins(P, p - 16, std::min(p + 15, 1103));
-  const double N = SumBins(P, 95, p - 17) + SumBins(P, p + 16, 1089);
+  double N = 0.0, np = 0.0;
+  if (full) {
+    NoiseSums(P, p, N, np);
+  } else {
+    N = SumBins(P, 95, p - 17) + SumBins(P, p + 16, 1089);
+  }
   mr[3] = LevelDbm(S);
   mr[1] = LevelDbm(N);
   mr[10] = std::max(mr[3] - mr[1], -20.0f);
@@ -123,12 +150,6 @@ void MeasureEngine::MeasureSine(int16_t p, int16_t full) {
     }
   }
 
-  double np = 0.0;
-  const float* psoph = PsophWeights();
-  for (int j = 0; j < kSpectrumBins; ++j) {
-    if (j >= p - 16 && j <= p + 15) continue;
-    np += static_cast<double>(psoph[j]) * P[j];
-  }
   mr[2] = LevelDbm(np);
   mr[11] = std::max(mr[3] - mr[2], -20.0f);
 
