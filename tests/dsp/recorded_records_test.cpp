@@ -179,6 +179,13 @@ uint64_t ToneResultsHash(DspBench& b, int16_t code) {
   return f.Value();
 }
 
+// The frozen records of a file; VRK_WRITE_FIXTURES=1 takes them anew from the simulation.
+std::vector<std::vector<int16_t>> FrozenRecords(const std::string& file,
+                                                std::vector<std::vector<int16_t>> (*simulate)()) {
+  if (std::getenv("VRK_WRITE_FIXTURES")) WriteRecords(file, simulate());
+  return ReadRecords(file);
+}
+
 std::string HashText(uint64_t h) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%016llxULL", static_cast<unsigned long long>(h));
@@ -186,8 +193,7 @@ std::string HashText(uint64_t h) {
 }
 
 TEST(RecordedComb, EveryRecordGivesTheResultsItGaveWhenRecorded) {
-  if (std::getenv("VRK_WRITE_FIXTURES")) WriteRecords(kCombFile, SimulatedCombRecords());
-  const auto records = ReadRecords(kCombFile);
+  const auto records = FrozenRecords(kCombFile, SimulatedCombRecords);
   ASSERT_EQ(records.size(), 4u) << kCombFile;
   // Each record as a comb frame, then two impedance measurements of the first record's line
   // (references, the line-mode switch, the other mode's records, valid results), the second
@@ -234,8 +240,7 @@ TEST(RecordedComb, EveryRecordGivesTheResultsItGaveWhenRecorded) {
 }
 
 TEST(RecordedTone, EveryRecordGivesTheResultsItGaveWhenRecorded) {
-  if (std::getenv("VRK_WRITE_FIXTURES")) WriteRecords(kToneFile, SimulatedToneRecords());
-  const auto records = ReadRecords(kToneFile);
+  const auto records = FrozenRecords(kToneFile, SimulatedToneRecords);
   ASSERT_EQ(records.size(), 8u) << kToneFile;
   // Each record twice (a change of signal first, then its measurement); the first sine again
   // after the noise (the mode command), and in 25 Hz display bands at the lowest input range.
