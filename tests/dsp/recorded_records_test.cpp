@@ -54,7 +54,8 @@ std::vector<std::vector<int16_t>> SimulatedCombRecords() {
 }
 
 // Sine records (modulated, with harmonics, at the ends of the band, one overloading the input),
-// then white noise, O.42 and O.131 signals, which share the spectrum and the display paths.
+// then white noise, O.42 and O.131 signals, which share the spectrum and the display paths, and
+// an echo record, which shares the gathering of the samples.
 std::vector<std::vector<int16_t>> SimulatedToneRecords() {
   sim::Rng rng(44);
   std::vector<std::vector<int16_t>> out;
@@ -108,6 +109,7 @@ std::vector<std::vector<int16_t>> SimulatedToneRecords() {
     r.AddCombNoise(-45, 0, 800, 3400, rng);
     take(r);
   }
+  out.push_back(sim::EchoRecord(20000, -20, 40, 32, 300));
   return out;
 }
 
@@ -161,7 +163,7 @@ uint64_t ResultsHash(MeasureEngine& e, int16_t code) {
   return f.Value();
 }
 
-// Everything a sine, noise or band record leaves in the engine, and what it told the link.
+// Everything a sine, noise, band or echo record leaves in the engine, and what it told the link.
 uint64_t ToneResultsHash(DspBench& b, int16_t code) {
   MeasureEngine& e = b.eng;
   Fnv f;
@@ -174,6 +176,8 @@ uint64_t ToneResultsHash(DspBench& b, int16_t code) {
   f.Add(e.BandFreq.data(), e.BandFreq.size());
   f.Add(e.BandNoise.data(), e.BandNoise.size());
   f.Add(e.BandNoisePs.data(), e.BandNoisePs.size());
+  f.Add(&e.EchoTime, 1);
+  f.Add(&e.EchoLoss, 1);
   f.Add(b.host.statuses.data(), b.host.statuses.size());
   f.Add(b.host.modeBins.data(), b.host.modeBins.size());
   return f.Value();
@@ -241,9 +245,10 @@ TEST(RecordedComb, EveryRecordGivesTheResultsItGaveWhenRecorded) {
 
 TEST(RecordedTone, EveryRecordGivesTheResultsItGaveWhenRecorded) {
   const auto records = FrozenRecords(kToneFile, SimulatedToneRecords);
-  ASSERT_EQ(records.size(), 8u) << kToneFile;
+  ASSERT_EQ(records.size(), 9u) << kToneFile;
   // Each record twice (a change of signal first, then its measurement); the first sine again
-  // after the noise (the mode command), and in 25 Hz display bands at the lowest input range.
+  // after the noise (the mode command), and in 25 Hz display bands at the lowest input range;
+  // the echo record last.
   struct Step {
     int record;
     int16_t bandBins;
@@ -252,25 +257,28 @@ TEST(RecordedTone, EveryRecordGivesTheResultsItGaveWhenRecorded) {
     uint64_t hash;
   };
   const Step steps[] = {
-      {0, 1, false, -10, 0x3ee905df407ee6dcULL}, {0, 1, false, 326, 0x3cd206462f6f7379ULL},
-      {1, 1, false, -10, 0x50abc4cc6d1f39a4ULL}, {1, 1, false, 256, 0x9c90e01fb0730fb0ULL},
-      {2, 1, false, -10, 0x9f1b87bb57edfccdULL}, {2, 1, false, 1088, 0x31ccc26b33a55827ULL},
-      {3, 1, false, -10, 0xc1fd679c758c5941ULL}, {3, 1, false, 102, 0xd05ee83a4f80b1a2ULL},
-      {4, 1, false, -10, 0xb15ceb1b6159afd7ULL}, {4, 1, false, 326, 0xfe59685297056279ULL},
-      {5, 1, false, -10, 0x2890c5ea0b2189e1ULL}, {5, 1, false, 0, 0x7c24ab5236d5d580ULL},
-      {0, 1, false, -10, 0x0cfd8e4aec073c73ULL}, {0, 1, false, 326, 0x640f76c36d962618ULL},
-      {0, 8, true, 326, 0xf17ff30e2dcd1c5fULL},  {6, 1, false, -10, 0x7b67f3a66a7ffdf7ULL},
-      {6, 1, false, -3, 0x02ec90bade3ab465ULL},  {7, 1, false, -10, 0x96327314943e5d6fULL},
-      {7, 1, false, -2, 0xf2dac928e7187ce3ULL},  {5, 8, true, -10, 0x4e1017b8891506d6ULL},
-      {5, 8, true, 0, 0xbf7cbdb018785db0ULL},
+      {0, 1, false, -10, 0x3c67251434d8eb5cULL}, {0, 1, false, 326, 0x3fb0bd324063f1d9ULL},
+      {1, 1, false, -10, 0xde9c0a0e71ab8f1cULL}, {1, 1, false, 256, 0xcc919e9c2b4d3f18ULL},
+      {2, 1, false, -10, 0x30076031a1667c95ULL}, {2, 1, false, 1088, 0x453a9d122ce53dc7ULL},
+      {3, 1, false, -10, 0xc10e2bf865d016a1ULL}, {3, 1, false, 102, 0xf03b009bf519c84aULL},
+      {4, 1, false, -10, 0x923bd441f5a769f7ULL}, {4, 1, false, 326, 0x56b6c55b4e4163f9ULL},
+      {5, 1, false, -10, 0x8721b26de3b7b501ULL}, {5, 1, false, 0, 0xd6c9474bca5fb460ULL},
+      {0, 1, false, -10, 0xc29752a7dbe2b0ebULL}, {0, 1, false, 326, 0x890d2201c3e84af8ULL},
+      {0, 8, true, 326, 0xe35ed0cdc2d88007ULL},  {6, 1, false, -10, 0x02770b874e10b4bfULL},
+      {6, 1, false, -3, 0x1d082b7fc15a7d65ULL},  {7, 1, false, -10, 0x6cfc19b5141284d7ULL},
+      {7, 1, false, -2, 0x09931f53cb6f0f9bULL},  {5, 8, true, -10, 0x584b8867cc18e80eULL},
+      {5, 8, true, 0, 0x2c39cb8eced41490ULL},    {8, 1, false, -6, 0x7174248f0c00417dULL},
   };
   DspBench b;
+  b.state.ECHO_T = 0.05f;
+  b.state.ECHO_T2 = 1.0f;
   std::ostringstream table;  // the hashes as found, for new records
   bool same = true;
   for (const Step& s : steps) {
     b.eng.In.SpectrumBandBins = s.bandBins;
     b.eng.In.RangeTop = s.lowRange ? -19.5f : 0.0f;
-    const int16_t code = b.FeedAnalyser(records[static_cast<size_t>(s.record)]);
+    const int16_t code =
+        b.FeedAnalyser(records[static_cast<size_t>(s.record)], s.record == 8 ? -10 : -9);
     const uint64_t h = ToneResultsHash(b, code);
     table << "{" << s.record << ", " << s.bandBins << ", " << (s.lowRange ? "true" : "false")
           << ", " << code << ", " << HashText(h) << "},\n";
