@@ -693,6 +693,9 @@ VRK_DSP_INLINE void ShortFourPass(float* y, int n, int half, float sg, const flo
   }
 }
 
+// The outputs 16 j of TransformWith (64 <= n <= kMaxTable). After its first pass, a stage's
+// values at multiples of 16 come from values at multiples of 16 only, with the twiddles of the
+// positions 16 m: out[j] follows position 16 j through the same operations.
 VRK_DSP_CLONES void TransformEvery16th(const float* d, int n, int log2n, int sign, float* out) {
   const Twiddles& tw = Table();
   const Every16thTwiddles& tw16 = Table16();

@@ -28,8 +28,8 @@ VRK_DSP_CLONES void WindowRecord(const int16_t* rec, const float* win, float* x)
   }
 }
 
-// x[k] := x[2k]^2 + x[2k + 1]^2 for k < n, in place: eight bins a step, each block read before
-// it is overwritten (a block's outputs lie below every later block's inputs).
+// x[k] := x[2k]^2 + x[2k + 1]^2 for k < n (a multiple of 8), in place: eight bins a step, each
+// block read before it is overwritten (a block's outputs lie below every later block's inputs).
 VRK_DSP_CLONES void PowersInPlace(float* x, int n) {
   for (int k = 0; k < n; k += 8) {
     const VecF8 a = Load8(x + 2 * k), b = Load8(x + 2 * k + 8);
