@@ -276,6 +276,12 @@ TEST(Numeric, SinCosAndAtan2BlocksAgreeWithTheLibrary) {
     ASSERT_NEAR(c[i], std::cos(a[i]), tol) << a[i];
     ASSERT_NEAR(s[i], std::sin(a[i]), tol) << a[i];
   }
+  // One angle beyond the range amid whole blocks of angles within it.
+  std::vector<float> mid(64, 1.0f), mc(64), ms(64);
+  mid[13] = 2e7f;
+  SinCosBlock(mid.data(), 64, mc.data(), ms.data());
+  EXPECT_EQ(mc[13], std::cos(2e7f));
+  EXPECT_EQ(ms[13], std::sin(2e7f));
   // The angle of (cos a, sin a) scaled over decades, and the axes with signed zeros.
   std::vector<float> ys, xs;
   for (int i = 0; i < n - 5; i += 7) {
