@@ -385,7 +385,7 @@ void TResultFiles::OpenResultFile(const QString& name) {
     session_.Link().UiSettings.SinSweepBits = 0;
     session_.Link().UiSettings.SweepOwner = 0;
   }
-  session_.Window().HighlightGenerator("Block_Gen_Button", Qt::green);
+  session_.Window().HighlightGenerator(GeneratorPanel::Block, Qt::green);
 }
 
 int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {

@@ -125,9 +125,10 @@ class Session {
   DeviceDialog* Device = nullptr;
 
   ReplayPosition Replay;
-  // The current results record as stored (23896 bytes), set by frame presentation; the trend
-  // window and the catalogue's impedance names read it.
-  std::function<std::vector<std::uint8_t>()> CurrentResultsImage;
+  // Runs f on the current results record where it lies (no copy); false, f not run, when there
+  // is none to be had. Set by frame presentation; the trend window, the large digits, the chart
+  // windows' signal type and the catalogue's impedance names read it.
+  std::function<bool(const std::function<void(const TResultsBlock&)>& f)> WithCurrentResults;
   FormRegistry Forms;
   // The control whose font shows a trend's colour (labels, counters, the table grid), set by the
   // windows that own them; null while not built.

@@ -285,10 +285,10 @@ TEST_F(SetDeviceBindingTest, OwnGeneratorEdgeCases) {
 TEST_F(SetDeviceBindingTest, TheHighlightPaintsOneControlAndTheLineTypeEnablesTheButtons) {
   dialog->HighlightGeneratorPanel(dialog->Sin_Panel, Qt::yellow);
   EXPECT_EQ(ControlColor(dialog->Sin_Panel), QColor(Qt::yellow));
-  form->Hooks.HighlightGenerator("O42_Panel", Qt::green);
+  form->Hooks.HighlightGenerator(GeneratorPanel::O42, Qt::green);
   EXPECT_EQ(ControlColor(dialog->O42_Panel), QColor(Qt::green));
   EXPECT_NE(ControlColor(dialog->Sin_Panel), QColor(Qt::yellow));
-  form->Hooks.HighlightGenerator("Block_Gen_Button", Qt::black);
+  form->Hooks.HighlightGenerator(GeneratorPanel::Block, Qt::black);
   EXPECT_EQ(dialog->Block_Gen_Button->palette().color(QPalette::ButtonText), QColor(Qt::black));
   EXPECT_NE(ControlColor(dialog->O42_Panel), QColor(Qt::green));
 
