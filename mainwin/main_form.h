@@ -46,7 +46,6 @@ class SessionThreads;
 class TLiveSession;
 class TNvQXCSpinEdit;
 class TPanel;
-class TResultFiles;
 class TForm1;
 class TAboutForm;
 class TFormNum;
@@ -201,8 +200,6 @@ class TMainForm : public QMainWindow, public SessionWindow {
     std::function<void()> OpenConfig;         // the configuration commands
     std::function<void()> SaveConfig;
   } Results;
-  // The result files once their start-up step made them (owned by this window).
-  QPointer<TResultFiles> ResultFiles;
   // The analyser's identification and calibration items of the session (live: as received at
   // Start; replay: as the opened pair gives them).
   std::array<std::int16_t, 25>& DeviceCalibr;

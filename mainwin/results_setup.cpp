@@ -22,7 +22,7 @@ namespace vrk {
 
 TResultFiles* InstallResultFiles(TMainForm* main) {
   auto* files = new TResultFiles(main->Shared());  // owned by the main window
-  main->ResultFiles = files;
+  main->Shared().ResultFiles = files;
   main->Hooks.RecordFrame = [files](QString& reason) { return files->RecordFrame(&reason) != 0; };
   main->Hooks.SaveResults = [files] { files->SaveResults(); };
   main->Results.Open = [files] { files->Open_ButtonClick(); };
@@ -108,7 +108,7 @@ TConfigFiles* InstallConfigFiles(TMainForm* main) {
   auto* config = new TConfigFiles(main->Shared());  // owned by the main window
   main->Results.OpenConfig = [config] { config->OpenConfigButtonClick(); };
   main->Results.SaveConfig = [config] { config->SaveConfigButtonClick(); };
-  if (TResultFiles* files = main->ResultFiles)
+  if (TResultFiles* files = main->Shared().ResultFiles)
     files->LoadConfig = [config](const QString& path) { config->LoadConfig(path); };
   // The configuration commands work now.
   for (QToolButton* b : {main->OpenConfigButton, main->SaveConfigButton}) b->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QPointer>
+#include <QToolButton>
 
 #include "mainwin/main_form.h"
 #include "mainwin/window_arrangement.h"
@@ -137,7 +138,7 @@ QWidget* CreateMaskEditor(TMainForm* main) {
     }
     w->Chart1.Repaint();
   };
-  ColorMaskLegend(main);
+  ColorMaskLegend(main->Graph_Button5, main->Graph_Button6, main->Graph_Button7);
   auto* editor = new TForm_MaskEdit(main->Shared(), main, main->ProgramDir);
   return editor;
 }

@@ -38,6 +38,7 @@ class TForm_Signal;
 class TForm_Spectr_Signal;
 class TFormScaleLabel;
 class TMasksPage;
+class TResultFiles;
 class TRand_Form;
 class TTable_Graph;
 
@@ -130,6 +131,8 @@ class Session {
   // windows' signal type and the catalogue's impedance names read it.
   std::function<bool(const std::function<void(const TResultsBlock&)>& f)> WithCurrentResults;
   FormRegistry Forms;
+  // The result files once their start-up step made them (the main window owns them).
+  QPointer<TResultFiles> ResultFiles;
   // The control whose font shows a trend's colour (labels, counters, the table grid), set by the
   // windows that own them; null while not built.
   std::function<QWidget*(int n)> TrendSourceControl;
