@@ -35,6 +35,7 @@
 #include "platform/work_mutex.h"
 #include "session/session_state.h"
 #include "settings/set_device_form.h"
+#include "settings/settings_form.h"
 #include "views/cursor_on_graph.h"
 
 namespace vrk {
@@ -140,6 +141,17 @@ TPanel* MakePanel(QToolBar* tb, const char* name, int width) {
   p->setText(" ");
   tb->addWidget(p);
   return p;
+}
+
+// A settings dialog, once it is built, brought up at one of its pages.
+template <class Dialog>
+void ShowDialogPage(Dialog* dialog, QWidget* Dialog::*page) {
+  if (!dialog) return;
+  dialog->PageControl1->setCurrentWidget(dialog->*page);
+  dialog->showNormal();
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
 }
 
 }  // namespace
@@ -802,49 +814,35 @@ void TMainForm::SNF_ToolButtonClick() {
   ShowWindow(ViewWindow::SNF);
 }
 
-void TMainForm::ShowDialogPage(QWidget* dialog, const char* page) {
-  if (!dialog) return;
-  if (auto* p = dialog->findChild<QWidget*>(page)) {
-    for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>()) {
-      const int index = tabs->indexOf(p);
-      if (index >= 0) tabs->setCurrentIndex(index);
-    }
-  }
-  dialog->showNormal();
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
-}
-
 void TMainForm::Self_Gen_ButtonClick() {
-  ShowDialogPage(Forms.SetDeviceDialog, "TabSheet1");
+  ShowDialogPage(Forms.Form_SetDevice.data(), &TForm_SetDevice::TabSheet1);
 }
 void TMainForm::Remote_Gen_ButtonClick() {
-  ShowDialogPage(Forms.SetDeviceDialog, "TabSheet2");
+  ShowDialogPage(Forms.Form_SetDevice.data(), &TForm_SetDevice::TabSheet2);
 }
 void TMainForm::Meter_ButtonClick() {
-  ShowDialogPage(Forms.SetDeviceDialog, "TabSheet3");
+  ShowDialogPage(Forms.Form_SetDevice.data(), &TForm_SetDevice::TabSheet3);
 }
 void TMainForm::Mask_TBtnClick() {
-  ShowDialogPage(Forms.SetDeviceDialog, "TabSheet5");
+  ShowDialogPage(Forms.Form_SetDevice.data(), &TForm_SetDevice::TabSheet5);
 }
 void TMainForm::Port_ButtonClick() {
-  ShowDialogPage(Forms.SetDeviceDialog, "TabSheet4");
+  ShowDialogPage(Forms.Form_SetDevice.data(), &TForm_SetDevice::TabSheet4);
 }
 void TMainForm::N19Click() {
-  ShowDialogPage(Forms.SettingsDialog, "TabSheet1");
+  ShowDialogPage(Forms.Form_Settings.data(), &TForm_Settings::TabSheet1);
 }
 void TMainForm::N20Click() {
-  ShowDialogPage(Forms.SettingsDialog, "TabSheet2");
+  ShowDialogPage(Forms.Form_Settings.data(), &TForm_Settings::TabSheet2);
 }
 void TMainForm::N21Click() {
-  ShowDialogPage(Forms.SettingsDialog, "TabSheet3");
+  ShowDialogPage(Forms.Form_Settings.data(), &TForm_Settings::TabSheet3);
 }
 void TMainForm::N25Click() {
-  ShowDialogPage(Forms.SettingsDialog, "TabSheet5");
+  ShowDialogPage(Forms.Form_Settings.data(), &TForm_Settings::TabSheet5);
 }
 void TMainForm::N44Click() {
-  ShowDialogPage(Forms.SettingsDialog, "TabSheet4");
+  ShowDialogPage(Forms.Form_Settings.data(), &TForm_Settings::TabSheet4);
 }
 
 void TMainForm::N48Click() {

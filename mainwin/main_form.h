@@ -20,6 +20,7 @@
 #include "session/device_dialog.h"
 #include "session/session.h"
 #include "session/session_window.h"
+#include "views/core/trend_inputs.h"
 
 class QAction;
 class QComboBox;
@@ -163,14 +164,15 @@ class TMainForm : public QMainWindow, public SessionWindow {
     std::function<void()> CheckSettingsChanged;
     // The session's start: the protocol's history begins at the current frame.
     std::function<void()> ProtocolSessionStarted;
-    std::function<void(const char* control, QColor colour)> HighlightRemote;
-    std::function<void(const char* control, QColor colour)> HighlightGenerator;
+    std::function<void(RemotePanel control, QColor colour)> HighlightRemote;
+    std::function<void(GeneratorPanel control, QColor colour)> HighlightGenerator;
     // The line type changed: the settings dialog blocks or enables the generators.
     std::function<void(int lineType, int generatorType, int remoteReply)> LineTypeApplied;
     // The signal changed: the results window's mode and the window arrangement.
     std::function<void(int signalType)> SignalChanged;
     std::function<void()> AutoRangeBySignal;
-    std::function<void()> UpdateTrends;
+    // The trends and the large digits, from the frame's record read once for both.
+    std::function<void(const TrendInputs& frame)> UpdateTrends;
     std::function<void(bool show)> ShowSinePanel;
     // The jitter spectra of a tone's frame into the random events window's charts.
     std::function<void(const TResultsBlock& r)> ShowJitterSpectra;
@@ -289,7 +291,7 @@ class TMainForm : public QMainWindow, public SessionWindow {
   void ShowClockText(const QString& time, const QString& date) override;
   void ShowInputRangeMax(const QString& text) override;
   void ShowInputRangeMin(const QString& text) override;
-  void HighlightGenerator(const char* control, QColor colour) override;
+  void HighlightGenerator(GeneratorPanel control, QColor colour) override;
   int TypeLineIndex() const override;
   int TypeLineCount() const override;
   void SetTypeLineIndex(int item) override;
@@ -427,7 +429,6 @@ class TMainForm : public QMainWindow, public SessionWindow {
   void ToggleToolbar(int flag);
   void ToggleChartToolbar(int flag);
   void ShowWindow(ViewWindow view);
-  void ShowDialogPage(QWidget* dialog, const char* page);
   void ContextHelp();
   // Waits up to ms for done(), serving the window messages (and so the workers' synchronised
   // calls) meanwhile.
@@ -453,7 +454,6 @@ class TMainForm : public QMainWindow, public SessionWindow {
   bool syncing_ = false;
   bool ending_ = false;
   bool startCheckQueued_ = false;
-  const char* lastRemote_ = nullptr;
   QAction* commutLabelAction_ = nullptr;
   QAction* commutatorAction_ = nullptr;
   std::unique_ptr<TLiveSession> live_;

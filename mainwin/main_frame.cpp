@@ -10,12 +10,14 @@
 #include <QToolButton>
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 #include "controls/beep.h"
 #include "controls/dialogs.h"
 #include "controls/panel.h"
 #include "controls/string_table.h"
 #include "mainwin/main_form.h"
+#include "mainwin/trend_catalogue.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "session/session_state.h"
@@ -52,52 +54,51 @@ int TMainForm::TypeLineCodeOf(int item) {
 
 void TMainForm::ShowRemoteReply(const TResultsBlock& r, const DeviceSettings& ui) {
   const QString dBm = LoadStr(2), Hz = LoadStr(140), ms = LoadStr(143);
-  auto highlight = [this](const char* name) {
-    lastRemote_ = name;
-    if (Hooks.HighlightRemote) Hooks.HighlightRemote(name, Qt::green);
+  auto highlight = [this](RemotePanel control) {
+    if (Hooks.HighlightRemote) Hooks.HighlightRemote(control, Qt::green);
   };
   switch (r.RemoteReply) {
     case 0:
       ShowStatus(6);
-      highlight("FREE_LINE_Button");
+      highlight(RemotePanel::FreeLine);
       break;
     case 10:
       ShowStatus(5, LoadStr(127));
-      highlight("BAND_0DB_Button");
+      highlight(RemotePanel::Loop0dB);
       break;
     case 20:
       ShowStatus(5, LoadStr(138), Qt::white);
-      highlight("BAND_17DB_Button");
+      highlight(RemotePanel::Loop17dB);
       break;
     case 30:
-      highlight("AUTO_REMOTE_Panel");
+      highlight(RemotePanel::AutoProgram);
       ShowStatus(5, LoadStr(139) + " " + Num(ui.AUTO_REMOTE));
       break;
     case 40:
-      highlight("SIN_REMOTE_Panel");
+      highlight(RemotePanel::Sine);
       ShowStatus(5, "SIN/" + Num(ui.SIN_REMOTE_LEV) + " " + dBm + "/ " + Num(ui.SIN_REMOTE_FREQ) +
                         " " + Hz);
       break;
     case 50:
-      highlight("O131_REMOTE_Panel");
+      highlight(RemotePanel::O131);
       ShowStatus(5, "O.131/" + Num(ui.O131_REMOTE) + " " + dBm);
       break;
     case 60:
-      highlight("MTTS_REMOTE_Panel");
+      highlight(RemotePanel::MultiTone);
       ShowStatus(5, LoadStr(141) + "/" + Num(ui.MTTS_REMOTE) + " " + dBm);
       break;
     case 70:
-      highlight("O42_REMOTE_Panel");
+      highlight(RemotePanel::O42);
       ShowStatus(5, "O.42/" + Num(ui.O42_REMOTE) + " " + dBm);
       break;
     case 80:
-      highlight("ECHO_REMOTE_Panel");
+      highlight(RemotePanel::Echo);
       ShowStatus(5, LoadStr(142) + "/" + Num(ui.ECHO_REMOTE_LEV) + dBm + "/" +
                         Num(ui.ECHO_REMOTE_FREQ) + Hz + "/" + Num(ui.ECHO_REMOTE_T1) + ms + "/" +
                         Num(ui.ECHO_REMOTE_T2) + ms);
       break;
     case 90:
-      highlight("BLOCK_REMOTE_Button");
+      highlight(RemotePanel::Block);
       ShowStatus(11);
       break;
     case 99:  // the ordered command keeps its colour
@@ -120,30 +121,24 @@ void TMainForm::ShowGeneratorState(const TResultsBlock& r, const DeviceSettings&
   // The mode's name and the settings panel lit for it; 7 (sweep) goes by the sweep's owner.
   struct Mode {
     QString text;
-    const char* panel;
+    std::optional<GeneratorPanel> panel;
   };
-  const Mode modes[] = {{"SIN", "Sin_Panel"},
-                        {"O.131", "O131_Panel"},
-                        {LoadStr(141), "MTTS_Panel"},
-                        {"O.42", "O42_Panel"},
-                        {LoadStr(144), "Impedans_Panel"},
-                        {LoadStr(142), "ECHO_Panel"},
-                        {LoadStr(145), "Block_Gen_Button"},
-                        {{}, nullptr},
-                        {"O.81", "O81_Panel"}};
-  const Mode sweeps[] = {{LoadStr(146) + ":SIN", "Sin_Panel"},
-                         {LoadStr(146) + ":O.131", "O131_Panel"},
-                         {LoadStr(146) + ":O.42", "O42_Panel"}};
-  Mode mode{{}, nullptr};
+  using P = GeneratorPanel;
+  const Mode modes[] = {
+      {"SIN", P::Sine},         {"O.131", P::O131},           {LoadStr(141), P::MultiTone},
+      {"O.42", P::O42},         {LoadStr(144), P::Impedance}, {LoadStr(142), P::Echo},
+      {LoadStr(145), P::Block}, {{}, std::nullopt},           {"O.81", P::O81}};
+  const Mode sweeps[] = {{LoadStr(146) + ":SIN", P::Sine},
+                         {LoadStr(146) + ":O.131", P::O131},
+                         {LoadStr(146) + ":O.42", P::O42}};
+  Mode mode;
   if (r.GeneratorType == 7 && ui.SweepOwner >= 1 && ui.SweepOwner <= 3)
     mode = sweeps[ui.SweepOwner - 1];
   else if (r.GeneratorType >= 0 && r.GeneratorType <= 8)
     mode = modes[r.GeneratorType];
-  const QString& text = mode.text;
-  const char* panel = mode.panel;
-  if (!panel) return;
-  GenState_Panel->SetCaption(text);
-  if (Hooks.HighlightGenerator) Hooks.HighlightGenerator(panel, Qt::green);
+  if (!mode.panel) return;
+  GenState_Panel->SetCaption(mode.text);
+  if (Hooks.HighlightGenerator) Hooks.HighlightGenerator(*mode.panel, Qt::green);
 }
 
 void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool newFrame,
@@ -229,7 +224,8 @@ void TMainForm::ShowFrame(const TResultsBlock& r, const DeviceSettings& ui, bool
     if (meterOnLine && L != 10) WriteValues(r, format);
   }
   // 14.
-  if (T > -10 && L != 10 && meterOnLine && Hooks.UpdateTrends) Hooks.UpdateTrends();
+  if (T > -10 && L != 10 && meterOnLine && Hooks.UpdateTrends)
+    Hooks.UpdateTrends(FrameTrendInputs(r, SessionState));
   // 15. A frame that cannot be recorded stops the recording and says which file and why.
   QString reason;
   if (!replay && Hooks.RecordFrame && !Hooks.RecordFrame(reason)) {

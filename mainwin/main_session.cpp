@@ -495,8 +495,8 @@ void TMainForm::RedrawWithoutReplayMarks() {
 }
 
 void TMainForm::UnlightGenerators() {
-  if (Hooks.HighlightGenerator) Hooks.HighlightGenerator("Block_Gen_Button", Qt::black);
-  if (Hooks.HighlightRemote) Hooks.HighlightRemote("BLOCK_REMOTE_Button", Qt::black);
+  if (Hooks.HighlightGenerator) Hooks.HighlightGenerator(GeneratorPanel::Block, Qt::black);
+  if (Hooks.HighlightRemote) Hooks.HighlightRemote(RemotePanel::Block, Qt::black);
 }
 
 void TMainForm::ResetControlsAfterEnd() {

@@ -22,6 +22,7 @@ namespace vrk {
 
 TResultFiles* InstallResultFiles(TMainForm* main) {
   auto* files = new TResultFiles(main->Shared());  // owned by the main window
+  main->Shared().ResultFiles = files;
   main->Hooks.RecordFrame = [files](QString& reason) { return files->RecordFrame(&reason) != 0; };
   main->Hooks.SaveResults = [files] { files->SaveResults(); };
   main->Results.Open = [files] { files->Open_ButtonClick(); };
@@ -35,8 +36,8 @@ TResultFiles* InstallResultFiles(TMainForm* main) {
   main->ProcessCommandLine = [files] { files->ProcessCommandLine(); };
   // The mask lists of a record are the masks page's; a replayed list goes through the page's
   // own reader, which opens only the names it may.
-  QWidget* dialog = main->SetDeviceDialog();
-  if (auto* masks = dialog ? dialog->findChild<TMasksPage*>() : nullptr) {
+  TForm_SetDevice* dialog = main->Forms.Form_SetDevice;
+  if (TMasksPage* masks = dialog ? dialog->Masks_Page : nullptr) {
     QPointer<TMasksPage> page(masks);
     files->MaskFiles = [page](int kind) {
       std::vector<std::string> names;
@@ -107,7 +108,7 @@ TConfigFiles* InstallConfigFiles(TMainForm* main) {
   auto* config = new TConfigFiles(main->Shared());  // owned by the main window
   main->Results.OpenConfig = [config] { config->OpenConfigButtonClick(); };
   main->Results.SaveConfig = [config] { config->SaveConfigButtonClick(); };
-  if (auto* files = main->findChild<TResultFiles*>())
+  if (TResultFiles* files = main->Shared().ResultFiles)
     files->LoadConfig = [config](const QString& path) { config->LoadConfig(path); };
   // The configuration commands work now.
   for (QToolButton* b : {main->OpenConfigButton, main->SaveConfigButton}) b->setEnabled(true);

@@ -70,7 +70,7 @@ void TMainForm::ShowInputRangeMin(const QString& text) {
   Panel3->SetCaption(text);
 }
 
-void TMainForm::HighlightGenerator(const char* control, QColor colour) {
+void TMainForm::HighlightGenerator(GeneratorPanel control, QColor colour) {
   if (Hooks.HighlightGenerator) Hooks.HighlightGenerator(control, colour);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QPointer>
+#include <QToolButton>
 
 #include "mainwin/main_form.h"
 #include "mainwin/window_arrangement.h"
@@ -32,19 +33,19 @@ QWidget* CreateSetDeviceForm(TMainForm* main) {
     dialog->DialogToSettings();
     dialog->SessionPort(main->StartPort, main->StartBaud);
   };
-  h.HighlightGenerator = [dialog, previous = h.HighlightGenerator](const char* name,
+  h.HighlightGenerator = [dialog, previous = h.HighlightGenerator](GeneratorPanel panel,
                                                                    QColor colour) {
-    if (previous) previous(name, colour);
-    if (auto* w = dialog->findChild<QWidget*>(name)) dialog->HighlightGeneratorPanel(w, colour);
+    if (previous) previous(panel, colour);
+    dialog->HighlightGeneratorPanel(dialog->PanelOf(panel), colour);
   };
   h.LineTypeApplied = [dialog, previous = h.LineTypeApplied](int lineType, int generatorType,
                                                              int remoteReply) {
     if (previous) previous(lineType, generatorType, remoteReply);
     dialog->LineTypeApplied(lineType, generatorType, remoteReply);
   };
-  h.HighlightRemote = [dialog, previous = h.HighlightRemote](const char* name, QColor colour) {
-    if (previous) previous(name, colour);
-    if (auto* w = dialog->findChild<QWidget*>(name)) dialog->HighlightRemotePanel(w, colour);
+  h.HighlightRemote = [dialog, previous = h.HighlightRemote](RemotePanel panel, QColor colour) {
+    if (previous) previous(panel, colour);
+    dialog->HighlightRemotePanel(dialog->PanelOf(panel), colour);
   };
   h.AutoRangeBySignal = [dialog, previous = h.AutoRangeBySignal] {
     if (previous) previous();
@@ -137,7 +138,7 @@ QWidget* CreateMaskEditor(TMainForm* main) {
     }
     w->Chart1.Repaint();
   };
-  ColorMaskLegend(main);
+  ColorMaskLegend(main->Graph_Button5, main->Graph_Button6, main->Graph_Button7);
   auto* editor = new TForm_MaskEdit(main->Shared(), main, main->ProgramDir);
   return editor;
 }

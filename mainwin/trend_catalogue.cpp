@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 #include "controls/nvqxc_spin_edit.h"
 #include "controls/panel.h"
@@ -42,9 +43,7 @@ class MainChartHost : public ChartWindowHost {
   bool ItemRecorded(int item) const override {
     return item < 0 || item >= kRecordItemCount || RecordItems[item] != 0;
   }
-  int SignalType() const override {
-    return main ? CurrentTrendInputs(main->Shared()).signalType : 0;
-  }
+  int SignalType() const override { return main ? CurrentSignalType(main->Shared()) : 0; }
   QWidget* ActiveChild() const override {
     return main && main->MdiArea ? main->MdiArea->activeSubWindow() : nullptr;
   }
@@ -110,13 +109,12 @@ class DefaultPlacementFilter : public QObject {
 
 void UseResultsBlock(Session& session, const TResultsBlock* block) {
   if (!block) {
-    session.CurrentResultsImage = nullptr;
+    session.WithCurrentResults = nullptr;
     return;
   }
-  session.CurrentResultsImage = [block] {
-    std::vector<uint8_t> image(kResultsBlockSize);
-    StoreResultsBlock(*block, image.data());
-    return image;
+  session.WithCurrentResults = [block](const std::function<void(const TResultsBlock&)>& f) {
+    f(*block);
+    return true;
   };
 }
 
@@ -126,10 +124,12 @@ void InstallChartHost(TMainForm* main) {
   SetChartWindowHost(&host);
 }
 
-TrendInputs CurrentTrendInputs(const Session& session) {
+namespace {
+
+// The inputs over a record image of their own, with the session's clock and state.
+TrendInputs InputsOver(std::vector<uint8_t> record, const TSessionState& state) {
   TrendInputs in;
-  in.image = std::make_shared<const std::vector<uint8_t>>(
-      session.CurrentResultsImage ? session.CurrentResultsImage() : std::vector<uint8_t>());
+  in.image = std::make_shared<const std::vector<uint8_t>>(std::move(record));
   const std::vector<uint8_t>& image = *in.image;
   in.results = image.data();
   in.size = image.size();
@@ -137,11 +137,34 @@ TrendInputs CurrentTrendInputs(const Session& session) {
     in.timeSec = le::GetI32(image.data());
     in.signalType = le::GetI16(image.data() + kSignalTypeOffset);
   }
-  const TimeB& t = session.SessionState.StartTime;
+  const TimeB& t = state.StartTime;
   in.start = {t.time, t.millitm, t.timezone, t.dstflag};
-  in.paused = session.SessionState.Pause != 0;
-  in.replay = session.SessionState.ReplayMode != 0;
+  in.paused = state.Pause != 0;
+  in.replay = state.ReplayMode != 0;
   return in;
+}
+
+}  // namespace
+
+TrendInputs CurrentTrendInputs(const Session& session) {
+  std::optional<TrendInputs> in;
+  if (session.WithCurrentResults)
+    session.WithCurrentResults(
+        [&](const TResultsBlock& r) { in = FrameTrendInputs(r, session.SessionState); });
+  return in ? *std::move(in) : InputsOver({}, session.SessionState);
+}
+
+TrendInputs FrameTrendInputs(const TResultsBlock& r, const TSessionState& state) {
+  std::vector<uint8_t> image(kResultsBlockSize);
+  StoreResultsBlock(r, image.data());
+  return InputsOver(std::move(image), state);
+}
+
+int CurrentSignalType(const Session& session) {
+  int type = -999;
+  if (session.WithCurrentResults)
+    session.WithCurrentResults([&](const TResultsBlock& r) { type = r.SignalType; });
+  return type;
 }
 
 QWidget* CreateTrendWindow(TMainForm* main) {
@@ -152,13 +175,11 @@ QWidget* CreateTrendWindow(TMainForm* main) {
   // The record handed over by the link, read under the work mutex. While a frame is presented
   // the display thread holds it and its synchronized call shares that ownership; a read at any
   // other time (the time span edit, a pick from the catalogue) waits for the hand-over.
-  session->CurrentResultsImage = [session] {
-    std::vector<uint8_t> image;
+  session->WithCurrentResults = [session](const std::function<void(const TResultsBlock&)>& f) {
     WorkLock lock(session->Link().Mutex, 30000);
-    if (!lock) return image;
-    image.resize(kResultsBlockSize);
-    StoreResultsBlock(session->Link().ResultsBlock, image.data());
-    return image;
+    if (!lock) return false;
+    f(session->Link().ResultsBlock);
+    return true;
   };
   // The removal list "Исключение графиков" holds the titles of the graphs shown.
   QPointer<QComboBox> list(main->ComboBox1);
@@ -188,8 +209,8 @@ QWidget* CreateTrendWindow(TMainForm* main) {
                    [main] { ApplyTrendTimeSpan(main); });
   ApplyTrendTimeSpan(main);
   // Frame presentation feeds the trends.
-  main->Hooks.UpdateTrends = [session] {
-    if (session->Forms.Form_Signal) session->Forms.Form_Signal->UpdateGraph();
+  main->Hooks.UpdateTrends = [session](const TrendInputs& frame) {
+    if (session->Forms.Form_Signal) session->Forms.Form_Signal->UpdateGraph(frame);
   };
   return w;
 }

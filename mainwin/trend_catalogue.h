@@ -15,8 +15,9 @@ namespace vrk {
 
 class Session;
 class TMainForm;
+struct TSessionState;
 
-// Makes the session's CurrentResultsImage read this record (the UI copy the link hands over).
+// Makes the session's current record this one (the UI copy the link hands over).
 void UseResultsBlock(Session& session, const TResultsBlock* block);
 
 // Builds the trend window as an MDI child of the main window (its start-up step).
@@ -33,6 +34,10 @@ void ComboBox1Change(Session& session, const QString& title);
 
 // What an update of the trend window reads: the current record and the session record.
 TrendInputs CurrentTrendInputs(const Session& session);
+// The same of the record a frame hands over, read once for every window the frame updates.
+TrendInputs FrameTrendInputs(const TResultsBlock& r, const TSessionState& state);
+// The current record's signal type alone; -999 when there is no record to be had.
+int CurrentSignalType(const Session& session);
 
 // The trend window's default bounds from the main window's layout, into all its slots, and the
 // window placed there (its creation step; redone while the MDI area settles).

@@ -122,10 +122,11 @@ W* AddDiagram(TMainForm* main, QPointer<W>& slot, ViewWindow view, QToolButton* 
   w->FormCreate(ResultFrame(main).left(), static_cast<int>(main->MdiArea->height() / 0.95), 0);
   QPointer<TMainForm> guard(main);
   MainArrangement(main).CheckBox = [guard](ArrangementHost::Check box) {
-    static const char* const names[] = {"SIN_ACHCheckBox", "O131_ACHCheckBox", "O42_ACHCheckBox"};
-    QWidget* dialog = guard ? guard->SetDeviceDialog() : nullptr;
-    auto* check = dialog ? dialog->findChild<QCheckBox*>(names[box]) : nullptr;
-    return check && check->isChecked();
+    const TForm_SetDevice* dialog = guard ? guard->Forms.Form_SetDevice.data() : nullptr;
+    if (!dialog) return false;
+    const QCheckBox* boxes[] = {dialog->SIN_ACHCheckBox, dialog->O131_ACHCheckBox,
+                                dialog->O42_ACHCheckBox};
+    return boxes[box]->isChecked();
   };
   return w;
 }
@@ -258,9 +259,9 @@ QWidget* CreateScaleLabelWindow(TMainForm* main) {
   w->Factors = main->Forms.Table_Graph ? &main->Forms.Table_Graph->UnitFactors() : nullptr;
   // Step 14 of the presentation refreshes the read-out after the trends.
   auto previous = main->Hooks.UpdateTrends;
-  main->Hooks.UpdateTrends = [session, previous] {
-    if (previous) previous();
-    if (session->Forms.FormScaleLabel) session->Forms.FormScaleLabel->UpdateScaleLabel();
+  main->Hooks.UpdateTrends = [session, previous](const TrendInputs& frame) {
+    if (previous) previous(frame);
+    if (session->Forms.FormScaleLabel) session->Forms.FormScaleLabel->UpdateScaleLabel(frame);
   };
   ConnectZeroButton(main);
   return w;

@@ -18,10 +18,12 @@
 #include "results/result_files.h"
 #include "session/session.h"
 #include "settings/masks_page.h"
+#include "settings/set_device_form.h"
 #include "settings/settings_form.h"
 #include "views/chart_window.h"
 #include "views/mask_table.h"
 #include "views/param_numbers.h"
+#include "views/result_form.h"
 
 namespace vrk {
 namespace {
@@ -44,11 +46,6 @@ ViewWindow ViewOf(ProtocolChart chart) {
       return ViewWindow::Kg;
   }
   return ViewWindow::Count;
-}
-
-bool Checked(const QObject* parent, const char* name) {
-  auto* box = parent ? parent->findChild<QCheckBox*>(name) : nullptr;
-  return box && box->isChecked();
 }
 
 }  // namespace
@@ -87,10 +84,11 @@ ProtocolRecordOptions TProtocolWindows::Options() const {
     o.Pictures = s->CheckBox36 && s->CheckBox36->isChecked();
     o.Graphs = s->ProtocolGraphs;
   }
-  const QWidget* device = session_.Forms.SetDeviceDialog.data();
-  o.SinDiagrams = Checked(device, "SIN_ACHCheckBox");
-  o.O131Diagram = Checked(device, "O131_ACHCheckBox");
-  o.O42Diagram = Checked(device, "O42_ACHCheckBox");
+  if (const TForm_SetDevice* device = session_.Forms.Form_SetDevice) {
+    o.SinDiagrams = device->SIN_ACHCheckBox->isChecked();
+    o.O131Diagram = device->O131_ACHCheckBox->isChecked();
+    o.O42Diagram = device->O42_ACHCheckBox->isChecked();
+  }
   return o;
 }
 
@@ -101,8 +99,8 @@ DeviceSettings TProtocolWindows::Settings() const {
 
 void TProtocolWindows::FillSources(ProtocolSources& src) const {
   src.Text = [](int id) { return StringTableEntry(id); };
-  QWidget* dialog = session_.Forms.SetDeviceDialog.data();
-  QPointer<TMasksPage> page(dialog ? dialog->findChild<TMasksPage*>() : nullptr);
+  const TForm_SetDevice* dialog = session_.Forms.Form_SetDevice;
+  QPointer<TMasksPage> page(dialog ? dialog->Masks_Page : nullptr);
   src.MaskFiles = [page](int kind) {
     std::vector<std::string> names;
     if (page && kind >= 0 && kind < kMaskKinds)
@@ -132,7 +130,7 @@ ResultStartTime TProtocolWindows::StartTime() const {
 ZoneRule TProtocolWindows::Zone() const {
   // A replayed pair's frames carry its program's zone; live frames the PC's.
   if (session_.SessionState.ReplayMode)
-    if (auto* files = session_.Window().Widget()->findChild<TResultFiles*>()) return files->Zone();
+    if (const TResultFiles* files = session_.ResultFiles) return files->Zone();
   return ZoneRule();
 }
 
@@ -170,9 +168,8 @@ void TProtocolWindows::RefreshCharts() {
 }
 
 std::string TProtocolWindows::FrequencyText() const {
-  QWidget* result = session_.Forms.View(ViewWindow::Result);
-  auto* edit = result ? result->findChild<QLineEdit*>("freq") : nullptr;
-  return edit ? edit->text().toStdString() : std::string();
+  const TForm_Result* result = session_.Forms.Form_Result;
+  return result ? result->freq->text().toStdString() : std::string();
 }
 
 void TProtocolWindows::ShowRecordStatus(const std::string& text) {

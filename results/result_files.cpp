@@ -27,6 +27,7 @@
 #include "results/form_save.h"
 #include "results/play_form.h"
 #include "session/session.h"
+#include "settings/set_device_form.h"
 
 namespace vrk {
 
@@ -385,7 +386,7 @@ void TResultFiles::OpenResultFile(const QString& name) {
     session_.Link().UiSettings.SinSweepBits = 0;
     session_.Link().UiSettings.SweepOwner = 0;
   }
-  session_.Window().HighlightGenerator("Block_Gen_Button", Qt::green);
+  session_.Window().HighlightGenerator(GeneratorPanel::Block, Qt::green);
 }
 
 int TResultFiles::OpenRecordFiles(const std::string& path, bool winPair) {
@@ -569,10 +570,10 @@ int TResultFiles::ReadRecordDos() {
   const auto& it = RecordItems;
   SetCaption(result, it[0] ? LoadStr(119) : noData);
   SetCaption(session_.Forms.View(ViewWindow::Rand), it[0] ? LoadStr(120) : noData);
-  if (QWidget* dialog = session_.Forms.SetDeviceDialog.data()) {
-    SetCaption(dialog->findChild<QWidget*>("TabSheet2"), it[1] ? LoadStr(121) : noData);
-    SetCaption(dialog->findChild<QWidget*>("TabSheet1"), it[1] ? LoadStr(122) : noData);
-    SetCaption(dialog->findChild<QWidget*>("TabSheet3"), it[2] ? LoadStr(123) : noData);
+  if (TForm_SetDevice* dialog = session_.Forms.Form_SetDevice) {
+    SetCaption(dialog->TabSheet2, it[1] ? LoadStr(121) : noData);
+    SetCaption(dialog->TabSheet1, it[1] ? LoadStr(122) : noData);
+    SetCaption(dialog->TabSheet3, it[2] ? LoadStr(123) : noData);
   }
   if (e.resultCode > 0) SetCaption(table, it[3] ? LoadStr(150) : noData);
   if (e.resultCode == 0) SetCaption(table, it[4] ? LoadStr(151) : noData);
@@ -654,10 +655,10 @@ int TResultFiles::ReadRecordWin() {
       SetCaption(result, RecordItems[0] ? LoadStr(119) : noData);
       SetCaption(rand, RecordItems[0] ? LoadStr(120) : noData);
     }
-    if (QWidget* dialog = session_.Forms.SetDeviceDialog.data()) {
-      SetCaption(dialog->findChild<QWidget*>("TabSheet2"), RecordItems[1] ? LoadStr(121) : noData);
-      SetCaption(dialog->findChild<QWidget*>("TabSheet1"), RecordItems[1] ? LoadStr(122) : noData);
-      SetCaption(dialog->findChild<QWidget*>("TabSheet3"), RecordItems[2] ? LoadStr(123) : noData);
+    if (TForm_SetDevice* dialog = session_.Forms.Form_SetDevice) {
+      SetCaption(dialog->TabSheet2, RecordItems[1] ? LoadStr(121) : noData);
+      SetCaption(dialog->TabSheet1, RecordItems[1] ? LoadStr(122) : noData);
+      SetCaption(dialog->TabSheet3, RecordItems[2] ? LoadStr(123) : noData);
     }
   }
   if (seen.channel) {

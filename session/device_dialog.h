@@ -7,6 +7,22 @@
 
 namespace vrk {
 
+// The own generator's controls the dialog lights to show the mode that runs.
+enum class GeneratorPanel { Sine, O131, MultiTone, O42, Impedance, Echo, Block, O81 };
+// The remote generator's controls the dialog lights to show its reply.
+enum class RemotePanel {
+  AutoProgram,
+  Sine,
+  O131,
+  MultiTone,
+  O42,
+  Echo,
+  Loop0dB,
+  Loop17dB,
+  Block,
+  FreeLine
+};
+
 class DeviceDialog {
  public:
   virtual ~DeviceDialog() = default;

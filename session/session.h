@@ -38,6 +38,7 @@ class TForm_Signal;
 class TForm_Spectr_Signal;
 class TFormScaleLabel;
 class TMasksPage;
+class TResultFiles;
 class TRand_Form;
 class TTable_Graph;
 
@@ -125,10 +126,13 @@ class Session {
   DeviceDialog* Device = nullptr;
 
   ReplayPosition Replay;
-  // The current results record as stored (23896 bytes), set by frame presentation; the trend
-  // window and the catalogue's impedance names read it.
-  std::function<std::vector<std::uint8_t>()> CurrentResultsImage;
+  // Runs f on the current results record where it lies (no copy); false, f not run, when there
+  // is none to be had. Set by frame presentation; the trend window, the large digits, the chart
+  // windows' signal type and the catalogue's impedance names read it.
+  std::function<bool(const std::function<void(const TResultsBlock&)>& f)> WithCurrentResults;
   FormRegistry Forms;
+  // The result files once their start-up step made them (the main window owns them).
+  QPointer<TResultFiles> ResultFiles;
   // The control whose font shows a trend's colour (labels, counters, the table grid), set by the
   // windows that own them; null while not built.
   std::function<QWidget*(int n)> TrendSourceControl;

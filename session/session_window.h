@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "session/device_dialog.h"
 #include "session/view_window.h"
 
 class QAbstractButton;
@@ -67,7 +68,7 @@ class SessionWindow {
   virtual void ShowInputRangeMax(const QString& text) = 0;
   virtual void ShowInputRangeMin(const QString& text) = 0;
   // A generator panel of the settings dialog lit in a colour (HighlightGeneratorPanel).
-  virtual void HighlightGenerator(const char* control, QColor colour) = 0;
+  virtual void HighlightGenerator(GeneratorPanel control, QColor colour) = 0;
 
   // The line-type combo TypeLine (items, not codes, except ShowLineType); setting an item runs
   // no handler.

@@ -21,18 +21,16 @@ void RefreshMaskWindows(int kind) {
     h.DistortionDiagram((targets & kRefreshDistortionRetest) != 0);
 }
 
-void ColorMaskLegend(QObject* mainWindow) {
-  if (!mainWindow) return;
+void ColorMaskLegend(QAbstractButton* red, QAbstractButton* aqua, QAbstractButton* yellow) {
   const struct {
-    const char* name;
+    QAbstractButton* button;
     TColor color;
-  } buttons[] = {{"Graph_Button5", clRed}, {"Graph_Button6", clAqua}, {"Graph_Button7", clYellow}};
+  } buttons[] = {{red, clRed}, {aqua, clAqua}, {yellow, clYellow}};
   for (const auto& b : buttons) {
-    if (auto* w = mainWindow->findChild<QAbstractButton*>(b.name)) {
-      QPalette pal = w->palette();
-      pal.setColor(QPalette::ButtonText, ColorFromTColor(b.color));
-      w->setPalette(pal);
-    }
+    if (!b.button) continue;
+    QPalette pal = b.button->palette();
+    pal.setColor(QPalette::ButtonText, ColorFromTColor(b.color));
+    b.button->setPalette(pal);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include "views/mask_table.h"
 
+class QAbstractButton;
+
 namespace vrk {
 
 // What the masks need of the rest of the program, and how a changed mask reaches the windows.
@@ -29,6 +31,6 @@ void RefreshMaskWindows(int kind);
 
 // The main window's mask legend buttons Graph_Button5 (red), Graph_Button6 (aqua) and
 // Graph_Button7 (yellow) get their font colours, where they exist.
-void ColorMaskLegend(QObject* mainWindow);
+void ColorMaskLegend(QAbstractButton* red, QAbstractButton* aqua, QAbstractButton* yellow);
 
 }  // namespace vrk

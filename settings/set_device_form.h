@@ -98,6 +98,7 @@ class TForm_SetDevice : public QDialog,
   // owner ends at 0 in the dialog and in the settings.
   void SwitchSweepsOff();
   void HighlightGeneratorPanel(QWidget* control, const QColor& colour);
+  QWidget* PanelOf(GeneratorPanel panel) const;
   void EnableGeneratorButtons(bool first, bool second);
   void ShowLevelLaw(double endLevel, double startLevel);
   void ShowFreqLaw(double endFreq, double startFreq);
@@ -117,6 +118,7 @@ class TForm_SetDevice : public QDialog,
   void FREE_LINE_ButtonClick(QObject* sender);
   // Paints the remote controls neutral, then `control` (none: stop there) in `colour`.
   void HighlightRemotePanel(QWidget* control, const QColor& colour);
+  QWidget* PanelOf(RemotePanel panel) const;
   void EnableRemoteButtons(bool on);
 
   // General page.

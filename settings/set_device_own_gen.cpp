@@ -460,6 +460,28 @@ void TForm_SetDevice::HighlightGeneratorPanel(QWidget* control, const QColor& co
     SetControlColor(control, colour);
 }
 
+QWidget* TForm_SetDevice::PanelOf(GeneratorPanel panel) const {
+  switch (panel) {
+    case GeneratorPanel::Sine:
+      return Sin_Panel;
+    case GeneratorPanel::O131:
+      return O131_Panel;
+    case GeneratorPanel::MultiTone:
+      return MTTS_Panel;
+    case GeneratorPanel::O42:
+      return O42_Panel;
+    case GeneratorPanel::Impedance:
+      return Impedans_Panel;
+    case GeneratorPanel::Echo:
+      return ECHO_Panel;
+    case GeneratorPanel::Block:
+      return Block_Gen_Button;
+    case GeneratorPanel::O81:
+      return O81_Panel;
+  }
+  return nullptr;
+}
+
 void TForm_SetDevice::EnableGeneratorButtons(bool first, bool second) {
   for (QPushButton* b : {SIN, MTTS, O131, O42}) b->setEnabled(first);
   for (QPushButton* b : {Imped, O81_Button, ECHO_Button}) b->setEnabled(second);

@@ -129,6 +129,32 @@ void TForm_SetDevice::HighlightRemotePanel(QWidget* control, const QColor& colou
   LastRemotePanel = control;
 }
 
+QWidget* TForm_SetDevice::PanelOf(RemotePanel panel) const {
+  switch (panel) {
+    case RemotePanel::AutoProgram:
+      return AUTO_REMOTE_Panel;
+    case RemotePanel::Sine:
+      return SIN_REMOTE_Panel;
+    case RemotePanel::O131:
+      return O131_REMOTE_Panel;
+    case RemotePanel::MultiTone:
+      return MTTS_REMOTE_Panel;
+    case RemotePanel::O42:
+      return O42_REMOTE_Panel;
+    case RemotePanel::Echo:
+      return ECHO_REMOTE_Panel;
+    case RemotePanel::Loop0dB:
+      return BAND_0DB_Button;
+    case RemotePanel::Loop17dB:
+      return BAND_17DB_Button;
+    case RemotePanel::Block:
+      return BLOCK_REMOTE_Button;
+    case RemotePanel::FreeLine:
+      return FREE_LINE_Button;
+  }
+  return nullptr;
+}
+
 void TForm_SetDevice::EnableRemoteButtons(bool on) {
   for (QPushButton* b :
        {AUTO_REMOTE_Button, SIN_REMOTE_Button, O131_REMOTE_Button, O42_REMOTE_Button,

@@ -169,11 +169,15 @@ void TFormScaleLabel::ShowScaleLabel(int n) {
 }
 
 void TFormScaleLabel::UpdateScaleLabel() {
+  if (ScaleParamNo < 0) return;
+  UpdateScaleLabel(Inputs ? Inputs() : TrendInputs{});
+}
+
+void TFormScaleLabel::UpdateScaleLabel(const TrendInputs& in) {
   const int n = ScaleParamNo;
   if (n < 0) return;
   double value = kNotMeasured;
   QString unit;
-  const TrendInputs in = Inputs ? Inputs() : TrendInputs{};
   if (ParamValue(in.results, in.size, in.signalType, n, value)) {
     unit = (n == 27 || n == 31 || n == 37) ? QString() : ParamUnit(n);
   } else {

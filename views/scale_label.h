@@ -33,7 +33,9 @@ class TFormScaleLabel : public QWidget {
   int32_t ScaleParamNo = -1;
 
   void ShowScaleLabel(int n);
+  // Reads the current frame through Inputs, or takes the one a hand-over read.
   void UpdateScaleLabel();
+  void UpdateScaleLabel(const TrendInputs& frame);
   void FormatScaleValue(int n, float value, const QString& unit);
   void FormResize();
 

@@ -103,7 +103,16 @@ void TForm_Signal::SetTimeWindow(float minutes) {
 void TForm_Signal::UpdateGraph() {
   ChartWindow::UpdateGraph();
   if (Host().StartButtonEnabled() || !Inputs) return;
-  const TrendInputs in = Inputs();
+  AddFrame(Inputs());
+}
+
+void TForm_Signal::UpdateGraph(const TrendInputs& frame) {
+  ChartWindow::UpdateGraph();
+  if (Host().StartButtonEnabled()) return;
+  AddFrame(frame);
+}
+
+void TForm_Signal::AddFrame(const TrendInputs& in) {
   if (TrendStarted == 0) {
     TrendStarted = 1;
     Series1->Clear();

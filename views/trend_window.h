@@ -10,35 +10,13 @@
 
 #include "views/chart_window.h"
 #include "views/core/slot_memories.h"
+#include "views/core/trend_inputs.h"
 #include "views/param_numbers.h"
 
 namespace vrk {
 
-// The session's start time as the frame clock keeps it: seconds, milliseconds, the zone in
-// minutes west of UTC and the daylight-saving flag.
-struct SessionStartTime {
-  int64_t time = 0;
-  int32_t millitm = 0;
-  int32_t timezone = 0;
-  int32_t dstflag = 0;
-};
-
 // A frame's local time in days since 1899-12-30, to whole seconds.
 double TrendFrameTime(const SessionStartTime& start, int32_t timeSec);
-
-// What an update reads of the current frame and session.
-struct TrendInputs {
-  const uint8_t* results = nullptr;  // the results record's bytes
-  size_t size = 0;
-  // Keeps the bytes alive for as long as any copy of these inputs lives, when they were made
-  // for this update (each call of the main window's source makes its own).
-  std::shared_ptr<const std::vector<uint8_t>> image;
-  int signalType = -999;
-  int32_t timeSec = 0;
-  SessionStartTime start;
-  bool paused = false;
-  bool replay = false;
-};
 
 // 0 until the first update of a session; the end of a session sets it back.
 extern uint8_t TrendStarted;
@@ -74,7 +52,10 @@ class TForm_Signal : public ChartWindow {
   std::function<void(const QString&)> OnTitleAdded;
   std::function<void(const QString&)> OnTitleRemoved;
 
+  // Reads the current frame through Inputs.
   void UpdateGraph() override;
+  // The frame a hand-over read for this update.
+  void UpdateGraph(const TrendInputs& frame);
   // action -1 toggles, -2 opens the colour dialog, >= 0 is a colour. 0 when refused.
   int SelectParameter(QWidget* sender, int n, int action);
   void AddPoint(int n, double value);
@@ -100,6 +81,7 @@ class TForm_Signal : public ChartWindow {
 
  private:
   void RemoveParameter(QWidget* sender, int n);
+  void AddFrame(const TrendInputs& in);
   double pointTime_ = 0;  // the time of the frame being added
   int mode_ = -100;       // its signal type
   bool replay_ = false;

@@ -65,10 +65,8 @@ TEST_F(FrameTest, RemoteRepliesBecomeStatusTexts) {
   ui.SIN_REMOTE_LEV = -10;
   ui.SIN_REMOTE_FREQ = 1020;
   ui.AUTO_REMOTE = 5;
-  std::vector<std::string> lit;
-  form->Hooks.HighlightRemote = [&](const char* name, QColor c) {
-    lit.push_back(std::string(name) + (c == QColor(Qt::red) ? " red" : ""));
-  };
+  std::vector<std::pair<RemotePanel, QColor>> lit;
+  form->Hooks.HighlightRemote = [&](RemotePanel panel, QColor c) { lit.push_back({panel, c}); };
   struct Case {
     int reply;
     const char* text;
@@ -93,7 +91,9 @@ TEST_F(FrameTest, RemoteRepliesBecomeStatusTexts) {
     EXPECT_EQ(form->SessionState.RemoteEvent.load(), 0);
   }
   // "Not executed" and "sent" leave the ordered control's colour as it is.
-  EXPECT_EQ(lit.back(), "FREE_LINE_Button");
+  ASSERT_FALSE(lit.empty());
+  EXPECT_EQ(lit.back().first, RemotePanel::FreeLine);
+  EXPECT_EQ(lit.back().second, QColor(Qt::green));
 }
 
 TEST_F(FrameTest, CountersGeneratorAndClocks) {

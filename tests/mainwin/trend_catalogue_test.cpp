@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 #include <QToolButton>
-#include <cstring>
+#include <memory>
 
 #include "controls/nvqxc_spin_edit.h"
 #include "mainwin/main_form.h"
@@ -17,15 +17,15 @@ namespace {
 struct Catalogue {
   Session session;
   TForm_Signal window;
-  std::vector<uint8_t> record = std::vector<uint8_t>(23896, 0);
+  TResultsBlock record{};
   QStringList titles;
   Catalogue() {
     session.Forms.Form_Signal = &window;
-    session.CurrentResultsImage = [this] { return record; };
+    UseResultsBlock(session, &record);
     window.OnTitleAdded = [this](const QString& t) { titles << t; };
     window.OnTitleRemoved = [this](const QString& t) { titles.removeOne(t); };
   }
-  void ImpedanceFreq(int tone, float f) { std::memcpy(&record[0x5748 + 4 * tone], &f, 4); }
+  void ImpedanceFreq(int tone, float f) { record.ResponseRaw.Freq[tone] = f; }
 };
 
 TEST(TrendCatalogue, NamesComeFromTheMomentOfSelection) {
@@ -49,7 +49,12 @@ TEST(TrendCatalogue, EachReadOfTheInputsKeepsItsOwnRecord) {
   for (uint8_t fill : {0x11, 0x22, 0x33}) records.emplace_back(23896, fill);
   size_t next = 0;
   Session session;
-  session.CurrentResultsImage = [&] { return records[next++]; };
+  session.WithCurrentResults = [&](const std::function<void(const TResultsBlock&)>& f) {
+    auto r = std::make_unique<TResultsBlock>();
+    LoadResultsBlock(records[next++].data(), *r);
+    f(*r);
+    return true;
+  };
   const TrendInputs first = CurrentTrendInputs(session);
   const TrendInputs second = CurrentTrendInputs(session);
   const TrendInputs third = CurrentTrendInputs(session);

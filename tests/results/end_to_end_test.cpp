@@ -45,7 +45,7 @@ class EndToEndTest : public ResultsFixture {
     s.Maxsig = 20, s.Minsig = -55, s.Freq_Spectr = 25, s.SIN_LEV = -10, s.SIN_FREQ = 1020;
     s.CommandFlags = kCmdLineType;
     // What the main window shows of each presented frame, by its analyser time.
-    form->Hooks.UpdateTrends = [this] {
+    form->Hooks.UpdateTrends = [this](const TrendInputs&) {
       const TResultsBlock& b = r();
       if (b.ResultCode < 0) return;  // events and levels carry no main values
       Shown v{b.ResultCode, b.ResultCode > 0 ? b.SineMain.SignalLevel : b.NoiseMain.Noise,

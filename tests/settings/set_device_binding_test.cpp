@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "controls/mask_edit.h"
@@ -282,13 +283,56 @@ TEST_F(SetDeviceBindingTest, OwnGeneratorEdgeCases) {
   EXPECT_TRUE(dialog->SendPending);
 }
 
+// Each generator mode and remote reply the main window shows lights its own control of the
+// dialog, and no other.
+TEST_F(SetDeviceBindingTest, EveryShownGeneratorStateLightsItsOwnControl) {
+  const QColor green(Qt::green);
+  auto lit = [&](const QWidget* w) { return ControlColor(w) == green || FontColor(w) == green; };
+  auto record = std::make_unique<TResultsBlock>();
+  DeviceSettings ui{};
+  struct Case {
+    int code, sweepOwner;
+    QWidget* control;
+  };
+  TForm_SetDevice& d = *dialog;
+  const Case own[] = {{0, 0, d.Sin_Panel},        {1, 0, d.O131_Panel},     {2, 0, d.MTTS_Panel},
+                      {3, 0, d.O42_Panel},        {4, 0, d.Impedans_Panel}, {5, 0, d.ECHO_Panel},
+                      {6, 0, d.Block_Gen_Button}, {8, 0, d.O81_Panel},      {7, 1, d.Sin_Panel},
+                      {7, 2, d.O131_Panel},       {7, 3, d.O42_Panel}};
+  const QWidget* ownControls[] = {d.Sin_Panel,      d.O131_Panel, d.MTTS_Panel,       d.O42_Panel,
+                                  d.Impedans_Panel, d.ECHO_Panel, d.Block_Gen_Button, d.O81_Panel};
+  for (const Case& c : own) {
+    record->GeneratorType = static_cast<std::int16_t>(c.code);
+    ui.SweepOwner = static_cast<std::uint8_t>(c.sweepOwner);
+    form->SessionState.OwnGenChanged = 1;
+    form->ShowFrame(*record, ui, false, 0, 0);
+    for (const QWidget* w : ownControls)
+      EXPECT_EQ(lit(w), w == c.control)
+          << c.code << "/" << c.sweepOwner << " " << w->objectName().toStdString();
+  }
+  const Case remote[] = {{0, 0, d.FREE_LINE_Button},   {10, 0, d.BAND_0DB_Button},
+                         {20, 0, d.BAND_17DB_Button},  {30, 0, d.AUTO_REMOTE_Panel},
+                         {40, 0, d.SIN_REMOTE_Panel},  {50, 0, d.O131_REMOTE_Panel},
+                         {60, 0, d.MTTS_REMOTE_Panel}, {70, 0, d.O42_REMOTE_Panel},
+                         {80, 0, d.ECHO_REMOTE_Panel}, {90, 0, d.BLOCK_REMOTE_Button}};
+  for (const Case& c : remote) {
+    record->RemoteReply = static_cast<std::int16_t>(c.code);
+    form->SessionState.RemoteEvent = 1;
+    form->ShowFrame(*record, ui, false, 0, 0);
+    for (const Case& other : remote)
+      EXPECT_EQ(lit(other.control), other.control == c.control)
+          << c.code << " " << other.control->objectName().toStdString();
+    EXPECT_EQ(dialog->LastRemotePanel, c.control) << c.code;
+  }
+}
+
 TEST_F(SetDeviceBindingTest, TheHighlightPaintsOneControlAndTheLineTypeEnablesTheButtons) {
   dialog->HighlightGeneratorPanel(dialog->Sin_Panel, Qt::yellow);
   EXPECT_EQ(ControlColor(dialog->Sin_Panel), QColor(Qt::yellow));
-  form->Hooks.HighlightGenerator("O42_Panel", Qt::green);
+  form->Hooks.HighlightGenerator(GeneratorPanel::O42, Qt::green);
   EXPECT_EQ(ControlColor(dialog->O42_Panel), QColor(Qt::green));
   EXPECT_NE(ControlColor(dialog->Sin_Panel), QColor(Qt::yellow));
-  form->Hooks.HighlightGenerator("Block_Gen_Button", Qt::black);
+  form->Hooks.HighlightGenerator(GeneratorPanel::Block, Qt::black);
   EXPECT_EQ(dialog->Block_Gen_Button->palette().color(QPalette::ButtonText), QColor(Qt::black));
   EXPECT_NE(ControlColor(dialog->O42_Panel), QColor(Qt::green));
 

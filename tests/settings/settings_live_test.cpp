@@ -33,9 +33,10 @@ class SettingsLiveTest : public ::testing::Test, public LiveFixture {
       create(form.get());
     dialog = static_cast<TForm_Settings*>(CreateSettingsForm(form.get()));
     // Frames presented, counted where the trends are fed.
-    form->Hooks.UpdateTrends = [this, previous = form->Hooks.UpdateTrends] {
+    form->Hooks.UpdateTrends = [this,
+                                previous = form->Hooks.UpdateTrends](const TrendInputs& frame) {
       ++presented;
-      if (previous) previous();
+      if (previous) previous(frame);
     };
     form->show();
     // Every window shown at first: the arrangement decides what stays.

@@ -190,8 +190,7 @@ TEST_F(SeamsTest, StartUpFillsEverySeamAPartNeeds) {
   protocol->FillSources(sources);
 
   const std::vector<Seam> seams = {
-      {"session/session.h:CurrentResultsImage",
-       [&] { return bool(m.Shared().CurrentResultsImage); }},
+      {"session/session.h:WithCurrentResults", [&] { return bool(m.Shared().WithCurrentResults); }},
       {"session/session.h:TrendSourceControl", [&] { return bool(m.Shared().TrendSourceControl); }},
       {"mainwin/main_form.h:SelectTrendParam", [&] { return bool(m.SelectTrendParam); }},
       {"mainwin/main_form.h:ProcessCommandLine", [&] { return bool(m.ProcessCommandLine); }},
