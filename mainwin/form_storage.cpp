@@ -25,6 +25,16 @@ Prop Split(const QString& key) {
 
 }  // namespace
 
+QToolBar* TFormStorage::ToolBarOf(const QString& name) const {
+  const auto it = ToolBars.find(name);
+  return it == ToolBars.end() ? nullptr : it->second;
+}
+
+QAction* TFormStorage::ActionOf(const QString& name) const {
+  const auto it = Actions.find(name);
+  return it == Actions.end() ? nullptr : it->second;
+}
+
 bool TFormStorage::Oversized() const {
   return refused_ || OversizedIniFile(IniFileName.toStdString()) != 0;
 }
@@ -45,12 +55,12 @@ void TFormStorage::SavePlacement(QMainWindow* form) const {
   ini.setValue("Height", normal.height());
   for (const QString& key : StoredProps) {
     const Prop p = Split(key);
-    if (auto* tb = form->findChild<QToolBar*>(p.object)) {
+    if (auto* tb = ToolBarOf(p.object)) {
       if (p.property == "Visible") ini.setValue(key, tb->isHidden() ? 0 : 1);
       if (p.property == "Top") ini.setValue(key, tb->y());
       if (p.property == "Left") ini.setValue(key, tb->x());
       if (p.property == "Enabled") ini.setValue(key, tb->isEnabled() ? 1 : 0);
-    } else if (auto* action = form->findChild<QAction*>(p.object)) {
+    } else if (auto* action = ActionOf(p.object)) {
       if (p.property == "Checked") ini.setValue(key, action->isChecked() ? 1 : 0);
     }
   }
@@ -90,7 +100,7 @@ bool TFormStorage::RestorePlacement(QMainWindow* form) const {
   std::map<QToolBar*, size_t> seen;
   for (const QString& key : StoredProps) {
     const Prop p = Split(key);
-    auto* tb = form->findChild<QToolBar*>(p.object);
+    auto* tb = ToolBarOf(p.object);
     if (!tb || tb->isFloating() || form->toolBarArea(tb) != Qt::TopToolBarArea) continue;
     if (!seen.count(tb)) {
       seen[tb] = docked.size();
@@ -117,10 +127,10 @@ bool TFormStorage::RestorePlacement(QMainWindow* form) const {
     if (!ini.contains(key)) continue;
     const Prop p = Split(key);
     const bool on = ini.value(key).toInt() != 0;
-    if (auto* tb = form->findChild<QToolBar*>(p.object)) {
+    if (auto* tb = ToolBarOf(p.object)) {
       if (p.property == "Visible") tb->setHidden(!on);
       if (p.property == "Enabled") tb->setEnabled(on);
-    } else if (auto* action = form->findChild<QAction*>(p.object)) {
+    } else if (auto* action = ActionOf(p.object)) {
       if (p.property == "Checked") action->setChecked(on);
     }
   }

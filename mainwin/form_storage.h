@@ -7,8 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 
+class QAction;
 class QMainWindow;
+class QToolBar;
 
 namespace vrk {
 
@@ -17,6 +20,11 @@ class TFormStorage {
   QString IniFileName;
   QString IniSection;
   QStringList StoredProps;
+  // The objects the stored names stand for. A name is the file's key, which layouts users
+  // already have rely on; the form hands over its members under it, so a renamed control keeps
+  // its stored place.
+  std::map<QString, QToolBar*> ToolBars;
+  std::map<QString, QAction*> Actions;
   // Runs after a restore that found stored values.
   std::function<void()> OnRestorePlacement;
 
@@ -29,6 +37,8 @@ class TFormStorage {
   QString Refusal() const { return refusal_; }
 
  private:
+  QToolBar* ToolBarOf(const QString& name) const;
+  QAction* ActionOf(const QString& name) const;
   bool Oversized() const;
   mutable bool refused_ = false;
   mutable QString refusal_;

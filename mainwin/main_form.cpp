@@ -281,6 +281,19 @@ void TMainForm::FormCreate() {
   FormStorage1.IniFileName = ProgramDir + "Vrkwin.ini";
   FormStorage1.IniSection = "Vrkwin";
   for (const char* key : kStoredProps) FormStorage1.StoredProps << key;
+  FormStorage1.ToolBars = {
+      {"TypeLine_ToolBar1", TypeLine_ToolBar1},   {"Scale_ToolBar2", Scale_ToolBar2},
+      {"Signal_ToolBar3", Signal_ToolBar3},       {"Control_ToolBar4", Control_ToolBar4},
+      {"SelSignal_ToolBar5", SelSignal_ToolBar5}, {"Set_ToolBar6", Set_ToolBar6},
+      {"Color_ToolBar7", Color_ToolBar7},         {"Save_ToolBar8", Save_ToolBar8},
+      {"FormShow_ToolBar9", FormShow_ToolBar9},   {"Help_ToolBar10", Help_ToolBar10},
+      {"Time_ToolBar11", Time_ToolBar11},         {"Cursor_ToolBar12", Cursor_ToolBar12},
+  };
+  FormStorage1.Actions = {
+      {"N26", N26}, {"N27", N27}, {"N28", N28},
+      {"N29", N29}, {"N30", N30}, {"N31", N31},
+      {"N32", N32}, {"N45", N45}, {"Popup_Control", Popup_Control},
+  };
   FormStorage1.OnRestorePlacement = [this] { FormStorage1RestorePlacement(); };
   syncing_ = true;
   FormStorage1.RestorePlacement(this);

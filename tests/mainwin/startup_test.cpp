@@ -148,14 +148,17 @@ TEST_F(StartUpTest, ToolbarLayoutSurvivesARestart) {
   }
   QSettings ini(ProgramDir() + "Vrkwin.ini", QSettings::IniFormat);
   ini.beginGroup("Vrkwin");
-  for (const char* key : {"TypeLine_ToolBar1.Visible", "Help_ToolBar10.Visible", "N45.Checked",
-                          "Popup_Control.Checked", "TypeLine_ToolBar1.Enabled"})
-    EXPECT_TRUE(ini.contains(key)) << key;
   EXPECT_EQ(ini.value("Help_ToolBar10.Visible").toInt(), 0);
   EXPECT_EQ(ini.value("N27.Checked").toInt(), 0);
   ini.endGroup();
 
   std::unique_ptr<TMainForm> form = MakeForm();
+  // Every stored property reached its tool bar or menu item and was written at the exit.
+  ASSERT_EQ(form->FormStorage1.StoredProps.size(), 57);
+  ini.beginGroup("Vrkwin");
+  for (const QString& key : form->FormStorage1.StoredProps)
+    EXPECT_TRUE(ini.contains(key)) << key.toStdString();
+  ini.endGroup();
   form->resize(1200, 800);
   form->show();
   QApplication::processEvents();
