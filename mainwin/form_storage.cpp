@@ -23,17 +23,13 @@ Prop Split(const QString& key) {
   return {key.left(dot), key.mid(dot + 1)};
 }
 
+template <class T>
+T* Named(const std::map<QString, T*>& objects, const QString& name) {
+  const auto it = objects.find(name);
+  return it == objects.end() ? nullptr : it->second;
+}
+
 }  // namespace
-
-QToolBar* TFormStorage::ToolBarOf(const QString& name) const {
-  const auto it = ToolBars.find(name);
-  return it == ToolBars.end() ? nullptr : it->second;
-}
-
-QAction* TFormStorage::ActionOf(const QString& name) const {
-  const auto it = Actions.find(name);
-  return it == Actions.end() ? nullptr : it->second;
-}
 
 bool TFormStorage::Oversized() const {
   return refused_ || OversizedIniFile(IniFileName.toStdString()) != 0;
@@ -55,12 +51,12 @@ void TFormStorage::SavePlacement(QMainWindow* form) const {
   ini.setValue("Height", normal.height());
   for (const QString& key : StoredProps) {
     const Prop p = Split(key);
-    if (auto* tb = ToolBarOf(p.object)) {
+    if (auto* tb = Named(ToolBars, p.object)) {
       if (p.property == "Visible") ini.setValue(key, tb->isHidden() ? 0 : 1);
       if (p.property == "Top") ini.setValue(key, tb->y());
       if (p.property == "Left") ini.setValue(key, tb->x());
       if (p.property == "Enabled") ini.setValue(key, tb->isEnabled() ? 1 : 0);
-    } else if (auto* action = ActionOf(p.object)) {
+    } else if (auto* action = Named(Actions, p.object)) {
       if (p.property == "Checked") ini.setValue(key, action->isChecked() ? 1 : 0);
     }
   }
@@ -100,7 +96,7 @@ bool TFormStorage::RestorePlacement(QMainWindow* form) const {
   std::map<QToolBar*, size_t> seen;
   for (const QString& key : StoredProps) {
     const Prop p = Split(key);
-    auto* tb = ToolBarOf(p.object);
+    auto* tb = Named(ToolBars, p.object);
     if (!tb || tb->isFloating() || form->toolBarArea(tb) != Qt::TopToolBarArea) continue;
     if (!seen.count(tb)) {
       seen[tb] = docked.size();
@@ -127,10 +123,10 @@ bool TFormStorage::RestorePlacement(QMainWindow* form) const {
     if (!ini.contains(key)) continue;
     const Prop p = Split(key);
     const bool on = ini.value(key).toInt() != 0;
-    if (auto* tb = ToolBarOf(p.object)) {
+    if (auto* tb = Named(ToolBars, p.object)) {
       if (p.property == "Visible") tb->setHidden(!on);
       if (p.property == "Enabled") tb->setEnabled(on);
-    } else if (auto* action = ActionOf(p.object)) {
+    } else if (auto* action = Named(Actions, p.object)) {
       if (p.property == "Checked") action->setChecked(on);
     }
   }

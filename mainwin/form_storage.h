@@ -37,8 +37,6 @@ class TFormStorage {
   QString Refusal() const { return refusal_; }
 
  private:
-  QToolBar* ToolBarOf(const QString& name) const;
-  QAction* ActionOf(const QString& name) const;
   bool Oversized() const;
   mutable bool refused_ = false;
   mutable QString refusal_;
